@@ -1,0 +1,138 @@
+#include "classes.h"
+
+namespace kest {
+
+// --- TStrings ----------------------------------------------------------------
+
+void TStrings::SetUpdating(bool) {}
+
+int TStrings::Add(const std::string& S) {
+  int Index = Count();
+  Insert(Index, S);
+  return Index;
+}
+
+void TStrings::Exchange(int Index1, int Index2) {
+  std::string Text1 = Get(Index1);
+  std::intptr_t Object1 = GetObject(Index1);
+  Put(Index1, Get(Index2));
+  PutObject(Index1, GetObject(Index2));
+  Put(Index2, Text1);
+  PutObject(Index2, Object1);
+}
+
+int TStrings::IndexOf(const std::string& S) {
+  for (int I = 0; I < Count(); ++I)
+    if (Get(I) == S)
+      return I;
+  return -1;
+}
+
+int TStrings::AddObject(const std::string& S, std::intptr_t AObject) {
+  int Index = Add(S);
+  PutObject(Index, AObject);
+  return Index;
+}
+
+void TStrings::AddStrings(const TStrings& Strings) {
+  BeginUpdate();
+  try {
+    for (int I = 0; I < Strings.Count(); ++I)
+      AddObject(Strings.Get(I), Strings.GetObject(I));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TStrings::Assign(const TStrings& Source) {
+  if (&Source == this)
+    return;
+  BeginUpdate();
+  try {
+    Clear();
+    for (int I = 0; I < Source.Count(); ++I)
+      AddObject(Source.Get(I), Source.GetObject(I));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TStrings::BeginUpdate() {
+  if (FUpdateCount == 0)
+    SetUpdating(true);
+  ++FUpdateCount;
+}
+
+void TStrings::EndUpdate() {
+  --FUpdateCount;
+  if (FUpdateCount == 0)
+    SetUpdating(false);
+}
+
+// --- TStringList -------------------------------------------------------------
+
+void TStringList::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError(msg::ListIndexError);
+}
+
+void TStringList::Changed() {
+  if (FOnChange)
+    FOnChange(this);
+}
+
+std::string TStringList::Get(int Index) const { return Text(Index); }
+
+const std::string& TStringList::Text(int Index) const {
+  CheckIndex(Index);
+  return FItems[Index].Text;
+}
+
+std::intptr_t TStringList::GetObject(int Index) const {
+  CheckIndex(Index);
+  return FItems[Index].Object;
+}
+
+void TStringList::Put(int Index, const std::string& S) {
+  CheckIndex(Index);
+  FItems[Index].Text = S;
+  Changed();
+}
+
+void TStringList::PutObject(int Index, std::intptr_t AObject) {
+  CheckIndex(Index);
+  FItems[Index].Object = AObject;
+  Changed();
+}
+
+int TStringList::Add(const std::string& S) {
+  FItems.push_back({S, 0});
+  Changed();
+  return Count() - 1;
+}
+
+void TStringList::Delete(int Index) {
+  CheckIndex(Index);
+  FItems.erase(FItems.begin() + Index);
+  Changed();
+}
+
+void TStringList::Exchange(int Index1, int Index2) {
+  CheckIndex(Index1);
+  CheckIndex(Index2);
+  std::swap(FItems[Index1], FItems[Index2]);
+  Changed();
+}
+
+void TStringList::Insert(int Index, const std::string& S) {
+  if (Index < 0 || Index > Count())
+    throw EListError(msg::ListIndexError);
+  FItems.insert(FItems.begin() + Index, TItem{S, 0});
+  Changed();
+}
+
+} // namespace kest

@@ -1,0 +1,93 @@
+// Basic services of the platform layer: the root object, the exception
+// classes with their German messages, overflow-checked integer arithmetic,
+// the user's date and time format settings and date-time conversion.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace kest {
+
+class TObject {
+public:
+  virtual ~TObject() = default;
+};
+
+// Every error of the component is an Exception carrying one message text.
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+  const std::string& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+  std::string FMessage;
+};
+
+#define KEST_EXCEPTION_CLASS(Name, Base)                                                           \
+  class Name : public Base {                                                                       \
+  public:                                                                                          \
+    using Base::Base;                                                                              \
+  }
+
+KEST_EXCEPTION_CLASS(EListError, Exception);
+KEST_EXCEPTION_CLASS(ERangeError, Exception);
+KEST_EXCEPTION_CLASS(EIntOverflow, Exception);
+KEST_EXCEPTION_CLASS(EOverflow, Exception);
+KEST_EXCEPTION_CLASS(EConvertError, Exception);
+KEST_EXCEPTION_CLASS(EInOutError, Exception);
+KEST_EXCEPTION_CLASS(EInvalidGridOperation, Exception);
+
+#undef KEST_EXCEPTION_CLASS
+
+// The platform's own message texts.
+namespace msg {
+inline constexpr const char* ListIndexError = "Listenindex außerhalb des zulässigen Bereichs";
+inline constexpr const char* SortedListError = "Operation bei sortierten Stringlisten nicht erlaubt";
+inline constexpr const char* RangeError = "Fehler bei Bereichsprüfung";
+inline constexpr const char* IntOverflow = "Integer-Überlauf";
+inline constexpr const char* FloatOverflow = "Gleitkommaüberlauf bei Operation";
+inline constexpr const char* GridIndexError = "Gitterindex außerhalb des zulässigen Bereichs";
+} // namespace msg
+
+// Overflow-checked arithmetic on 32-bit counts, indexes and positions.
+// Each throws EIntOverflow when the exact result does not fit an int.
+int CheckedAdd(int A, int B);
+int CheckedSub(int A, int B);
+int CheckedMul(int A, int B);
+
+// Throws ERangeError unless 0 <= Index < Bound (a bound-checked array access).
+void CheckRange(long long Index, long long Bound);
+
+// The user's date and time settings, written with the letters the platform
+// uses: ShortDateFormat like "m/d/yy" or "dd.mm.yyyy", LongTimeFormat "h" or
+// "hh", then ":mm:ss", then " AMPM" on a 12-hour clock.
+struct TFormatSettings {
+  std::string ShortDateFormat = "m/d/yy";
+  std::string LongTimeFormat = "h:mm:ss AMPM";
+  char DateSeparator = '/';
+  char TimeSeparator = ':';
+  std::string TimeAMString = "AM";
+  std::string TimePMString = "PM";
+  int TwoDigitYearCenturyWindow = 50;
+};
+
+// The process's settings, filled from the user locale (see collate.h) at
+// first use. Callers may change them; ReloadFormatSettings() reads the
+// locale again.
+TFormatSettings& FormatSettings();
+void ReloadFormatSettings();
+
+// Settings for a locale name such as "de_DE" or "en_US"; "C", "POSIX" and
+// an empty name give the fall-backs.
+TFormatSettings FormatSettingsForLocale(const std::string& LocaleName);
+
+// Reads a date, a time, or a date followed by a time, by the given settings,
+// into days since 30 Dec 1899 with the time of day as the fraction.
+// Throws EConvertError on a text it cannot read, the empty text included.
+double StrToDateTime(std::string_view Text);
+double StrToDateTime(std::string_view Text, const TFormatSettings& Settings);
+
+} // namespace kest
