@@ -1,0 +1,198 @@
+// Storage of TKestList: the item array, its growth, the overridden list
+// operations, change notifications and what sorted mode forbids.
+#include "kestlist.h"
+
+namespace kest {
+
+TKestList::TKestList() {
+  const TFormatSettings& Settings = FormatSettings();
+  SetDateTimeFormat(Settings.ShortDateFormat + " " + Settings.LongTimeFormat);
+}
+
+TKestList::~TKestList() {
+  FOnAfterChange = nullptr;
+  FOnBeforeChange = nullptr;
+  FItems.clear();
+  SetCapacity(0);
+}
+
+void TKestList::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError(msg::ListIndexError);
+}
+
+void TKestList::CheckNotSorted() const {
+  if (FSorted)
+    throw EListError(msg::SortedListError);
+}
+
+void TKestList::DoAfterChange() {
+  if (FOnAfterChange)
+    FOnAfterChange(this);
+}
+
+void TKestList::DoBeforeChange() {
+  if (FOnBeforeChange)
+    FOnBeforeChange(this);
+}
+
+std::string TKestList::Get(int Index) const {
+  CheckIndex(Index);
+  return FItems[Index].Text;
+}
+
+std::intptr_t TKestList::GetObject(int Index) const {
+  CheckIndex(Index);
+  return FItems[Index].Object;
+}
+
+void TKestList::Put(int Index, const std::string& S) {
+  CheckNotSorted();
+  CheckIndex(Index);
+  DoBeforeChange();
+  FItems[Index].Text = S;
+  DoAfterChange();
+}
+
+void TKestList::PutObject(int Index, std::intptr_t AObject) {
+  CheckIndex(Index);
+  DoBeforeChange();
+  FItems[Index].Object = AObject;
+  DoAfterChange();
+}
+
+void TKestList::SetUpdating(bool Updating) {
+  if (Updating)
+    DoBeforeChange();
+  else
+    DoAfterChange();
+}
+
+int TKestList::Add(const std::string& S) {
+  if (!FSorted) {
+    int Index = Count();
+    InsertAt(Index, S);
+    return Index;
+  }
+  int Index;
+  if (FindKey(S, Index))
+    return Index;
+  InsertAt(Index, S);
+  return Index;
+}
+
+void TKestList::Insert(int Index, const std::string& S) {
+  CheckNotSorted();
+  if (Index < 0 || Index > Count())
+    throw EListError(msg::ListIndexError);
+  InsertAt(Index, S);
+}
+
+void TKestList::InsertAt(int Index, const std::string& S) {
+  DoBeforeChange();
+  if (Count() == FCapacity)
+    GrowCapacity();
+  CheckRange(Count(), MaxItems);
+  FItems.insert(FItems.begin() + Index, TKestItem{S, 0});
+  DoAfterChange();
+}
+
+void TKestList::GrowCapacity() {
+  int Delta = FCapacity > 8 ? 16 : FCapacity > 4 ? 8 : 4;
+  SetCapacity(CheckedAdd(FCapacity, Delta));
+}
+
+// Capacity is the list's own bookkeeping of item slots; the vector below it
+// grows geometrically so that appending a million items stays linear.
+void TKestList::SetCapacity(int NewCapacity) {
+  FCapacity = NewCapacity;
+  if (NewCapacity == 0)
+    std::vector<TKestItem>().swap(FItems);
+}
+
+void TKestList::Delete(int Index) {
+  CheckIndex(Index);
+  DoBeforeChange();
+  FItems.erase(FItems.begin() + Index);
+  DoAfterChange();
+}
+
+void TKestList::Exchange(int Index1, int Index2) {
+  CheckIndex(Index1);
+  CheckIndex(Index2);
+  DoBeforeChange();
+  SwapItems(Index1, Index2);
+  DoAfterChange();
+}
+
+void TKestList::Clear() {
+  if (Count() == 0)
+    return;
+  DoBeforeChange();
+  FItems.clear();
+  SetCapacity(0);
+  DoAfterChange();
+}
+
+std::string_view TKestList::Key(int Index) const {
+  std::string_view Text = FItems[Index].Text;
+  std::size_t Start = static_cast<std::size_t>(FKeyPos) - 1;
+  if (Start >= Text.size())
+    return {};
+  return Text.substr(Start, static_cast<std::size_t>(FKeyLen));
+}
+
+const TKestList::TFormatToken& TKestList::Token(int Index) const {
+  CheckRange(Index - 1, 10);
+  return FTokens[Index];
+}
+
+// --- Sorted mode and the key settings ----------------------------------------
+
+void TKestList::SetSorted(bool Value) {
+  if (Value == FSorted)
+    return;
+  if (Value)
+    Sort();
+  FSorted = Value;
+}
+
+void TKestList::SetKeyType(TKestSortType Value) {
+  if (Value == FKeyType)
+    return;
+  FKeyType = Value;
+  ResortAfterKeyChange();
+}
+
+void TKestList::SetKeyPos(int Value) {
+  if (Value == FKeyPos)
+    return;
+  FKeyPos = Value < 1 ? 1 : Value;
+  ResortAfterKeyChange();
+}
+
+void TKestList::SetKeyLen(int Value) {
+  if (Value == FKeyLen)
+    return;
+  FKeyLen = Value < 1 ? 1 : Value;
+  ResortAfterKeyChange();
+}
+
+// A list in sorted mode keeps its order when the key changes.
+void TKestList::ResortAfterKeyChange() {
+  if (!FSorted || Count() <= 1)
+    return;
+  DoBeforeChange();
+  SortKeys();
+  DoAfterChange();
+}
+
+void TKestList::Sort() {
+  if (FSorted || Count() <= 1)
+    return;
+  DoBeforeChange();
+  SortKeys();
+  DoAfterChange();
+}
+
+} // namespace kest

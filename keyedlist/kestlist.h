@@ -1,0 +1,173 @@
+// TKestList: a string list whose items (a text and an object value) are
+// ordered by a key cut out of each text and read as locale text,
+// case-sensitive text, a number or a date-time.
+//
+// Where things live:
+//   kestlist.cpp      storage, growth, change notifications, sorted mode
+//   kestlistdate.cpp  the date-time format compiler, DateTimeKey,
+//                     TakeLeadingInteger
+//   kestlistsort.cpp  ReadNumber, key comparison, the quicksort and its
+//                     follow-up passes, FindKey and IndexOf
+#pragma once
+
+#include "classes.h"
+#include "sysutils.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kest {
+
+enum TKestSortType : std::uint8_t { soString, soStringCaseSensitive, soNumeric, soDate };
+
+// A date-time format that cannot be compiled, or a date-time text whose
+// AM/PM marker is missing.
+class E_Format_Invalid : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// The leading number of Text, rounded to the 6-byte real format (40
+// significant bits, half away from zero) and held exactly in a double.
+// A text that is no number reads 0. Throws EOverflow at 2^127 or more.
+double ReadNumber(std::string_view Text);
+
+// Reads one integer field from the front of Text and removes it together with
+// the character that ended it.
+int TakeLeadingInteger(std::string& Text);
+
+class TKestKeyCache;
+
+class TKestList : public TStrings {
+public:
+  // The item array never holds more than this many items.
+  static constexpr int MaxItems = 134217728;
+
+  struct TFormatToken {
+    char Letter = 0;
+    int Multiplier = 0;
+  };
+
+  TKestList(); // may throw E_Format_Invalid
+  ~TKestList() override;
+  TKestList(const TKestList&) = delete;
+  TKestList& operator=(const TKestList&) = delete;
+
+  // Storage, as every string list offers it.
+  std::string Get(int Index) const override;
+  int Count() const override { return static_cast<int>(FItems.size()); }
+  std::intptr_t GetObject(int Index) const override;
+  void Put(int Index, const std::string& S) override;
+  void PutObject(int Index, std::intptr_t AObject) override;
+  void SetUpdating(bool Updating) override;
+  int Add(const std::string& S) override;
+  void Clear() override;
+  void Delete(int Index) override;
+  void Exchange(int Index1, int Index2) override;
+  int IndexOf(const std::string& S) override;
+  void Insert(int Index, const std::string& S) override;
+
+  virtual void DoAfterChange();
+  virtual void DoBeforeChange();
+  // Binary search over the whole list for S taken whole; Index is the place
+  // of the equal item or where S would be inserted. Assumes ascending order.
+  virtual bool FindKey(const std::string& S, int& Index);
+  // Sorts items SortStart to Count - 1 unless sorted mode is on.
+  virtual void Sort();
+
+  int Capacity() const { return FCapacity; }
+
+  TKestSortType KeyType() const { return FKeyType; }
+  void SetKeyType(TKestSortType Value);
+  int KeyPos() const { return FKeyPos; }
+  void SetKeyPos(int Value);
+  int KeyLen() const { return FKeyLen; }
+  void SetKeyLen(int Value);
+  int SortStart() const { return FSortStart; }
+  void SetSortStart(int Value) { FSortStart = Value; }
+  bool SortDescending() const { return FSortDescending; }
+  void SetSortDescending(bool Value) { FSortDescending = Value; }
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool Value);
+
+  const std::string& DateTimeFormat() const { return FDateTimeFormat; }
+  void SetDateTimeFormat(const std::string& Value);
+  bool ShortYearExpand() const { return FShortYearExpand; }
+  void SetShortYearExpand(bool Value) { FShortYearExpand = Value; }
+  int ShortYearBorder() const { return FShortYearBorder; }
+  void SetShortYearBorder(int Value) { FShortYearBorder = Value; }
+
+  TNotifyEvent OnAfterChange() const { return FOnAfterChange; }
+  void SetOnAfterChange(TNotifyEvent Event) { FOnAfterChange = std::move(Event); }
+  TNotifyEvent OnBeforeChange() const { return FOnBeforeChange; }
+  void SetOnBeforeChange(TNotifyEvent Event) { FOnBeforeChange = std::move(Event); }
+
+  // Orders every run of equal keys from SortStart on by object value, which
+  // makes the last sort stable when each object held its index before it.
+  void OrderTiesByObject();
+
+  // The key text of a date-time text under the compiled format.
+  std::string DateTimeKey(std::string_view Text) const;
+
+  // The key of item Index: KeyLen bytes from the 1-based KeyPos, shorter
+  // where the text ends first, empty when KeyPos lies beyond it.
+  std::string_view Key(int Index) const;
+
+  // The compiled date-time format, for callers that inspect it.
+  int LastToken() const { return FLastToken; }
+  int FirstTimeToken() const { return FFirstTimeToken; }
+  const TFormatToken& Token(int Index) const; // 1 to 10
+  bool HasDatePart() const { return FHasDatePart; }
+  bool HasTimePart() const { return FHasTimePart; }
+  bool HasAmPm() const { return FHasAmPm; }
+
+  // These serve the list itself; tests may call them.
+  void SwapItems(int I, int J);
+  void GrowCapacity();
+  void InsertAt(int Index, const std::string& S);
+  void SetCapacity(int NewCapacity);
+  void CompileDateTimeFormat(const std::string& Format);
+  void SortRange(int L, int R);
+  void SortRangeByObject(int L, int R);
+  void SortZeroRunAsText();
+
+private:
+  friend class TKestKeyCache;
+  struct TKestItem {
+    std::string Text;
+    std::intptr_t Object = 0;
+  };
+
+  void CheckIndex(int Index) const;
+  void CheckNotSorted() const;
+  void ResortAfterKeyChange();
+  void SortKeys(); // SortRange over the sortable part plus the zero run
+
+  TKestSortType FKeyType = soString;
+  int FKeyLen = 2147483647;
+  int FKeyPos = 1;
+  int FSortStart = 0;
+  std::vector<TKestItem> FItems;
+  int FCapacity = 0;
+  bool FSorted = false;
+  TNotifyEvent FOnAfterChange;
+  TNotifyEvent FOnBeforeChange;
+  bool FSortDescending = false;
+  std::string FDateTimeFormat;
+  int FLastToken = 0;
+  int FFirstTimeToken = 0;
+  std::array<TFormatToken, 11> FTokens{}; // 1-based; entry 0 unused
+  bool FHasDatePart = false;
+  bool FHasTimePart = false;
+  bool FHasAmPm = false;
+  bool FShortYearExpand = true;
+  int FShortYearBorder = 10;
+
+  // Keys computed during the running sort; they travel with the items.
+  TKestKeyCache* FKeyCache = nullptr;
+};
+
+} // namespace kest

@@ -1,0 +1,461 @@
+// Key reading, comparison and sorting of the keyed list.
+#include "listfixture.h"
+
+#include <cmath>
+#include <optional>
+#include <random>
+
+namespace kest::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+using ObjectList = std::vector<std::intptr_t>;
+
+::testing::Environment* const Locale = ::testing::AddGlobalTestEnvironment(new GermanLocale);
+
+// --- Reading numbers ---------------------------------------------------------
+
+// V to 40 significant bits, a remainder of one half away from zero.
+double Rounded40(long double V) {
+  if (V == 0)
+    return 0;
+  int Exponent;
+  long double Mantissa = std::frexp(V, &Exponent);
+  return static_cast<double>(std::ldexp(std::round(std::ldexp(Mantissa, 40)), Exponent - 40));
+}
+
+TEST(ReadNumber, ReadsTheLeadingNumberOfAText) {
+  struct Case {
+    const char* Text;
+    double Value;
+  };
+  const Case Cases[] = {
+      {"12", 12},       {"12abc", 12},    {" 7", 7},      {"1,5", 1},
+      {"1.5e3x", 1500}, {"-0.25", -0.25}, {"abc", 0},     {"", 0},
+      {"\t5", 0},       {".5", 0.5},      {"e5", 0},      {"+3", 3},
+      {"  -", 0},       {"1E2", 100},     {"2e-1", 0.2},  {"12.", 12},
+      {"-5.", -5},      {"1.5e", 1.5},    {"1.5e+", 1.5}, {"7.e3", 7},
+      {"00012", 12},    {"1e-39", 0},     {"-1e-40", 0},  {"3.0000000000000000001", 3},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(ReadNumber(C.Text), Rounded40(C.Value)) << '"' << C.Text << '"';
+  }
+}
+
+TEST(ReadNumber, RoundsToFortyBitsHalfAwayFromZero) {
+  // 2^40 + 1 needs 41 bits; its last bit is exactly one half.
+  EXPECT_EQ(ReadNumber("1099511627777"), 1099511627778.0);
+  EXPECT_EQ(ReadNumber("-1099511627777"), -1099511627778.0);
+  EXPECT_EQ(ReadNumber("1099511627779"), 1099511627780.0);
+  EXPECT_EQ(ReadNumber("0.1"), Rounded40(0.1L));
+  EXPECT_NE(ReadNumber("0.1"), 0.1) << "a double keeps more bits than the 6-byte real";
+  EXPECT_EQ(ReadNumber("123456789012345678"), ReadNumber("123456789012345679"));
+  EXPECT_NE(ReadNumber("1099511627776"), ReadNumber("1099511627778"));
+  EXPECT_EQ(ReadNumber("2.9e-39"), 0.0) << "2^-128 is about 2.94e-39";
+  EXPECT_EQ(ReadNumber("3e-39"), Rounded40(3e-39L));
+  EXPECT_EQ(ReadNumber("1.7e38"), Rounded40(1.7e38L));
+}
+
+TEST(ReadNumber, MagnitudesFrom2To127FailWithTheOverflowError) {
+  for (const char* Text : {"1e39", "-1e39", "1.7014118346046923e38", "1e99999"}) {
+    try {
+      ReadNumber(Text);
+      ADD_FAILURE() << Text << " was read";
+    } catch (const EOverflow& E) {
+      EXPECT_EQ(E.Message(), "Gleitkommaüberlauf bei Operation");
+    }
+  }
+}
+
+// --- Sorting: the documented cases -------------------------------------------
+
+struct SortCase {
+  const char* Name;
+  TKestSortType Type;
+  bool Descending;
+  Strings Input;
+  Strings Sorted;
+  bool Ties = false;
+};
+
+TEST(KestListSort, SortsByKeyType) {
+  const SortCase Cases[] = {
+      {"locale ignores case", soString, false, {"b", "A", "a", "B"}, {"a", "A", "B", "b"}},
+      {"ties restore former order",
+       soString,
+       false,
+       {"b", "A", "a", "B"},
+       {"A", "a", "b", "B"},
+       true},
+      {"umlauts next to their letter",
+       soString,
+       false,
+       {"Zug", "Öl", "Oma", "Ofen", "apfel"},
+       {"apfel", "Ofen", "Öl", "Oma", "Zug"}},
+      {"case-sensitive bytes",
+       soStringCaseSensitive,
+       false,
+       {"a", "B", "abc", "ab"},
+       {"B", "a", "ab", "abc"}},
+      {"numbers, zero run in text order",
+       soNumeric,
+       false,
+       {"10", "9", "x", "-1", "a"},
+       {"-1", "a", "x", "9", "10"}},
+      {"numbers descending", soNumeric, true, {"1", "x", "3"}, {"3", "1", "x"}},
+      {"zero run with a real zero",
+       soNumeric,
+       false,
+       {"b", "0", "", "-2", "A"},
+       {"-2", "", "0", "A", "b"}},
+      {"dates",
+       soDate,
+       true,
+       {"1.1.10", "01.02.99", "31.12.98"},
+       {"01.02.99", "31.12.98", "1.1.10"}},
+  };
+  for (const SortCase& C : Cases) {
+    auto List = MakeList(C.Input, C.Type);
+    List->SetSortDescending(C.Descending);
+    List->Sort();
+    if (C.Ties)
+      List->OrderTiesByObject();
+    EXPECT_EQ(Texts(*List), C.Sorted) << C.Name;
+  }
+}
+
+TEST(KestListSort, KeyIsCutByPositionAndLength) {
+  auto List = MakeList({"ab12cd", "ab", "xx03", "zz7"}, soNumeric);
+  List->SetKeyPos(3);
+  List->SetKeyLen(2);
+  EXPECT_EQ(List->Key(0), "12");
+  EXPECT_EQ(List->Key(1), "");
+  List->Sort();
+  EXPECT_EQ(Texts(*List), (Strings{"ab", "xx03", "zz7", "ab12cd"}));
+
+  for (int Bad : {0, -5}) {
+    List->SetKeyPos(Bad);
+    List->SetKeyLen(Bad);
+    EXPECT_EQ(List->KeyPos(), 1);
+    EXPECT_EQ(List->KeyLen(), 1);
+  }
+}
+
+TEST(KestListSort, SortStartKeepsLeadingItemsInPlace) {
+  auto List = MakeList({"z", "y", "c", "b", "a"});
+  List->SetSortStart(2);
+  List->Sort();
+  EXPECT_EQ(Texts(*List), (Strings{"z", "y", "a", "b", "c"}));
+
+  auto Last = MakeList({"c", "b", "a"});
+  Last->SetSortStart(2);
+  Last->Sort();
+  EXPECT_EQ(Texts(*Last), (Strings{"c", "b", "a"}));
+  Last->SetSortStart(7);
+  Last->Sort();
+  EXPECT_EQ(Texts(*Last), (Strings{"c", "b", "a"})) << "a start past the end is an empty range";
+}
+
+TEST(KestListSort, SortedModeSortsOnceAndFollowsKeyChanges) {
+  auto List = MakeList({"b2", "a3", "c1"});
+  EventLog Log;
+  Log.Attach(*List);
+  List->SetSorted(true);
+  EXPECT_EQ(Texts(*List), (Strings{"a3", "b2", "c1"}));
+  EXPECT_EQ(Log.Events, "BA");
+
+  List->Sort();
+  List->SetKeyType(soString);
+  List->SetSortDescending(true);
+  List->SetSortStart(1);
+  EXPECT_EQ(Log.Events, "BA") << "no re-sort without a key change";
+
+  List->SetKeyPos(2);
+  EXPECT_EQ(Texts(*List), (Strings{"a3", "b2", "c1"})) << "descending and SortStart 1 apply";
+  List->SetSortDescending(false);
+  List->SetSortStart(0);
+  List->SetKeyType(soNumeric);
+  EXPECT_EQ(Texts(*List), (Strings{"c1", "b2", "a3"}));
+  EXPECT_EQ(Log.Events, "BABABA");
+  EXPECT_TRUE(List->Sorted());
+
+  auto Single = MakeList({"x"});
+  EventLog SingleLog;
+  SingleLog.Attach(*Single);
+  Single->SetSorted(true);
+  EXPECT_EQ(SingleLog.Events, "");
+  EXPECT_TRUE(Single->Sorted());
+}
+
+TEST(KestListSort, TiePassOrdersRunsOfEqualKeysByObject) {
+  auto Different = MakeList({"c", "a", "b"});
+  Different->OrderTiesByObject();
+  EXPECT_EQ(Texts(*Different), (Strings{"c", "a", "b"}));
+
+  auto Equal = MakeList({"x", "x", "x", "x"});
+  for (int I = 0; I < 4; ++I)
+    Equal->PutObject(I, 10 - I);
+  Equal->SetSortStart(1);
+  Equal->OrderTiesByObject();
+  EXPECT_EQ(Objects(*Equal), (ObjectList{10, 7, 8, 9}));
+
+  // The zero run's text order gives way to object order: all read as 0.
+  auto Zeros = MakeList({"b", "5", "", "a", "0"}, soNumeric);
+  Zeros->Sort();
+  EXPECT_EQ(Texts(*Zeros), (Strings{"", "0", "a", "b", "5"}));
+  Zeros->OrderTiesByObject();
+  EXPECT_EQ(Texts(*Zeros), (Strings{"b", "", "a", "0", "5"}));
+}
+
+// --- FindKey and IndexOf -----------------------------------------------------
+
+TEST(KestListSearch, FindKeySearchesBinaryFromIndexZero) {
+  int Index = -1;
+  auto Empty = MakeList({});
+  EXPECT_FALSE(Empty->FindKey("a", Index));
+  EXPECT_EQ(Index, 0);
+
+  auto List = MakeList({"a", "c"});
+  List->SetSorted(true);
+  EXPECT_FALSE(List->FindKey("b", Index));
+  EXPECT_EQ(Index, 1);
+  EXPECT_TRUE(List->FindKey("C", Index)) << "case is ignored";
+  EXPECT_EQ(Index, 1);
+  EXPECT_EQ(List->IndexOf("A"), 0);
+  EXPECT_EQ(List->IndexOf("b"), -1);
+
+  auto Numbers = MakeList({"-3", "1.0", "20"}, soNumeric);
+  EXPECT_TRUE(Numbers->FindKey("1", Index));
+  EXPECT_EQ(Index, 1);
+  EXPECT_FALSE(Numbers->FindKey("100", Index));
+  EXPECT_EQ(Index, 3);
+
+  auto Huge = MakeList({"1e38"}, soNumeric);
+  try {
+    Huge->FindKey("-1e38", Index);
+    ADD_FAILURE() << "a difference of 2e38 was rounded";
+  } catch (const EOverflow& E) {
+    EXPECT_EQ(E.Message(), "Gleitkommaüberlauf bei Operation");
+  }
+}
+
+TEST(KestListSearch, IndexOfComparesWholeTextsByKeyType) {
+  struct Case {
+    TKestSortType Type;
+    Strings Items;
+    const char* Wanted;
+    int Index;
+  };
+  const Case Cases[] = {
+      {soNumeric, {"x", "05", "5.0", "5 apples"}, "5", 1},
+      {soNumeric, {"x", "5 apples", "05"}, "5", 1},
+      {soString, {"5.0", "05", "5"}, "5", 2},
+      {soString, {"5.0"}, "5", -1},
+      {soString, {"Muller", "MÜLLER"}, "müller", 1},
+      {soStringCaseSensitive, {"Abc", "abc"}, "abc", 1},
+      {soDate, {"1.2.98", "01.02.1999"}, "1.2.99", 1},
+  };
+  for (const Case& C : Cases) {
+    auto List = MakeList(C.Items, C.Type);
+    EXPECT_EQ(List->IndexOf(C.Wanted), C.Index) << C.Wanted;
+  }
+}
+
+// --- The exact sequence, checked against a sort without a key cache ----------
+
+// The documented quicksort, converting every key at every comparison.
+class UncachedSort {
+public:
+  UncachedSort(const TKestList& List) : FList(List) {
+    for (int I = 0; I < List.Count(); ++I)
+      Items.push_back({List.Get(I), List.GetObject(I)});
+  }
+
+  void Sort(bool Ties) {
+    QuickSort(FList.SortStart(), static_cast<int>(Items.size()) - 1, FList.KeyType());
+    if (FList.KeyType() == soNumeric)
+      ZeroRun();
+    if (Ties)
+      OrderTies();
+  }
+
+  std::vector<std::pair<std::string, std::intptr_t>> Items;
+
+private:
+  struct Value {
+    std::string Text;
+    double Number = 0;
+  };
+
+  std::string_view Cut(int I) const {
+    std::string_view Text = Items[I].first;
+    std::size_t Start = FList.KeyPos() - 1;
+    return Start >= Text.size() ? std::string_view() : Text.substr(Start, FList.KeyLen());
+  }
+
+  Value ValueOf(int I, TKestSortType Type) const {
+    if (Type == soNumeric)
+      return {"", ReadNumber(Cut(I))};
+    if (Type == soDate)
+      return {FList.DateTimeKey(Cut(I)), 0};
+    return {std::string(Cut(I)), 0};
+  }
+
+  static int Compare(const Value& A, const Value& B, TKestSortType Type) {
+    if (Type == soNumeric)
+      return (A.Number > B.Number) - (A.Number < B.Number);
+    if (Type == soString)
+      return CompareLocaleText(A.Text, B.Text);
+    return A.Text.compare(B.Text);
+  }
+
+  int Order(int I, const Value& P, TKestSortType Type) const {
+    int Result = Compare(ValueOf(I, Type), P, Type);
+    return FList.SortDescending() ? -Result : Result;
+  }
+
+  void QuickSort(int L, int R, TKestSortType Type) {
+    if (L >= R)
+      return;
+    int I;
+    do {
+      I = L;
+      int J = R;
+      Value P = ValueOf((L + R) / 2, Type);
+      do {
+        while (Order(I, P, Type) < 0)
+          ++I;
+        while (Order(J, P, Type) > 0)
+          --J;
+        if (I <= J)
+          std::swap(Items[I++], Items[J--]);
+      } while (I <= J);
+      if (L < J)
+        QuickSort(L, J, Type);
+      L = I;
+    } while (I < R);
+  }
+
+  void ZeroRun() {
+    int Last = static_cast<int>(Items.size()) - 1;
+    int First = FList.SortStart();
+    while (First <= Last && ReadNumber(Cut(First)) != 0)
+      ++First;
+    int End = First;
+    while (End + 1 <= Last && ReadNumber(Cut(End + 1)) == 0)
+      ++End;
+    if (First <= Last && End > First)
+      QuickSort(First, End, soString);
+  }
+
+  void OrderTies() {
+    int Last = static_cast<int>(Items.size()) - 1;
+    for (int F = FList.SortStart(); F < Last;) {
+      Value Key = ValueOf(F, FList.KeyType());
+      int E = F + 1;
+      while (E <= Last && Compare(ValueOf(E, FList.KeyType()), Key, FList.KeyType()) == 0)
+        ++E;
+      std::stable_sort(Items.begin() + F, Items.begin() + E, [](auto& A, auto& B) {
+        return std::int32_t(A.second) < std::int32_t(B.second);
+      });
+      F = E;
+    }
+  }
+
+  const TKestList& FList;
+};
+
+Strings RandomTexts(TKestSortType Type, std::mt19937& Random, int Count) {
+  static const Strings Words = {"Müller", "muller", "Maier", "MAIER", "Öse", "ose", "Zander",
+                                "zander", "apfel",  "Äpfel", "b",     "B",   "",    "ß"};
+  Strings Result;
+  for (int I = 0; I < Count; ++I) {
+    switch (Type) {
+    case soNumeric:
+      Result.push_back(Random() % 5 == 0 ? Words[Random() % Words.size()]
+                                         : std::to_string(int(Random() % 40) - 20) + ".5");
+      break;
+    case soDate:
+      Result.push_back(std::to_string(Random() % 3 + 1) + "." + std::to_string(Random() % 2 + 1) +
+                       "." + std::to_string(Random() % 12) + " 1" + std::to_string(Random() % 3) +
+                       ":00:00");
+      break;
+    default:
+      Result.push_back(Words[Random() % Words.size()] + std::string(Random() % 2, 'x'));
+    }
+  }
+  return Result;
+}
+
+TEST(KestListSort, FollowsTheDocumentedSequenceForEqualKeys) {
+  std::mt19937 Random(7);
+  for (TKestSortType Type : {soString, soStringCaseSensitive, soNumeric, soDate}) {
+    for (bool Descending : {false, true}) {
+      for (int Start : {0, 3}) {
+        for (bool Ties : {false, true}) {
+          auto List = MakeList(RandomTexts(Type, Random, 300), Type);
+          List->SetSortDescending(Descending);
+          List->SetSortStart(Start);
+          UncachedSort Expected(*List);
+          Expected.Sort(Ties);
+          List->Sort();
+          if (Ties)
+            List->OrderTiesByObject();
+          for (int I = 0; I < List->Count(); ++I) {
+            ASSERT_EQ(List->Get(I), Expected.Items[I].first)
+                << "type " << int(Type) << " desc " << Descending << " start " << Start << " at "
+                << I;
+            ASSERT_EQ(List->GetObject(I), Expected.Items[I].second)
+                << "type " << int(Type) << " at " << I;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(KestListSort, AFailingKeyStopsAtTheSameComparisonAndKeepsItsSwaps) {
+  struct Case {
+    TKestSortType Type;
+    const char* Format;
+    const char* Bad;
+  };
+  const Case Cases[] = {
+      {soNumeric, "dd.MM.yy", "1e39"},
+      {soDate, "hh:mm AMPM", "12:30"},
+  };
+  std::mt19937 Random(11);
+  for (const Case& C : Cases) {
+    Strings Input;
+    for (int I = 0; I < 200; ++I)
+      Input.push_back(C.Type == soNumeric ? std::to_string(Random() % 1000)
+                                          : std::to_string(Random() % 12 + 1) + ":00 PM");
+    Input[150] = C.Bad;
+    auto List = MakeList(Input, C.Type);
+    List->SetDateTimeFormat(C.Format);
+    UncachedSort Expected(*List);
+    std::optional<std::string> ExpectedMessage;
+    try {
+      Expected.Sort(false);
+    } catch (const Exception& E) {
+      ExpectedMessage = E.Message();
+    }
+    ASSERT_TRUE(ExpectedMessage) << C.Bad;
+
+    EventLog Log;
+    Log.Attach(*List);
+    try {
+      List->SetSorted(true);
+      ADD_FAILURE() << C.Bad << " was sorted";
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), *ExpectedMessage);
+    }
+    EXPECT_EQ(Log.Events, "B") << "no after-change for a failed sort";
+    EXPECT_FALSE(List->Sorted());
+    for (int I = 0; I < List->Count(); ++I)
+      ASSERT_EQ(List->GetObject(I), Expected.Items[I].second) << C.Bad << " at " << I;
+  }
+}
+
+} // namespace
+} // namespace kest::test

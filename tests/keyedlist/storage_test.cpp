@@ -1,0 +1,196 @@
+// Storage of the keyed list: growth, notifications, index and sorted-mode
+// errors.
+#include "listfixture.h"
+
+#include <functional>
+
+namespace kest::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(KestListStorage, ClearFiresOnePairOnlyWhenThereIsSomethingToClear) {
+  auto List = MakeList({});
+  EventLog Log;
+  Log.Attach(*List);
+  List->Clear();
+  EXPECT_EQ(Log.Events, "");
+
+  List->Add("a");
+  List->Add("b");
+  Log.Events.clear();
+  List->Clear();
+  EXPECT_EQ(Log.Events, "BA");
+  EXPECT_EQ(List->Count(), 0);
+  EXPECT_EQ(List->Capacity(), 0);
+}
+
+TEST(KestListStorage, CapacityGrowsByFourEightThenSixteen) {
+  TKestList List;
+  std::vector<int> Seen;
+  for (int I = 0; I < 17; ++I) {
+    List.Add(std::to_string(I));
+    if (Seen.empty() || Seen.back() != List.Capacity())
+      Seen.push_back(List.Capacity());
+  }
+  EXPECT_EQ(Seen, (std::vector<int>{4, 8, 16, 32}));
+  for (int I = 17; I < 49; ++I)
+    List.Add("x");
+  EXPECT_EQ(List.Capacity(), 64);
+  List.Delete(0);
+  EXPECT_EQ(List.Capacity(), 64) << "deleting never shrinks";
+}
+
+TEST(KestListStorage, AddAndInsertPlaceItemsWithObjectZero) {
+  auto List = MakeList({"a", "b"});
+  EXPECT_EQ(List->Add("c"), 2);
+  EXPECT_EQ(List->GetObject(2), 0);
+  List->Insert(List->Count(), "end");
+  List->Insert(0, "front");
+  EXPECT_EQ(Texts(*List), (Strings{"front", "a", "b", "c", "end"}));
+  EXPECT_EQ(List->GetObject(0), 0);
+  EXPECT_EQ(List->GetObject(1), 0) << "MakeList gave 'a' its index";
+}
+
+TEST(KestListStorage, DeleteAndExchangeKeepTextsAndObjectsTogether) {
+  auto List = MakeList({"a", "b", "c"});
+  List->Exchange(0, 2);
+  EXPECT_EQ(Texts(*List), (Strings{"c", "b", "a"}));
+  EXPECT_EQ(Objects(*List), (std::vector<std::intptr_t>{2, 1, 0}));
+  List->Delete(2);
+  List->Delete(0);
+  EXPECT_EQ(Texts(*List), (Strings{"b"}));
+  EXPECT_EQ(Objects(*List), (std::vector<std::intptr_t>{1}));
+  List->Put(0, "B");
+  EXPECT_EQ(List->Get(0), "B");
+  EXPECT_EQ(List->GetObject(0), 1) << "Put keeps the object";
+}
+
+TEST(KestListStorage, EveryChangeFiresBeforeAndAfter) {
+  struct Case {
+    const char* Name;
+    std::function<void(TKestList&)> Change;
+  };
+  const Case Cases[] = {
+      {"Put", [](TKestList& L) { L.Put(0, "x"); }},
+      {"PutObject", [](TKestList& L) { L.PutObject(0, 7); }},
+      {"Add", [](TKestList& L) { L.Add("x"); }},
+      {"Insert", [](TKestList& L) { L.Insert(1, "x"); }},
+      {"Delete", [](TKestList& L) { L.Delete(1); }},
+      {"Exchange same index", [](TKestList& L) { L.Exchange(1, 1); }},
+  };
+  for (const Case& C : Cases) {
+    auto List = MakeList({"a", "b"});
+    EventLog Log;
+    Log.Attach(*List);
+    C.Change(*List);
+    EXPECT_EQ(Log.Events, "BA") << C.Name;
+  }
+}
+
+TEST(KestListStorage, BadIndexesAreRefusedBeforeAnyChange) {
+  struct Case {
+    const char* Name;
+    std::function<void(TKestList&)> Call;
+  };
+  const Case Cases[] = {
+      {"Get -1", [](TKestList& L) { L.Get(-1); }},
+      {"Get Count", [](TKestList& L) { L.Get(2); }},
+      {"GetObject Count", [](TKestList& L) { L.GetObject(2); }},
+      {"Put Count", [](TKestList& L) { L.Put(2, "x"); }},
+      {"PutObject -1", [](TKestList& L) { L.PutObject(-1, 1); }},
+      {"Delete Count", [](TKestList& L) { L.Delete(2); }},
+      {"Exchange first", [](TKestList& L) { L.Exchange(5, 0); }},
+      {"Exchange second", [](TKestList& L) { L.Exchange(0, -1); }},
+      {"Insert Count+1", [](TKestList& L) { L.Insert(3, "x"); }},
+      {"Insert -1", [](TKestList& L) { L.Insert(-1, "x"); }},
+  };
+  for (const Case& C : Cases) {
+    auto List = MakeList({"a", "b"});
+    EventLog Log;
+    Log.Attach(*List);
+    try {
+      C.Call(*List);
+      ADD_FAILURE() << C.Name << " was not refused";
+    } catch (const EListError& E) {
+      EXPECT_EQ(E.Message(), "Listenindex außerhalb des zulässigen Bereichs") << C.Name;
+    }
+    EXPECT_EQ(Log.Events, "") << C.Name;
+    EXPECT_EQ(Texts(*List), (Strings{"a", "b"})) << C.Name;
+  }
+}
+
+TEST(KestListStorage, SortedModeRefusesPutAndInsertButPlacesAdds) {
+  auto List = MakeList({"c", "a"}, soStringCaseSensitive);
+  List->SetSorted(true);
+  EXPECT_EQ(Texts(*List), (Strings{"a", "c"}));
+  EventLog Log;
+  Log.Attach(*List);
+
+  for (int BadIndex : {0, 99}) {
+    try {
+      List->Put(BadIndex, "x");
+      ADD_FAILURE() << "Put was allowed";
+    } catch (const EListError& E) {
+      EXPECT_EQ(E.Message(), "Operation bei sortierten Stringlisten nicht erlaubt");
+    }
+    try {
+      List->Insert(BadIndex, "x");
+      ADD_FAILURE() << "Insert was allowed";
+    } catch (const EListError& E) {
+      EXPECT_EQ(E.Message(), "Operation bei sortierten Stringlisten nicht erlaubt");
+    }
+  }
+  EXPECT_EQ(Log.Events, "");
+
+  EXPECT_EQ(List->Add("c"), 1) << "an equal key is found, not added";
+  EXPECT_EQ(List->Count(), 2);
+  EXPECT_EQ(Log.Events, "");
+
+  EXPECT_EQ(List->Add("b"), 1);
+  EXPECT_EQ(Texts(*List), (Strings{"a", "b", "c"}));
+  List->PutObject(1, 42);
+  EXPECT_EQ(List->GetObject(1), 42);
+  EXPECT_EQ(Log.Events, "BABA");
+}
+
+TEST(KestListStorage, AppendingAnotherListFiresOneOuterPairAroundTwoPairsPerItem) {
+  TStringList Source;
+  Source.AddObject("x", 5);
+  Source.AddObject("y", 6);
+  auto List = MakeList({});
+  EventLog Log;
+  Log.Attach(*List);
+  List->AddStrings(Source);
+  EXPECT_EQ(Log.Events, "B"
+                        "BABA"
+                        "BABA"
+                        "A");
+  EXPECT_EQ(Objects(*List), (std::vector<std::intptr_t>{5, 6}));
+  EXPECT_EQ(List->UpdateCount(), 0);
+}
+
+TEST(KestListStorage, HandlerExceptionsPropagateAroundTheChange) {
+  auto List = MakeList({"a"});
+  List->SetOnBeforeChange([](TObject*) { throw Exception("before"); });
+  EXPECT_THROW(List->Put(0, "b"), Exception);
+  EXPECT_EQ(List->Get(0), "a") << "a failing OnBeforeChange stops the change";
+
+  List->SetOnBeforeChange(nullptr);
+  List->SetOnAfterChange([](TObject*) { throw Exception("after"); });
+  EXPECT_THROW(List->Put(0, "b"), Exception);
+  EXPECT_EQ(List->Get(0), "b") << "OnAfterChange runs after the change is made";
+}
+
+TEST(KestListStorage, DestructionFiresNothing) {
+  std::string Events;
+  {
+    auto List = MakeList({"a", "b"});
+    List->SetOnBeforeChange([&](TObject*) { Events += 'B'; });
+    List->SetOnAfterChange([&](TObject*) { Events += 'A'; });
+  }
+  EXPECT_EQ(Events, "");
+}
+
+} // namespace
+} // namespace kest::test
