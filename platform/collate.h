@@ -16,6 +16,14 @@ namespace kest {
 std::string UserLocale();
 void SetUserLocale(const std::string& LocaleName);
 
+// The locale the date and time settings come from: the user locale, or the
+// one the environment names for LC_TIME when it differs from LC_COLLATE.
+std::string UserTimeLocale();
+
+// The ICU locale id of a locale name: "de_DE.UTF-8" gives "de_DE"; "C",
+// "POSIX", "C.UTF-8" and the empty name give "" (no locale settings).
+std::string IcuLocaleId(const std::string& LocaleName);
+
 // <0, 0 or >0 as A sorts before, equal to or after B under the user locale,
 // case ignored.
 int CompareLocaleText(std::string_view A, std::string_view B);

@@ -1,0 +1,121 @@
+#include "classes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace kest {
+namespace {
+
+// Records the update transitions and can refuse one text on Add.
+class TRecordingList : public TStringList {
+public:
+  std::vector<bool> Transitions;
+  std::string Refused = "\x01";
+
+  void SetUpdating(bool Updating) override { Transitions.push_back(Updating); }
+  int Add(const std::string& S) override {
+    if (S == Refused)
+      throw EListError("refused");
+    return TStringList::Add(S);
+  }
+};
+
+TStringList ListOf(std::initializer_list<std::pair<const char*, std::intptr_t>> Items) {
+  TStringList List;
+  for (const auto& [Text, Object] : Items)
+    List.AddObject(Text, Object);
+  return List;
+}
+
+std::vector<std::pair<std::string, std::intptr_t>> ItemsOf(const TStrings& List) {
+  std::vector<std::pair<std::string, std::intptr_t>> Items;
+  for (int I = 0; I < List.Count(); ++I)
+    Items.emplace_back(List.Strings(I), List.Objects(I));
+  return Items;
+}
+
+using TItems = std::vector<std::pair<std::string, std::intptr_t>>;
+
+TEST(TStrings, SetUpdatingRunsOnlyWhenTheCounterLeavesAndReachesZero) {
+  TRecordingList List;
+  List.BeginUpdate();
+  List.BeginUpdate();
+  EXPECT_EQ(List.UpdateCount(), 2);
+  List.EndUpdate();
+  EXPECT_EQ(List.Transitions, std::vector<bool>{true});
+  List.EndUpdate();
+  EXPECT_EQ(List.UpdateCount(), 0);
+  EXPECT_EQ(List.Transitions, (std::vector<bool>{true, false}));
+}
+
+TEST(TStrings, AddObjectStoresTheObjectAtTheIndexAddReturned) {
+  TStringList List = ListOf({{"a", 0}, {"b", 0}});
+  EXPECT_EQ(List.AddObject("c", 42), 2);
+  EXPECT_EQ(ItemsOf(List), (TItems{{"a", 0}, {"b", 0}, {"c", 42}}));
+}
+
+TEST(TStrings, AddStringsAppendsTextsAndObjectsInOneUpdate) {
+  TRecordingList List;
+  List.AddObject("x", 1);
+  List.AddStrings(ListOf({{"y", 2}, {"z", 3}}));
+  EXPECT_EQ(ItemsOf(List), (TItems{{"x", 1}, {"y", 2}, {"z", 3}}));
+  EXPECT_EQ(List.Transitions, (std::vector<bool>{true, false}));
+}
+
+TEST(TStrings, AddStringsEndsItsUpdateWhenAddingFails) {
+  TRecordingList List;
+  List.Refused = "bad";
+  EXPECT_THROW(List.AddStrings(ListOf({{"ok", 1}, {"bad", 2}, {"late", 3}})), EListError);
+  EXPECT_EQ(ItemsOf(List), (TItems{{"ok", 1}}));
+  EXPECT_EQ(List.UpdateCount(), 0);
+  EXPECT_EQ(List.Transitions, (std::vector<bool>{true, false}));
+}
+
+TEST(TStrings, AssignReplacesTheItems) {
+  TRecordingList List;
+  List.Add("old");
+  List.Assign(ListOf({{"n1", 5}, {"n2", 6}}));
+  EXPECT_EQ(ItemsOf(List), (TItems{{"n1", 5}, {"n2", 6}}));
+  EXPECT_EQ(List.Transitions, (std::vector<bool>{true, false}));
+  List.Assign(List);
+  EXPECT_EQ(ItemsOf(List), (TItems{{"n1", 5}, {"n2", 6}}));
+}
+
+TEST(TStringList, IndexErrorsCarryTheListMessage) {
+  TStringList List = ListOf({{"a", 0}, {"b", 0}});
+  const std::pair<const char*, std::function<void()>> Calls[] = {
+      {"Get(-1)", [&] { List.Get(-1); }},
+      {"Get(2)", [&] { List.Get(2); }},
+      {"GetObject(2)", [&] { List.GetObject(2); }},
+      {"Put(2)", [&] { List.Put(2, "x"); }},
+      {"PutObject(-1)", [&] { List.PutObject(-1, 1); }},
+      {"Delete(2)", [&] { List.Delete(2); }},
+      {"Exchange(0, 2)", [&] { List.Exchange(0, 2); }},
+      {"Insert(3)", [&] { List.Insert(3, "x"); }},
+      {"Insert(-1)", [&] { List.Insert(-1, "x"); }},
+  };
+  for (const auto& [Name, Call] : Calls) {
+    SCOPED_TRACE(Name);
+    try {
+      Call();
+      ADD_FAILURE() << "no error";
+    } catch (const EListError& E) {
+      EXPECT_EQ(E.Message(), "Listenindex außerhalb des zulässigen Bereichs");
+    }
+  }
+  EXPECT_EQ(ItemsOf(List), (TItems{{"a", 0}, {"b", 0}}));
+}
+
+TEST(TStringList, InsertDeleteAndExchangeKeepObjectsWithTheirTexts) {
+  TStringList List = ListOf({{"a", 1}, {"b", 2}});
+  List.Insert(2, "c");
+  List.Insert(0, "z");
+  List.Exchange(1, 3);
+  List.Delete(2);
+  EXPECT_EQ(ItemsOf(List), (TItems{{"z", 0}, {"c", 0}, {"a", 1}}));
+}
+
+} // namespace
+} // namespace kest
