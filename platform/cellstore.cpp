@@ -1,0 +1,423 @@
+#include "cellstore.h"
+
+#include "sysutils.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace kest {
+
+namespace {
+
+// A reference packs length (20 bits), offset in its block (26 bits) and block
+// number (18 bits). A text too long for the length field gets a block of its
+// own, and its length is that block's size.
+constexpr unsigned LengthBits = 20;
+constexpr unsigned OffsetBits = 26;
+constexpr std::uint64_t LengthMask = (1ull << LengthBits) - 1;
+constexpr std::uint64_t OffsetMask = (1ull << OffsetBits) - 1;
+constexpr std::uint64_t LongText = LengthMask;
+constexpr std::size_t MaxBlocks = std::size_t{1} << (64 - LengthBits - OffsetBits);
+constexpr std::size_t MaxBlockSize = std::size_t{1} << OffsetBits;
+constexpr std::size_t FirstBlockSize = 64 * 1024;
+constexpr std::size_t NoIndex = static_cast<std::size_t>(-1);
+
+std::uint64_t MakeRef(std::size_t Block, std::size_t Offset, std::uint64_t Length) {
+  return (static_cast<std::uint64_t>(Block) << (LengthBits + OffsetBits)) |
+         (static_cast<std::uint64_t>(Offset) << LengthBits) | Length;
+}
+
+std::size_t RefBlock(std::uint64_t Ref) {
+  return Ref >> (LengthBits + OffsetBits);
+}
+std::size_t RefOffset(std::uint64_t Ref) {
+  return (Ref >> LengthBits) & OffsetMask;
+}
+
+void CheckPermutation(int First, std::span<const int> Order) {
+  std::vector<bool> Seen(Order.size());
+  for (int Old : Order) {
+    long long Relative = static_cast<long long>(Old) - First;
+    if (Relative < 0 || Relative >= static_cast<long long>(Order.size()) || Seen[Relative])
+      throw ERangeError(msg::RangeError);
+    Seen[Relative] = true;
+  }
+}
+
+} // namespace
+
+// --- slots ---------------------------------------------------------------------
+
+void TCellStore::EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size) {
+  if (Map.size() < Size)
+    Map.resize(Size, NoSlot);
+}
+
+std::size_t TCellStore::FindSlot(int Col, int Row) const {
+  auto R = static_cast<std::size_t>(Row);
+  auto C = static_cast<std::size_t>(Col);
+  if (R >= FRowMap.size() || C >= FColMap.size())
+    return NoIndex;
+  std::uint32_t PhysRow = FRowMap[R];
+  std::uint32_t PhysCol = FColMap[C];
+  if (PhysRow == NoSlot || PhysCol == NoSlot)
+    return NoIndex;
+  return PhysRow * FStride + PhysCol;
+}
+
+std::size_t TCellStore::MakeSlot(int Col, int Row) {
+  std::uint32_t PhysCol = MakePhysicalCol(Col);
+  std::uint32_t PhysRow = MakePhysicalRow(Row);
+  return PhysRow * FStride + PhysCol;
+}
+
+std::uint32_t TCellStore::MakePhysicalCol(int Col) {
+  EnsureMapSize(FColMap, static_cast<std::size_t>(Col) + 1);
+  std::uint32_t& Slot = FColMap[Col];
+  if (Slot != NoSlot)
+    return Slot;
+  if (FPhysCols == FStride)
+    GrowStride(FPhysCols + 1);
+  Slot = FPhysCols++;
+  return Slot;
+}
+
+std::uint32_t TCellStore::MakePhysicalRow(int Row) {
+  EnsureMapSize(FRowMap, static_cast<std::size_t>(Row) + 1);
+  std::uint32_t& Slot = FRowMap[Row];
+  if (Slot != NoSlot)
+    return Slot;
+  if (FPhysRows == NoSlot - 1)
+    throw ERangeError(msg::RangeError);
+  FRefs.resize(FRefs.size() + FStride, 0);
+  Slot = FPhysRows++;
+  return Slot;
+}
+
+// Widening every physical row copies the whole table, so it grows by half
+// at least and never below the width the grid announced.
+void TCellStore::GrowStride(std::size_t Needed) {
+  std::size_t NewStride =
+      std::max({Needed, static_cast<std::size_t>(std::max(FWidthHint, 4)), FStride + FStride / 2});
+  std::vector<TRef> Wider;
+  Wider.reserve(std::max(FRefs.capacity() / std::max<std::size_t>(FStride, 1) * NewStride,
+                         FPhysRows * NewStride));
+  Wider.resize(FPhysRows * NewStride, 0);
+  for (std::size_t Row = 0; Row < FPhysRows; ++Row)
+    std::copy_n(FRefs.begin() + Row * FStride, FStride, Wider.begin() + Row * NewStride);
+  FRefs = std::move(Wider);
+  FStride = NewStride;
+}
+
+void TCellStore::Reserve(int Cols, int Rows) {
+  if (Cols > 0 && static_cast<std::size_t>(Cols) > FStride)
+    GrowStride(static_cast<std::size_t>(Cols));
+  if (Rows > 0) {
+    FRefs.reserve(static_cast<std::size_t>(Rows) * std::max<std::size_t>(FStride, 1));
+    FRowMap.reserve(static_cast<std::size_t>(Rows));
+  }
+}
+
+// --- texts and objects -----------------------------------------------------
+
+std::string_view TCellStore::Get(int Col, int Row) const {
+  std::size_t Slot = FindSlot(Col, Row);
+  if (Slot == NoIndex)
+    return {};
+  return Decode(FRefs[Slot]);
+}
+
+void TCellStore::Set(int Col, int Row, std::string_view Text) {
+  if (Text.empty()) {
+    std::size_t Slot = FindSlot(Col, Row);
+    if (Slot == NoIndex || FRefs[Slot] == 0)
+      return;
+    Release(FRefs[Slot]);
+    FRefs[Slot] = 0;
+    CompactIfWorthIt();
+    return;
+  }
+  std::size_t Slot = MakeSlot(Col, Row);
+  // Append first: Text may lie in one of our blocks, and appending never
+  // moves or frees an existing block.
+  TRef New = Append(Text);
+  Release(FRefs[Slot]);
+  FRefs[Slot] = New;
+  FLive += Text.size();
+  CompactIfWorthIt();
+}
+
+std::intptr_t TCellStore::Object(int Col, int Row) const {
+  if (FObjects.empty())
+    return 0;
+  std::size_t Slot = FindSlot(Col, Row);
+  if (Slot == NoIndex)
+    return 0;
+  auto Found = FObjects.find(ObjectKey(FRowMap[Row], FColMap[Col]));
+  return Found == FObjects.end() ? 0 : Found->second;
+}
+
+void TCellStore::SetObject(int Col, int Row, std::intptr_t Value) {
+  if (Value == 0) {
+    if (!FObjects.empty() && FindSlot(Col, Row) != NoIndex)
+      FObjects.erase(ObjectKey(FRowMap[Row], FColMap[Col]));
+    return;
+  }
+  MakeSlot(Col, Row);
+  FObjects[ObjectKey(FRowMap[Row], FColMap[Col])] = Value;
+}
+
+void TCellStore::SwapCells(int Col1, int Row1, int Col2, int Row2) {
+  std::intptr_t Object1 = Object(Col1, Row1);
+  std::intptr_t Object2 = Object(Col2, Row2);
+  std::size_t Slot1 = FindSlot(Col1, Row1);
+  std::size_t Slot2 = FindSlot(Col2, Row2);
+  TRef Ref1 = Slot1 == NoIndex ? 0 : FRefs[Slot1];
+  TRef Ref2 = Slot2 == NoIndex ? 0 : FRefs[Slot2];
+  if (Ref1 != Ref2) {
+    Slot1 = MakeSlot(Col1, Row1);
+    Slot2 = MakeSlot(Col2, Row2);
+    FRefs[Slot1] = Ref2;
+    FRefs[Slot2] = Ref1;
+  }
+  if (Object1 != Object2) {
+    SetObject(Col1, Row1, Object2);
+    SetObject(Col2, Row2, Object1);
+  }
+}
+
+void TCellStore::ClearRowTexts(int Row, int FirstCol, int Count) {
+  if (static_cast<std::size_t>(Row) >= FRowMap.size() || FRowMap[Row] == NoSlot)
+    return;
+  std::size_t End = std::min(FColMap.size(), static_cast<std::size_t>(FirstCol) +
+                                                 static_cast<std::size_t>(std::max(Count, 0)));
+  std::size_t Base = FRowMap[Row] * FStride;
+  for (std::size_t Col = FirstCol; Col < End; ++Col) {
+    if (FColMap[Col] == NoSlot)
+      continue;
+    TRef& Ref = FRefs[Base + FColMap[Col]];
+    Release(Ref);
+    Ref = 0;
+  }
+  CompactIfWorthIt();
+}
+
+void TCellStore::ClearColTexts(int Col, int FirstRow, int Count) {
+  if (static_cast<std::size_t>(Col) >= FColMap.size() || FColMap[Col] == NoSlot)
+    return;
+  std::size_t End = std::min(FRowMap.size(), static_cast<std::size_t>(FirstRow) +
+                                                 static_cast<std::size_t>(std::max(Count, 0)));
+  std::uint32_t PhysCol = FColMap[Col];
+  for (std::size_t Row = FirstRow; Row < End; ++Row) {
+    if (FRowMap[Row] == NoSlot)
+      continue;
+    TRef& Ref = FRefs[FRowMap[Row] * FStride + PhysCol];
+    Release(Ref);
+    Ref = 0;
+  }
+  CompactIfWorthIt();
+}
+
+// --- moving whole lines ------------------------------------------------------
+
+namespace {
+
+void MoveBlock(std::vector<std::uint32_t>& Map, std::size_t From, std::size_t Count,
+               std::size_t To) {
+  if (Count == 0 || From == To)
+    return;
+  if (To < From)
+    std::rotate(Map.begin() + To, Map.begin() + From, Map.begin() + From + Count);
+  else
+    std::rotate(Map.begin() + From, Map.begin() + From + Count, Map.begin() + To + Count);
+}
+
+} // namespace
+
+void TCellStore::MoveRows(int From, int Count, int To) {
+  EnsureMapSize(FRowMap, static_cast<std::size_t>(std::max(From, To)) + Count);
+  MoveBlock(FRowMap, From, Count, To);
+}
+
+void TCellStore::MoveCols(int From, int Count, int To) {
+  EnsureMapSize(FColMap, static_cast<std::size_t>(std::max(From, To)) + Count);
+  MoveBlock(FColMap, From, Count, To);
+}
+
+void TCellStore::SwapRows(int Row1, int Row2) {
+  EnsureMapSize(FRowMap, static_cast<std::size_t>(std::max(Row1, Row2)) + 1);
+  std::swap(FRowMap[Row1], FRowMap[Row2]);
+}
+
+void TCellStore::SwapCols(int Col1, int Col2) {
+  EnsureMapSize(FColMap, static_cast<std::size_t>(std::max(Col1, Col2)) + 1);
+  std::swap(FColMap[Col1], FColMap[Col2]);
+}
+
+namespace {
+
+// The cells that must not travel with their lines are lifted out before the
+// maps are permuted and put back at their old logical places afterwards.
+struct TKeptCell {
+  int Col, Row;
+  std::uint64_t Ref;
+  std::intptr_t Object;
+};
+
+} // namespace
+
+void TCellStore::PermuteRows(int First, std::span<const int> Order, int KeepCols) {
+  CheckPermutation(First, Order);
+  std::size_t Count = Order.size();
+  EnsureMapSize(FRowMap, static_cast<std::size_t>(First) + Count);
+  std::vector<TKeptCell> Kept;
+  int KeptCols = std::min<int>(std::max(KeepCols, 0), static_cast<int>(FColMap.size()));
+  for (std::size_t I = 0; I < Count && KeptCols > 0; ++I)
+    for (int Col = 0; Col < KeptCols; ++Col) {
+      int Row = First + static_cast<int>(I);
+      std::size_t Slot = FindSlot(Col, Row);
+      if (Slot == NoIndex)
+        continue;
+      Kept.push_back({Col, Row, FRefs[Slot], Object(Col, Row)});
+      FRefs[Slot] = 0;
+      SetObject(Col, Row, 0);
+    }
+  std::vector<std::uint32_t> Moved(Count);
+  for (std::size_t I = 0; I < Count; ++I)
+    Moved[I] = FRowMap[Order[I]];
+  std::copy(Moved.begin(), Moved.end(), FRowMap.begin() + First);
+  for (const TKeptCell& Cell : Kept) {
+    if (Cell.Ref != 0)
+      FRefs[MakeSlot(Cell.Col, Cell.Row)] = Cell.Ref;
+    SetObject(Cell.Col, Cell.Row, Cell.Object);
+  }
+}
+
+void TCellStore::PermuteCols(int First, std::span<const int> Order, int KeepRows) {
+  CheckPermutation(First, Order);
+  std::size_t Count = Order.size();
+  EnsureMapSize(FColMap, static_cast<std::size_t>(First) + Count);
+  std::vector<TKeptCell> Kept;
+  int KeptRows = std::min<int>(std::max(KeepRows, 0), static_cast<int>(FRowMap.size()));
+  for (int Row = 0; Row < KeptRows; ++Row)
+    for (std::size_t I = 0; I < Count; ++I) {
+      int Col = First + static_cast<int>(I);
+      std::size_t Slot = FindSlot(Col, Row);
+      if (Slot == NoIndex)
+        continue;
+      Kept.push_back({Col, Row, FRefs[Slot], Object(Col, Row)});
+      FRefs[Slot] = 0;
+      SetObject(Col, Row, 0);
+    }
+  std::vector<std::uint32_t> Moved(Count);
+  for (std::size_t I = 0; I < Count; ++I)
+    Moved[I] = FColMap[Order[I]];
+  std::copy(Moved.begin(), Moved.end(), FColMap.begin() + First);
+  for (const TKeptCell& Cell : Kept) {
+    if (Cell.Ref != 0)
+      FRefs[MakeSlot(Cell.Col, Cell.Row)] = Cell.Ref;
+    SetObject(Cell.Col, Cell.Row, Cell.Object);
+  }
+}
+
+// --- text blocks --------------------------------------------------------------
+
+std::size_t TCellStore::RefLength(TRef Ref) {
+  return Ref & LengthMask;
+}
+
+std::string_view TCellStore::Decode(TRef Ref) const {
+  if (Ref == 0)
+    return {};
+  const TBlock& Block = FBlocks[RefBlock(Ref)];
+  if (RefLength(Ref) == LongText)
+    return {Block.Data.get(), Block.Size};
+  return {Block.Data.get() + RefOffset(Ref), RefLength(Ref)};
+}
+
+void TCellStore::AddBlock(std::size_t Size) {
+  TBlock Block;
+  Block.Data = std::make_unique_for_overwrite<char[]>(Size);
+  Block.Size = Size;
+  FBlocks.push_back(std::move(Block));
+}
+
+TCellStore::TRef TCellStore::Append(std::string_view Text) {
+  if (FBlocks.size() + 1 >= MaxBlocks) {
+    std::string Copy(Text);
+    Compact();
+    return Append(Copy);
+  }
+  if (Text.size() >= LongText) {
+    AddBlock(Text.size());
+    std::memcpy(FBlocks.back().Data.get(), Text.data(), Text.size());
+    FBlocks.back().Used = Text.size();
+    return MakeRef(FBlocks.size() - 1, 0, LongText);
+  }
+  if (FCurrentBlock == NoIndex ||
+      FBlocks[FCurrentBlock].Used + Text.size() > FBlocks[FCurrentBlock].Size) {
+    AddBlock(FNextBlockSize);
+    FCurrentBlock = FBlocks.size() - 1;
+    FNextBlockSize = std::min(FNextBlockSize * 2, MaxBlockSize);
+  }
+  TBlock& Block = FBlocks[FCurrentBlock];
+  std::size_t Offset = Block.Used;
+  std::memcpy(Block.Data.get() + Offset, Text.data(), Text.size());
+  Block.Used += Text.size();
+  return MakeRef(FCurrentBlock, Offset, Text.size());
+}
+
+// A long text's block goes at once; short texts stay as garbage until the
+// next rebuild.
+void TCellStore::Release(TRef Ref) {
+  if (Ref == 0)
+    return;
+  if (RefLength(Ref) == LongText) {
+    TBlock& Block = FBlocks[RefBlock(Ref)];
+    FLive -= Block.Size;
+    Block.Data.reset();
+    Block.Size = Block.Used = 0;
+    return;
+  }
+  FLive -= RefLength(Ref);
+  FGarbage += RefLength(Ref);
+}
+
+void TCellStore::CompactIfWorthIt() {
+  if (FGarbage > FLive && FGarbage > FCompactionMinimum)
+    Compact();
+}
+
+void TCellStore::Compact() {
+  std::vector<TBlock> Old = std::move(FBlocks);
+  FBlocks.clear();
+  FCurrentBlock = NoIndex;
+  FNextBlockSize = std::clamp(FLive, FirstBlockSize, MaxBlockSize);
+  for (TRef& Ref : FRefs) {
+    if (Ref == 0)
+      continue;
+    TBlock& Source = Old[RefBlock(Ref)];
+    if (RefLength(Ref) == LongText) {
+      FBlocks.push_back(std::move(Source));
+      Ref = MakeRef(FBlocks.size() - 1, 0, LongText);
+      continue;
+    }
+    Ref = Append({Source.Data.get() + RefOffset(Ref), RefLength(Ref)});
+  }
+  FGarbage = 0;
+}
+
+std::size_t TCellStore::BlockBytes() const {
+  std::size_t Total = 0;
+  for (const TBlock& Block : FBlocks)
+    Total += Block.Size;
+  return Total;
+}
+
+std::size_t TCellStore::ReferenceBytes() const {
+  return FRefs.capacity() * sizeof(TRef) +
+         (FRowMap.capacity() + FColMap.capacity()) * sizeof(std::uint32_t);
+}
+
+} // namespace kest

@@ -1,0 +1,115 @@
+// Text and object storage of a grid, independent of the grid's counts.
+//
+// Memory is the cost that matters for big grids, so a cell is one 8-byte
+// reference into large shared byte blocks instead of a string of its own.
+// Rows and columns are reached through two index maps (logical index ->
+// physical slot), which makes moving, swapping and permuting whole rows or
+// columns a matter of moving 4-byte map entries, never cell texts. Objects
+// live in a hash map that is empty, and free, while no cell carries one.
+//
+// Rewritten texts leave garbage in the blocks; once the garbage outgrows the
+// live text the blocks are rebuilt, so the cost is amortised over the writes.
+// A view returned by Get() stays valid until the next change of the store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kest {
+
+class TCellStore {
+public:
+  TCellStore() = default;
+  TCellStore(const TCellStore&) = delete;
+  TCellStore& operator=(const TCellStore&) = delete;
+
+  // Cells are addressed by column and row, both >= 0 (callers check); a
+  // cell that was never written reads as the empty text and object 0.
+  std::string_view Get(int Col, int Row) const;
+  void Set(int Col, int Row, std::string_view Text);
+  std::intptr_t Object(int Col, int Row) const;
+  void SetObject(int Col, int Row, std::intptr_t Value);
+  void SwapCells(int Col1, int Row1, int Col2, int Row2);
+
+  // Empties the texts of Count cells of a row (a column) from First on.
+  void ClearRowTexts(int Row, int FirstCol, int Count);
+  void ClearColTexts(int Col, int FirstRow, int Count);
+
+  // Rows From..From+Count-1 end up at To..To+Count-1; the rows between the
+  // two places close up. O(distance) map entries, no texts move.
+  void MoveRows(int From, int Count, int To);
+  void MoveCols(int From, int Count, int To);
+  void SwapRows(int Row1, int Row2);
+  void SwapCols(int Col1, int Col2);
+  // Row First+i receives the old row Order[i] (an absolute index within
+  // First..First+Order.size()-1, each used once). The first KeepCols cells
+  // of every row stay where they are. O(rows * (1 + KeepCols)).
+  void PermuteRows(int First, std::span<const int> Order, int KeepCols);
+  void PermuteCols(int First, std::span<const int> Order, int KeepRows);
+
+  // Capacity hints: expected columns per row and rows, so that a bulk load
+  // does not grow the reference table step by step.
+  void SetWidthHint(int Cols) { FWidthHint = Cols; }
+  void Reserve(int Cols, int Rows);
+
+  // Accounting, in bytes.
+  std::size_t LiveBytes() const { return FLive; }
+  std::size_t GarbageBytes() const { return FGarbage; }
+  std::size_t BlockBytes() const;
+  std::size_t ReferenceBytes() const;
+  // Garbage below this never triggers a rebuild (small grids stay cheap).
+  void SetCompactionMinimum(std::size_t Bytes) { FCompactionMinimum = Bytes; }
+  void Compact();
+
+private:
+  using TRef = std::uint64_t;
+  static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
+
+  struct TBlock {
+    std::unique_ptr<char[]> Data;
+    std::size_t Size = 0;
+    std::size_t Used = 0;
+  };
+
+  // Slot lookup; -1 (as size_t max) when the cell has no slot.
+  std::size_t FindSlot(int Col, int Row) const;
+  std::size_t MakeSlot(int Col, int Row);
+  std::uint32_t MakePhysicalRow(int Row);
+  std::uint32_t MakePhysicalCol(int Col);
+  void GrowStride(std::size_t Needed);
+  static void EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size);
+  static std::uint64_t ObjectKey(std::uint32_t PhysRow, std::uint32_t PhysCol) {
+    return (static_cast<std::uint64_t>(PhysRow) << 32) | PhysCol;
+  }
+
+  // Text blocks.
+  TRef Append(std::string_view Text);
+  std::string_view Decode(TRef Ref) const;
+  static std::size_t RefLength(TRef Ref);
+  void Release(TRef Ref);
+  void CompactIfWorthIt();
+  void AddBlock(std::size_t Size);
+
+  std::vector<TRef> FRefs; // physical rows of FStride references
+  std::size_t FStride = 0;
+  std::uint32_t FPhysRows = 0;
+  std::uint32_t FPhysCols = 0;
+  std::vector<std::uint32_t> FRowMap; // logical row -> physical row or NoSlot
+  std::vector<std::uint32_t> FColMap; // logical column -> physical column or NoSlot
+  std::unordered_map<std::uint64_t, std::intptr_t> FObjects;
+  int FWidthHint = 0;
+
+  std::vector<TBlock> FBlocks;
+  std::size_t FCurrentBlock = static_cast<std::size_t>(-1); // block receiving short texts
+  std::size_t FNextBlockSize = 64 * 1024;
+  std::size_t FLive = 0;
+  std::size_t FGarbage = 0;
+  std::size_t FCompactionMinimum = 1 << 20;
+};
+
+} // namespace kest

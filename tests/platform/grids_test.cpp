@@ -1,0 +1,743 @@
+#include "cellstore.h"
+#include "clipboard.h"
+#include "grid_test_helpers.h"
+#include "grids.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace kest {
+namespace {
+
+using test::TDrawnCall;
+using test::TRecordingCanvas;
+using test::TRecordingListener;
+
+template <typename F> std::string IndexErrorOf(F&& Action) {
+  try {
+    Action();
+  } catch (const EInvalidGridOperation& E) {
+    return E.Message();
+  }
+  return "no error";
+}
+
+// --- counts and fixed lines ------------------------------------------------------
+
+struct TCountCase {
+  int Count, Fixed, Current; // before: count 5
+  int NewCount;
+  int WantCount, WantFixed, WantCurrent;
+};
+
+class CountRules : public ::testing::TestWithParam<TCountCase> {};
+
+TEST_P(CountRules, RowsAndColumnsFollowTheSameRules) {
+  const TCountCase& C = GetParam();
+  TStringGrid Rows;
+  Rows.SetFixedRows(C.Fixed);
+  Rows.SetRow(C.Current);
+  Rows.SetRowCount(C.NewCount);
+  EXPECT_EQ(Rows.RowCount(), C.WantCount);
+  EXPECT_EQ(Rows.FixedRows(), C.WantFixed);
+  EXPECT_EQ(Rows.Row(), C.WantCurrent);
+  EXPECT_LE(Rows.Selection().Bottom, C.WantCount - 1);
+
+  TStringGrid Cols;
+  Cols.SetFixedCols(C.Fixed);
+  Cols.SetCol(C.Current);
+  Cols.SetColCount(C.NewCount);
+  EXPECT_EQ(Cols.ColCount(), C.WantCount);
+  EXPECT_EQ(Cols.FixedCols(), C.WantFixed);
+  EXPECT_EQ(Cols.Col(), C.WantCurrent);
+  EXPECT_LE(Cols.Selection().Right, C.WantCount - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CountRules,
+    ::testing::Values(TCountCase{5, 1, 1, 0, 1, 0, 0}, TCountCase{5, 1, 3, -3, 1, 0, 0},
+                      TCountCase{5, 1, 4, 2, 2, 1, 1}, TCountCase{5, 3, 4, 3, 3, 2, 2},
+                      TCountCase{5, 0, 2, 1, 1, 0, 0}, TCountCase{5, 1, 2, 12, 12, 1, 2}));
+
+TEST(GridCounts, TextsBeyondTheCountsComeBackWhenTheCountsGrow) {
+  TStringGrid Grid;
+  Grid.SetCells(4, 4, "far");
+  Grid.SetObjects(4, 4, 77);
+  Grid.SetCells(9, 0, "outside");
+  Grid.SetRowCount(2);
+  Grid.SetColCount(2);
+  EXPECT_EQ(Grid.Rows(1).Count(), 2);
+  EXPECT_EQ(Grid.Cells(4, 4), "far");
+  Grid.SetRowCount(5);
+  Grid.SetColCount(10);
+  EXPECT_EQ(Grid.Rows(4).Strings(4), "far");
+  EXPECT_EQ(Grid.Rows(4).Objects(4), 77);
+  EXPECT_EQ(Grid.Rows(0).Strings(9), "outside");
+  EXPECT_EQ(Grid.Cells(3, 3), "");
+}
+
+TEST(GridFixed, InvalidFixedCountsRaiseTheIndexErrorAndChangeNothing) {
+  for (int Value : {-1, 5, 6, INT_MAX}) {
+    TStringGrid Grid;
+    Grid.SetCol(3);
+    Grid.SetRow(2);
+    EXPECT_EQ(IndexErrorOf([&] { Grid.SetFixedRows(Value); }),
+              "Gitterindex außerhalb des zulässigen Bereichs")
+        << Value;
+    EXPECT_EQ(IndexErrorOf([&] { Grid.SetFixedCols(Value); }),
+              "Gitterindex außerhalb des zulässigen Bereichs")
+        << Value;
+    EXPECT_EQ(Grid.FixedRows(), 1);
+    EXPECT_EQ(Grid.FixedCols(), 1);
+    EXPECT_EQ(Grid.Col(), 3);
+    EXPECT_EQ(Grid.Row(), 2);
+  }
+}
+
+TEST(GridFixed, ANewFixedCountMakesTheFirstFreeCellCurrentAnchorAndTopLeft) {
+  TStringGrid Grid;
+  Grid.SetRowCount(50);
+  Grid.SetColCount(20);
+  Grid.SetRow(40);
+  Grid.SetCol(15);
+  ASSERT_GT(Grid.TopRow(), 1);
+  int Clicks = 0;
+  Grid.SetOnClick([&](TObject*) { ++Clicks; });
+  Grid.SetFixedRows(2);
+  EXPECT_EQ(Grid.Row(), 2);
+  EXPECT_EQ(Grid.Col(), 1);
+  EXPECT_EQ(Grid.TopRow(), 2);
+  EXPECT_EQ(Grid.LeftCol(), 1);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{1, 2, 1, 2}));
+  Grid.SetFixedRows(0);
+  Grid.SetFixedCols(0);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{0, 0, 0, 0}));
+  EXPECT_EQ(Clicks, 0);
+  // Writing the value it already has leaves the current cell alone.
+  Grid.SetRow(7);
+  Grid.SetFixedRows(0);
+  EXPECT_EQ(Grid.Row(), 7);
+}
+
+// --- current cell -------------------------------------------------------------------
+
+TEST(GridCurrentCell, SettersCheckTheIndexAndRaiseTheClickOnAChange) {
+  TStringGrid Grid;
+  int Clicks = 0;
+  Grid.SetOnClick([&](TObject* Sender) {
+    EXPECT_EQ(Sender, &Grid);
+    ++Clicks;
+  });
+  for (int Bad : {-1, 5, INT_MIN}) {
+    EXPECT_EQ(IndexErrorOf([&] { Grid.SetCol(Bad); }),
+              "Gitterindex außerhalb des zulässigen Bereichs");
+    EXPECT_EQ(IndexErrorOf([&] { Grid.SetRow(Bad); }),
+              "Gitterindex außerhalb des zulässigen Bereichs");
+  }
+  EXPECT_EQ(Clicks, 0);
+  Grid.SetCol(1); // unchanged
+  EXPECT_EQ(Clicks, 0);
+  Grid.SetCol(3);
+  Grid.SetRow(4);
+  EXPECT_EQ(Clicks, 2);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{3, 4, 3, 4}));
+  Grid.SetRow(0); // a fixed row can be made current from code
+  EXPECT_EQ(Grid.Row(), 0);
+  EXPECT_EQ(Clicks, 3);
+}
+
+TEST(GridCurrentCell, SettingARowFarDownScrollsItIntoView) {
+  TStringGrid Grid;
+  Grid.SetRowCount(1000);
+  Grid.SetRow(500);
+  EXPECT_FALSE(Grid.CellRect(1, 500).IsEmpty());
+  EXPECT_LE(Grid.CellRect(1, 500).Bottom, Grid.ClientHeight());
+  Grid.SetRow(3);
+  EXPECT_EQ(Grid.TopRow(), 3);
+}
+
+// --- cells, rows and columns -----------------------------------------------------------
+
+TEST(GridCells, NegativeIndexesAreRefused) {
+  TStringGrid Grid;
+  for (auto [C, R] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {-5, -5}}) {
+    EXPECT_EQ(IndexErrorOf([&] { (void)Grid.Cells(C, R); }),
+              "Gitterindex außerhalb des zulässigen Bereichs");
+    EXPECT_EQ(IndexErrorOf([&] { Grid.SetCells(C, R, "x"); }),
+              "Gitterindex außerhalb des zulässigen Bereichs");
+    EXPECT_EQ(IndexErrorOf([&] { Grid.SetObjects(C, R, 1); }),
+              "Gitterindex außerhalb des zulässigen Bereichs");
+  }
+}
+
+TEST(GridCells, RowsAndColsAreCopiesOfTextAndObject) {
+  TStringGrid Grid;
+  Grid.SetColCount(3);
+  Grid.SetRowCount(4);
+  for (int C = 0; C < 3; ++C)
+    for (int R = 0; R < 4; ++R) {
+      Grid.SetCells(C, R, std::to_string(C) + "/" + std::to_string(R));
+      Grid.SetObjects(C, R, C * 10 + R);
+    }
+  TStringList Row = Grid.Rows(2);
+  ASSERT_EQ(Row.Count(), 3);
+  TStringList Col = Grid.Cols(1);
+  ASSERT_EQ(Col.Count(), 4);
+  for (int C = 0; C < 3; ++C) {
+    EXPECT_EQ(Row.Strings(C), std::to_string(C) + "/2");
+    EXPECT_EQ(Row.Objects(C), C * 10 + 2);
+  }
+  for (int R = 0; R < 4; ++R) {
+    EXPECT_EQ(Col.Strings(R), "1/" + std::to_string(R));
+    EXPECT_EQ(Col.Objects(R), 10 + R);
+  }
+  Row.SetStrings(0, "changed");
+  EXPECT_EQ(Grid.Cells(0, 2), "0/2");
+}
+
+TEST(GridCells, AssigningALineCopiesAsManyEntriesAsBothHave) {
+  struct TCase {
+    int Entries;
+    std::vector<std::string> Want; // row 1 after the assignment
+  };
+  for (const TCase& Case :
+       {TCase{2, {"n0", "n1", "o2", "o3"}}, TCase{4, {"n0", "n1", "n2", "n3"}},
+        TCase{6, {"n0", "n1", "n2", "n3"}}, TCase{0, {"o0", "o1", "o2", "o3"}}}) {
+    TStringGrid Grid;
+    Grid.SetColCount(4);
+    for (int C = 0; C < 6; ++C)
+      Grid.SetCells(C, 1, "o" + std::to_string(C));
+    TStringList Source;
+    for (int I = 0; I < Case.Entries; ++I)
+      Source.AddObject("n" + std::to_string(I), 100 + I);
+    Grid.SetRows(1, Source);
+    for (int C = 0; C < 4; ++C) {
+      EXPECT_EQ(Grid.Cells(C, 1), Case.Want[C]) << Case.Entries << " entries, col " << C;
+      EXPECT_EQ(Grid.Objects(C, 1), C < Case.Entries ? 100 + C : 0);
+    }
+    EXPECT_EQ(Grid.Cells(4, 1), "o4") << "cells beyond the count are never assigned";
+  }
+}
+
+TEST(GridCells, ColumnAssignmentAndClearing) {
+  TStringGrid Grid; // 5 x 5
+  TStringList Source;
+  for (const char* Text : {"a", "b", "c"})
+    Source.Add(Text);
+  Grid.SetCells(2, 4, "kept");
+  Grid.SetObjects(2, 1, 9);
+  Grid.SetCols(2, Source);
+  EXPECT_EQ(Grid.Cols(2).Strings(1), "b");
+  EXPECT_EQ(Grid.Objects(2, 1), 0);
+  EXPECT_EQ(Grid.Cells(2, 4), "kept");
+  Grid.SetObjects(2, 1, 9);
+  Grid.ClearCol(2);
+  EXPECT_EQ(Grid.Cols(2).Strings(0), "");
+  EXPECT_EQ(Grid.Cols(2).Strings(4), "");
+  EXPECT_EQ(Grid.Objects(2, 1), 9) << "clearing empties texts only";
+  Grid.SetCells(3, 3, "x");
+  Grid.ClearRow(3);
+  EXPECT_EQ(Grid.Cells(3, 3), "");
+}
+
+// --- geometry -------------------------------------------------------------------------------
+
+TEST(GridGeometry, CellRectAndMouseCoordAgreeWhileScrolled) {
+  TStringGrid Grid;
+  Grid.SetColCount(30);
+  Grid.SetRowCount(200);
+  Grid.SetColWidths(3, 100);
+  Grid.SetRowHeights(150, 40);
+  Grid.SetClientSize(400, 300);
+  for (auto [C, R] : std::vector<std::pair<int, int>>{{0, 0}, {5, 1}, {20, 150}, {29, 199}}) {
+    Grid.SetCol(std::max(C, 1));
+    Grid.SetRow(std::max(R, 1));
+    TRect Rect = Grid.CellRect(C, R);
+    ASSERT_FALSE(Rect.IsEmpty()) << C << "," << R;
+    EXPECT_EQ(Rect.Width(), Grid.ColWidths(C));
+    EXPECT_EQ(Rect.Height(), Grid.RowHeights(R));
+    for (auto [X, Y] : std::vector<std::pair<int, int>>{{Rect.Left, Rect.Top},
+                                                        {Rect.Right - 1, Rect.Bottom - 1},
+                                                        {Rect.Left + 3, Rect.Top + 5}})
+      EXPECT_EQ(Grid.MouseCoord(X, Y), (TGridCoord{C, R})) << X << "," << Y;
+    // The grid line right after a cell still belongs to it.
+    EXPECT_EQ(Grid.MouseCoord(Rect.Right, Rect.Top).X, C);
+  }
+  EXPECT_TRUE(Grid.CellRect(2, 2).IsEmpty()) << "scrolled out";
+  EXPECT_EQ(Grid.CellRect(2, 2), TRect{});
+  EXPECT_EQ(Grid.MouseCoord(-1, 10), (TGridCoord{-1, 0}));
+  EXPECT_EQ(Grid.MouseCoord(10, 300), (TGridCoord{0, -1}));
+}
+
+TEST(GridGeometry, DefaultLayoutAndVisibleCounts) {
+  TStringGrid Grid;
+  EXPECT_EQ(Grid.DefaultColWidth(), 64);
+  EXPECT_EQ(Grid.DefaultRowHeight(), 24);
+  EXPECT_EQ(Grid.GridLineWidth(), 1);
+  EXPECT_EQ(Grid.CellRect(1, 1), (TRect{65, 25, 129, 49}));
+  EXPECT_EQ(Grid.CellRect(2, 3), (TRect{130, 75, 194, 99}));
+  Grid.SetClientSize(65 + 3 * 65, 25 + 4 * 25);
+  EXPECT_EQ(Grid.VisibleColCount(), 3);
+  EXPECT_EQ(Grid.VisibleRowCount(), 4);
+  Grid.SetOptions(Grid.Options() & ~(goFixedVertLine | goVertLine));
+  EXPECT_EQ(Grid.CellRect(1, 1), (TRect{64, 25, 128, 49}));
+}
+
+// --- keyboard ---------------------------------------------------------------------------------
+
+struct TKeyCase {
+  std::uint16_t Key;
+  TShiftState Shift;
+  TGridOptions Extra;
+  int FromCol, FromRow, ToCol, ToRow;
+};
+
+class KeyNavigation : public ::testing::TestWithParam<TKeyCase> {};
+
+// 10 columns, 20 rows, one fixed line each way, 3 rows shown per page.
+TEST_P(KeyNavigation, MovesTheCurrentCell) {
+  const TKeyCase& K = GetParam();
+  TStringGrid Grid;
+  Grid.SetColCount(10);
+  Grid.SetRowCount(20);
+  Grid.SetOptions(Grid.Options() | K.Extra);
+  Grid.SetCol(K.FromCol);
+  Grid.SetRow(K.FromRow);
+  int Clicks = 0;
+  Grid.SetOnClick([&](TObject*) { ++Clicks; });
+  std::uint16_t Key = K.Key;
+  Grid.KeyDown(Key, K.Shift);
+  EXPECT_EQ(Grid.Col(), K.ToCol);
+  EXPECT_EQ(Grid.Row(), K.ToRow);
+  EXPECT_EQ(Clicks, (K.ToCol != K.FromCol || K.ToRow != K.FromRow) ? 1 : 0);
+  EXPECT_FALSE(Grid.CellRect(K.ToCol, K.ToRow).IsEmpty()) << "scrolled into view";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyNavigation,
+    ::testing::Values(
+        TKeyCase{VK_DOWN, 0, 0, 1, 1, 1, 2}, TKeyCase{VK_UP, 0, 0, 1, 1, 1, 1},
+        TKeyCase{VK_LEFT, 0, 0, 1, 1, 1, 1}, TKeyCase{VK_RIGHT, 0, 0, 9, 5, 9, 5},
+        TKeyCase{VK_RIGHT, 0, 0, 4, 5, 5, 5}, TKeyCase{VK_DOWN, 0, 0, 3, 19, 3, 19},
+        TKeyCase{VK_NEXT, 0, 0, 2, 1, 2, 4}, TKeyCase{VK_NEXT, 0, 0, 2, 18, 2, 19},
+        TKeyCase{VK_PRIOR, 0, 0, 2, 10, 2, 7}, TKeyCase{VK_PRIOR, 0, 0, 2, 2, 2, 1},
+        TKeyCase{VK_HOME, 0, 0, 5, 5, 1, 5}, TKeyCase{VK_END, 0, 0, 5, 5, 9, 5},
+        TKeyCase{VK_HOME, ssCtrl, 0, 5, 5, 1, 1}, TKeyCase{VK_END, ssCtrl, 0, 5, 5, 9, 19},
+        TKeyCase{VK_TAB, 0, 0, 3, 3, 3, 3}, TKeyCase{VK_TAB, 0, goTabs, 3, 3, 4, 3},
+        TKeyCase{VK_TAB, 0, goTabs, 9, 5, 1, 6}, TKeyCase{VK_TAB, ssShift, goTabs, 1, 6, 9, 5},
+        TKeyCase{VK_TAB, 0, goTabs, 9, 19, 9, 19}, TKeyCase{VK_TAB, ssShift, goTabs, 1, 1, 1, 1},
+        TKeyCase{'A', 0, 0, 3, 3, 3, 3}));
+
+TEST(GridKeyboard, ShiftExtendsTheSelectionOnlyWithRangeSelect) {
+  TStringGrid Grid;
+  Grid.SetColCount(10);
+  Grid.SetRowCount(20);
+  Grid.SetCol(2);
+  Grid.SetRow(2);
+  for (std::uint16_t Key : {VK_DOWN, VK_DOWN, VK_RIGHT}) {
+    std::uint16_t K = Key;
+    Grid.KeyDown(K, ssShift);
+  }
+  EXPECT_EQ(Grid.Selection(), (TGridRect{2, 2, 3, 4}));
+  std::uint16_t Up = VK_UP;
+  Grid.KeyDown(Up, ssShift);
+  Grid.KeyDown(Up, ssShift);
+  Grid.KeyDown(Up, ssShift);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{2, 1, 3, 2})) << "the anchor stays where it was";
+  std::uint16_t Down = VK_DOWN;
+  Grid.KeyDown(Down, 0);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{3, 2, 3, 2}));
+
+  Grid.SetOptions(Grid.Options() & ~goRangeSelect);
+  Grid.KeyDown(Down, ssShift);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{3, 3, 3, 3}));
+  Grid.SetOptions(Grid.Options() | goRowSelect);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{1, 3, 9, 3}));
+}
+
+TEST(GridKeyboard, KeyEventsComeFirstAndCanSwallowTheKey) {
+  TStringGrid Grid;
+  std::vector<std::uint16_t> Seen;
+  Grid.SetOnKeyDown([&](TObject*, std::uint16_t& Key, TShiftState) {
+    Seen.push_back(Key);
+    if (Key == VK_DOWN)
+      Key = 0;
+  });
+  std::uint16_t Down = VK_DOWN;
+  Grid.KeyDown(Down, 0);
+  std::uint16_t Right = VK_RIGHT;
+  Grid.KeyDown(Right, 0);
+  EXPECT_EQ(Seen, (std::vector<std::uint16_t>{VK_DOWN, VK_RIGHT}));
+  EXPECT_EQ(Grid.Row(), 1);
+  EXPECT_EQ(Grid.Col(), 2);
+  char Typed = 'q';
+  Grid.SetOnKeyPress([](TObject*, char& Key) { Key = 'Q'; });
+  Grid.KeyPress(Typed);
+  EXPECT_EQ(Typed, 'Q');
+  int Ups = 0;
+  Grid.SetOnKeyUp([&](TObject*, std::uint16_t&, TShiftState) { ++Ups; });
+  Grid.KeyUp(Right, 0);
+  EXPECT_EQ(Ups, 1);
+}
+
+TEST(GridEditor, EnterAndF2ToggleTheEditorOnlyWithEditing) {
+  struct TStep {
+    std::uint16_t Key;
+    bool Want;
+  };
+  TStringGrid Grid;
+  TRecordingListener Listener;
+  Grid.SetRepaintListener(&Listener);
+  std::uint16_t Enter = VK_RETURN;
+  Grid.KeyDown(Enter, 0);
+  EXPECT_FALSE(Grid.EditorMode());
+  Grid.SetEditorMode(true);
+  EXPECT_FALSE(Grid.EditorMode());
+  Grid.SetOptions(Grid.Options() | goEditing);
+  for (TStep Step : {TStep{VK_RETURN, true}, TStep{VK_LEFT, true}, TStep{VK_RETURN, false},
+                     TStep{VK_F2, true}, TStep{VK_F2, false}, TStep{VK_F2, true},
+                     TStep{VK_ESCAPE, false}, TStep{VK_F2, true}, TStep{VK_DOWN, false}}) {
+    std::uint16_t Key = Step.Key;
+    Grid.KeyDown(Key, 0);
+    EXPECT_EQ(Grid.EditorMode(), Step.Want) << "after key " << Step.Key;
+  }
+  EXPECT_EQ(Grid.Row(), 2) << "Down moved on and closed the editor";
+  EXPECT_EQ(Grid.Col(), 1) << "Left stayed in the editor";
+  EXPECT_EQ(Listener.EditorChanges, 8);
+  char Typed = 'x';
+  Grid.KeyPress(Typed);
+  EXPECT_TRUE(Grid.EditorMode());
+  Grid.SetOptions(Grid.Options() & ~goEditing);
+  EXPECT_FALSE(Grid.EditorMode());
+}
+
+// --- mouse -----------------------------------------------------------------------------------
+
+TEST(GridMouse, PressMovesDragExtendsReleaseClicks) {
+  TStringGrid Grid;
+  Grid.SetColCount(8);
+  Grid.SetRowCount(8);
+  std::vector<std::string> Log;
+  Grid.SetOnClick([&](TObject*) { Log.push_back("click"); });
+  Grid.SetOnMouseDown([&](TObject*, TMouseButton B, TShiftState, int X, int Y) {
+    Log.push_back("down " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+  });
+  Grid.SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int, int) { Log.push_back("up"); });
+  TRect A = Grid.CellRect(2, 1);
+  TRect B = Grid.CellRect(3, 3);
+  Grid.MouseDown(mbLeft, ssLeft, A.Left + 5, A.Top + 5);
+  EXPECT_TRUE(Grid.Focused());
+  EXPECT_EQ(Grid.Selection(), (TGridRect{2, 1, 2, 1}));
+  Grid.MouseMove(ssLeft, B.Left + 5, B.Top + 5);
+  Grid.MouseUp(mbLeft, 0, B.Left + 5, B.Top + 5);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{2, 1, 3, 3}));
+  EXPECT_EQ(Log, (std::vector<std::string>{"down 0 135,30", "click", "up"}));
+  Grid.MouseMove(0, A.Left + 5, A.Top + 5);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{2, 1, 3, 3})) << "no drag without a press";
+
+  TRect Header = Grid.CellRect(3, 0);
+  Grid.MouseDown(mbLeft, ssLeft, Header.Left + 5, Header.Top + 5);
+  Grid.MouseUp(mbLeft, 0, Header.Left + 5, Header.Top + 5);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{2, 1, 3, 3})) << "fixed cells never become current";
+
+  TRect C = Grid.CellRect(4, 4);
+  Grid.MouseDown(mbLeft, ssLeft | ssShift, C.Left + 5, C.Top + 5);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{2, 1, 4, 4})) << "shift-press extends from the anchor";
+  Grid.MouseDown(mbRight, ssRight, B.Left + 5, B.Top + 5);
+  EXPECT_EQ(Grid.Col(), 4) << "only the left button moves the current cell";
+}
+
+TEST(GridMouse, DoublePressRaisesDblClickAndOpensTheEditor) {
+  TStringGrid Grid;
+  Grid.SetOptions(Grid.Options() | goEditing);
+  int Doubles = 0;
+  Grid.SetOnDblClick([&](TObject*) { ++Doubles; });
+  TRect Cell = Grid.CellRect(1, 1);
+  Grid.MouseDown(mbLeft, ssLeft | ssDouble, Cell.Left + 1, Cell.Top + 1);
+  EXPECT_EQ(Doubles, 1);
+  EXPECT_TRUE(Grid.EditorMode());
+}
+
+// --- painting -------------------------------------------------------------------------------
+
+class TStateRecordingGrid : public TStringGrid {
+public:
+  struct TSeen {
+    int Col, Row;
+    TGridDrawState State;
+    TColor Brush, Font;
+  };
+  std::vector<TSeen> Seen;
+  void DrawCell(int ACol, int ARow, TRect Rect, TGridDrawState State) override {
+    Seen.push_back({ACol, ARow, State, Canvas().BrushColor, Canvas().FontColor});
+    TStringGrid::DrawCell(ACol, ARow, Rect, State);
+  }
+};
+
+TEST(GridPainting, DefaultColoursAndStatesPerCell) {
+  struct TCase {
+    int Col, Row;
+    TGridDrawState State;
+    TColor Brush, Font;
+    bool FocusFrame;
+  };
+  TStateRecordingGrid Grid;
+  TRecordingCanvas Canvas;
+  Grid.SetCanvas(&Canvas);
+  Grid.SetFocus();
+  Grid.SetSelection({1, 1, 2, 2}); // current cell (2, 2)
+  Grid.SetCells(1, 2, "text");
+  for (const TCase& Case : {TCase{0, 0, gdFixed, clBtnFace, clBtnText, false},
+                            TCase{3, 0, gdFixed, clBtnFace, clBtnText, false},
+                            TCase{1, 2, gdSelected, clHighlight, clHighlightText, false},
+                            TCase{2, 2, gdFocused, clWindow, clWindowText, true},
+                            TCase{3, 3, 0, clWindow, clWindowText, false}}) {
+    Canvas.Calls.clear();
+    Grid.Seen.clear();
+    Grid.PaintCell(Case.Col, Case.Row);
+    TRect Rect = Grid.CellRect(Case.Col, Case.Row);
+    ASSERT_EQ(Grid.Seen.size(), 1u);
+    EXPECT_EQ(Grid.Seen[0].State, Case.State) << Case.Col << "," << Case.Row;
+    ASSERT_GE(Canvas.Calls.size(), 2u);
+    EXPECT_EQ(Canvas.Calls[0].Kind, TDrawnCall::FillCall);
+    EXPECT_EQ(Canvas.Calls[0].Rect, Rect);
+    EXPECT_EQ(Canvas.Calls[0].Brush, Case.Brush);
+    EXPECT_EQ(Canvas.Calls[1].Kind, TDrawnCall::TextCall);
+    EXPECT_EQ(Canvas.Calls[1].Font, Case.Font);
+    EXPECT_EQ(Canvas.Calls[1].X, Rect.Left + 2);
+    EXPECT_EQ(Canvas.Calls[1].Y, Rect.Top + 2);
+    EXPECT_EQ(Canvas.Calls[1].Text, Grid.Cells(Case.Col, Case.Row));
+    EXPECT_EQ(Canvas.CountOf(TDrawnCall::FocusCall), Case.FocusFrame ? 1 : 0);
+  }
+  Grid.SetOptions(Grid.Options() | goDrawFocusSelected);
+  Grid.Seen.clear();
+  Grid.PaintCell(2, 2);
+  EXPECT_EQ(Grid.Seen[0].State, gdSelected | gdFocused);
+  EXPECT_EQ(Grid.Seen[0].Brush, clHighlight);
+
+  Grid.SetFixedColor(clRed);
+  Grid.SetColor(clWhite);
+  Grid.SetFontColor(clBlack);
+  Grid.Seen.clear();
+  Grid.PaintCell(0, 3);
+  Grid.PaintCell(4, 4);
+  EXPECT_EQ(Grid.Seen[0].Brush, clRed);
+  EXPECT_EQ(Grid.Seen[0].Font, clBtnText);
+  EXPECT_EQ(Grid.Seen[1].Brush, clWhite);
+  EXPECT_EQ(Grid.Seen[1].Font, clBlack);
+}
+
+TEST(GridPainting, DrawCellUsesTheCallersColoursAndHonoursDefaultDrawing) {
+  TStringGrid Grid;
+  TRecordingCanvas Canvas;
+  Grid.SetCanvas(&Canvas);
+  Grid.SetCells(3, 2, "abc");
+  Canvas.BrushColor = clRed;
+  Canvas.FontColor = clWhite;
+  Grid.DrawCell(3, 2, {10, 20, 50, 40}, 0);
+  ASSERT_EQ(Canvas.Calls.size(), 2u);
+  EXPECT_EQ(Canvas.Calls[0].Brush, clRed);
+  EXPECT_EQ(Canvas.Calls[0].Rect, (TRect{10, 20, 50, 40}));
+  EXPECT_EQ(Canvas.Calls[1].Font, clWhite);
+  EXPECT_EQ(Canvas.Calls[1].Text, "abc");
+  EXPECT_EQ(Canvas.Calls[1].X, 12);
+  EXPECT_EQ(Canvas.Calls[1].Y, 22);
+  Canvas.Calls.clear();
+  Grid.SetDefaultDrawing(false);
+  Grid.PaintGrid();
+  EXPECT_EQ(Canvas.CountOf(TDrawnCall::FillCall), 0);
+  Grid.SetCanvas(nullptr);
+  Grid.SetDefaultDrawing(true);
+  Grid.PaintGrid(); // the null canvas takes everything
+  EXPECT_TRUE(Canvas.Calls.size() > 0 && Canvas.CountOf(TDrawnCall::FillCall) == 0);
+}
+
+TEST(GridPainting, PaintGridTouchesOnlyShownCells) {
+  TStringGrid Grid;
+  TRecordingCanvas Canvas;
+  Grid.SetCanvas(&Canvas);
+  Grid.SetColCount(8);
+  Grid.SetRowCount(1000000);
+  Grid.SetClientSize(65 * 3, 25 * 4);
+  Grid.SetRow(500000);
+  Grid.PaintGrid();
+  EXPECT_EQ(Canvas.CountOf(TDrawnCall::FillCall), 3 * 4);
+  EXPECT_EQ(Canvas.CountOf(TDrawnCall::LineCall), 3 + 4);
+  for (const TDrawnCall& Call : Canvas.Calls)
+    if (Call.Kind == TDrawnCall::TextCall && !Call.Text.empty())
+      ADD_FAILURE() << "unexpected text " << Call.Text;
+}
+
+TEST(GridPainting, ListenerHearsOnlyAboutShownCells) {
+  TStringGrid Grid;
+  TRecordingListener Listener;
+  Grid.SetRepaintListener(&Listener);
+  Grid.SetRowCount(100);
+  int MetricsBefore = Listener.MetricChanges;
+  Grid.SetCells(2, 2, "shown");
+  Grid.SetCells(2, 90, "hidden");
+  Grid.SetCells(7, 2, "beyond the columns");
+  EXPECT_EQ(Listener.Cells, (std::vector<TGridCoord>{{2, 2}}));
+  Grid.SetRow(90);
+  EXPECT_GT(Listener.MetricChanges, MetricsBefore) << "scrolling changes the metrics";
+  Listener.Cells.clear();
+  Grid.SetCells(2, 90, "now shown");
+  EXPECT_EQ(Listener.Cells, (std::vector<TGridCoord>{{2, 90}}));
+}
+
+// --- the cell store -------------------------------------------------------------------------
+
+std::string CellName(int C, int R) {
+  return std::to_string(C) + ":" + std::to_string(R);
+}
+
+TEST(GridStore, ManyCellsAndWholeLineMoves) {
+  const int Cols = 8, Rows = 20000;
+  TStringGrid Grid;
+  Grid.ReserveCells(Cols, Rows);
+  for (int R = 0; R < Rows; ++R) {
+    std::vector<std::string> Texts;
+    for (int C = 0; C < Cols; ++C)
+      Texts.push_back(CellName(C, R));
+    std::vector<std::string_view> Pieces(Texts.begin(), Texts.end());
+    Grid.SetRowCells(R, 0, Pieces);
+  }
+  Grid.SetObjects(3, 5, 35);
+  for (int R = 0; R < Rows; R += 997)
+    for (int C = 0; C < Cols; ++C)
+      ASSERT_EQ(Grid.CellView(C, R), CellName(C, R));
+
+  // Reverse all rows but keep column 0 in place.
+  std::vector<int> Order(Rows);
+  for (int I = 0; I < Rows; ++I)
+    Order[I] = Rows - 1 - I;
+  Grid.PermuteRows(0, Order, 1);
+  for (int R : {0, 1, 5, Rows - 6, Rows - 1}) {
+    EXPECT_EQ(Grid.Cells(0, R), CellName(0, R));
+    EXPECT_EQ(Grid.Cells(5, R), CellName(5, Rows - 1 - R));
+  }
+  EXPECT_EQ(Grid.Objects(3, Rows - 6), 35);
+
+  Grid.MoveRows(Rows - 1, 1, 0); // last row to the front
+  EXPECT_EQ(Grid.Cells(5, 0), CellName(5, 0));
+  EXPECT_EQ(Grid.Cells(5, 1), CellName(5, Rows - 1));
+  Grid.SwapCols(1, 6);
+  EXPECT_EQ(Grid.Cells(1, 1), CellName(6, Rows - 1));
+  Grid.MoveCols(0, 1, 7);
+  EXPECT_EQ(Grid.Cells(7, 0), CellName(0, Rows - 1));
+  EXPECT_EQ(Grid.Cells(0, 1), CellName(6, Rows - 1));
+  Grid.SwapCells(0, 1, 3, 4);
+  EXPECT_EQ(Grid.Cells(3, 4), CellName(6, Rows - 1));
+  EXPECT_LT(Grid.CellStore().ReferenceBytes(), static_cast<std::size_t>(Cols * Rows * 8 * 2));
+}
+
+TEST(GridStore, PermutationsMustBePermutations) {
+  TStringGrid Grid;
+  for (std::vector<int> Bad : {std::vector<int>{1, 1}, std::vector<int>{0, 2}, {3, 5}}) {
+    EXPECT_THROW(Grid.PermuteRows(1, Bad), ERangeError);
+    EXPECT_THROW(Grid.PermuteCols(1, Bad), ERangeError);
+  }
+  Grid.SetCells(1, 0, "h1");
+  Grid.SetCells(2, 0, "h2");
+  Grid.SetCells(1, 1, "a");
+  Grid.SetCells(2, 1, "b");
+  Grid.PermuteCols(1, std::vector<int>{2, 1}, 1);
+  EXPECT_EQ(Grid.Cells(1, 0), "h1") << "kept rows stay";
+  EXPECT_EQ(Grid.Cells(1, 1), "b");
+  EXPECT_EQ(Grid.Cells(2, 1), "a");
+}
+
+TEST(GridStore, OverflowingLineIndexesRaiseTheOverflowError) {
+  TStringGrid Grid;
+  EXPECT_THROW(Grid.MoveRows(INT_MAX, 1, 0), EIntOverflow);
+  EXPECT_THROW(Grid.MoveCols(0, 2, INT_MAX - 1), EIntOverflow);
+  std::string_view Piece = "x";
+  EXPECT_THROW(Grid.SetRowCells(0, INT_MAX, std::span(&Piece, 1)), EIntOverflow);
+}
+
+TEST(CellStoreArena, RewritingKeepsTextsAndBoundsGarbage) {
+  TCellStore Store;
+  Store.SetCompactionMinimum(4096);
+  const int Cells = 500;
+  std::vector<std::string> Last(Cells);
+  std::size_t MaxBlocks = 0;
+  for (int Round = 0; Round < 60; ++Round) {
+    for (int I = 0; I < Cells; ++I) {
+      Last[I] = std::string(20 + (I + Round) % 40, static_cast<char>('a' + Round % 26)) +
+                std::to_string(I);
+      Store.Set(I % 7, I / 7, Last[I]);
+    }
+    EXPECT_LE(Store.GarbageBytes(), std::max<std::size_t>(Store.LiveBytes(), 4096));
+    MaxBlocks = std::max(MaxBlocks, Store.BlockBytes());
+  }
+  std::size_t Live = 0;
+  for (int I = 0; I < Cells; ++I) {
+    ASSERT_EQ(Store.Get(I % 7, I / 7), Last[I]);
+    Live += Last[I].size();
+  }
+  EXPECT_EQ(Store.LiveBytes(), Live);
+  EXPECT_LT(MaxBlocks, 60 * Live / 10) << "the blocks did not grow with every round";
+
+  // A text copied from a cell of the same store, and a cell set to itself.
+  Store.Set(50, 50, Store.Get(0, 0));
+  Store.Set(0, 0, Store.Get(0, 0));
+  EXPECT_EQ(Store.Get(50, 50), Last[0]);
+  EXPECT_EQ(Store.Get(0, 0), Last[0]);
+  Store.Compact();
+  EXPECT_EQ(Store.GarbageBytes(), 0u);
+  EXPECT_EQ(Store.Get(50, 50), Last[0]);
+  EXPECT_EQ(Store.Get((Cells - 1) % 7, (Cells - 1) / 7), Last[Cells - 1]);
+}
+
+TEST(CellStoreArena, LongTextsGetTheirOwnBlockAndFreeIt) {
+  TCellStore Store;
+  std::string Long(3 << 20, 'L');
+  Long.back() = 'E';
+  Store.Set(1, 1, "short");
+  std::size_t Before = Store.BlockBytes();
+  Store.Set(2, 2, Long);
+  EXPECT_EQ(Store.Get(2, 2), Long);
+  EXPECT_EQ(Store.BlockBytes(), Before + Long.size());
+  Store.Set(3, 3, Store.Get(2, 2));
+  Store.Set(2, 2, "");
+  EXPECT_EQ(Store.BlockBytes(), Before + Long.size());
+  EXPECT_EQ(Store.Get(3, 3), Long);
+  EXPECT_EQ(Store.LiveBytes(), Long.size() + 5);
+  Store.Compact();
+  EXPECT_EQ(Store.Get(3, 3), Long);
+  EXPECT_EQ(Store.Get(1, 1), "short");
+}
+
+TEST(CellStoreArena, EmptyAndUnwrittenCellsCostNoSlots) {
+  TCellStore Store;
+  Store.Set(1000, 1000000, "");
+  Store.SetObject(1000, 1000000, 0);
+  EXPECT_EQ(Store.ReferenceBytes(), 0u);
+  EXPECT_EQ(Store.Get(1000, 1000000), "");
+  EXPECT_EQ(Store.Object(5, 5), 0);
+}
+
+// --- clipboard ----------------------------------------------------------------------------------
+
+TEST(ClipboardTest, InMemoryByDefaultAndReplaceable) {
+  class TFake : public TClipboard {
+  public:
+    bool HasText() const override { return true; }
+    std::string Text() const override { return "fake"; }
+    void SetText(const std::string&) override {}
+  } Fake;
+  Clipboard().SetText("a\tb\r\n");
+  EXPECT_TRUE(Clipboard().HasText());
+  EXPECT_EQ(Clipboard().Text(), "a\tb\r\n");
+  SetClipboard(&Fake);
+  EXPECT_EQ(Clipboard().Text(), "fake");
+  SetClipboard(nullptr);
+  EXPECT_EQ(Clipboard().Text(), "a\tb\r\n");
+}
+
+} // namespace
+} // namespace kest
