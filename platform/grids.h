@@ -296,6 +296,14 @@ private:
   struct TAxis;
   TAxis ColAxis() const;
   TAxis RowAxis() const;
+  // The line whose trailing border lies under Pos (a band of 7 pixels, or
+  // the grid line itself when wider), -1 when none; shown lines only.
+  int SizingLineAt(bool Columns, int Pos) const;
+  // Pixel extent of the fixed lines of an axis, and where a line starts
+  // (-1 when not shown).
+  int FixedExtent(bool Columns) const;
+  int LineStart(bool Columns, int Index) const;
+  bool StartSizing(int X, int Y);
   // Key navigation.
   bool NavigationTarget(std::uint16_t Key, TShiftState Shift, int& ACol, int& ARow) const;
   bool TabTarget(bool Backwards, int& ACol, int& ARow) const;
@@ -324,6 +332,11 @@ private:
   bool FDefaultDrawing = true;
   bool FFocused = false;
   bool FSelecting = false; // a left press on a cell, until its release
+  // A press on a line border with goColSizing / goRowSizing drags that
+  // line's extent until the release; -1 while no line is being sized.
+  int FSizingCol = -1;
+  int FSizingRow = -1;
+  int FSizingOrigin = 0; // pixel start of the line being sized
 
   int FDefaultColWidth = 64;
   int FDefaultRowHeight = 24;

@@ -285,6 +285,30 @@ std::vector<TStringGrid::TShownLine> TStringGrid::ShownLines(bool Columns) const
   return Lines;
 }
 
+int TStringGrid::FixedExtent(bool Columns) const {
+  return (Columns ? ColAxis() : RowAxis()).FixedBoundary();
+}
+
+int TStringGrid::LineStart(bool Columns, int Index) const {
+  return (Columns ? ColAxis() : RowAxis()).Start(Index);
+}
+
+int TStringGrid::SizingLineAt(bool Columns, int Pos) const {
+  TAxis Axis = Columns ? ColAxis() : RowAxis();
+  int Zone = Axis.Line >= 7 ? Axis.Line : 7;
+  int Back = Axis.Line >= 7 ? 0 : (7 - Axis.Line) / 2;
+  int Line = Axis.FixedBoundary();
+  for (int Index = Axis.First; Index < Axis.Count; ++Index) {
+    Line = CheckedAdd(Line, Axis.Extent(Index));
+    if (Line > Axis.Client)
+      return -1;
+    if (Pos >= Line - Back && Pos <= Line - Back + Zone)
+      return Index;
+    Line = CheckedAdd(Line, Axis.Line);
+  }
+  return -1;
+}
+
 // --- cells and points -------------------------------------------------------------------
 
 TRect TStringGrid::CellRect(int ACol, int ARow) const {

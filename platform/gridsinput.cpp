@@ -11,7 +11,7 @@ void TStringGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
   if (Button == mbLeft && (Shift & ssDouble)) {
     DblClick();
     SetEditorMode(true);
-  } else if (Button == mbLeft) {
+  } else if (Button == mbLeft && !StartSizing(X, Y)) {
     TGridCoord Cell = MouseCoord(X, Y);
     // Fixed cells are headers: a press there never makes them current.
     if (Cell.X >= FFixedCols && Cell.Y >= FFixedRows) {
@@ -28,6 +28,10 @@ void TStringGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
 // stops at the first scrolled line, beyond the client edge it keeps the
 // axis where it was.
 void TStringGrid::MouseMove(TShiftState Shift, int X, int Y) {
+  if (FSizingCol >= 0)
+    SetColWidths(FSizingCol, std::max(X - FSizingOrigin, 0));
+  if (FSizingRow >= 0)
+    SetRowHeights(FSizingRow, std::max(Y - FSizingOrigin, 0));
   if (FSelecting && (FOptions & goRangeSelect)) {
     TGridCoord Cell = MouseCoord(X, Y);
     int NewCol = Cell.X < 0 ? FCol : std::max(Cell.X, FFixedCols);
@@ -43,10 +47,31 @@ void TStringGrid::MouseMove(TShiftState Shift, int X, int Y) {
 void TStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   bool Clicked = Button == mbLeft && FSelecting;
   FSelecting = false;
+  FSizingCol = FSizingRow = -1;
   if (Clicked)
     Click();
   if (FOnMouseUp)
     FOnMouseUp(this, Button, Shift, X, Y);
+}
+
+// Column borders are grabbed within the fixed rows, row borders within the
+// fixed columns, as the headers are where a user looks for them.
+bool TStringGrid::StartSizing(int X, int Y) {
+  int FixedWidth = FixedExtent(true);
+  int FixedHeight = FixedExtent(false);
+  if ((FOptions & goColSizing) && X > FixedWidth && Y < FixedHeight) {
+    FSizingCol = SizingLineAt(true, X);
+    if (FSizingCol >= 0)
+      FSizingOrigin = LineStart(true, FSizingCol);
+    return FSizingCol >= 0;
+  }
+  if ((FOptions & goRowSizing) && Y > FixedHeight && X < FixedWidth) {
+    FSizingRow = SizingLineAt(false, Y);
+    if (FSizingRow >= 0)
+      FSizingOrigin = LineStart(false, FSizingRow);
+    return FSizingRow >= 0;
+  }
+  return false;
 }
 
 void TStringGrid::Click() {

@@ -462,6 +462,31 @@ TEST(GridMouse, DoublePressRaisesDblClickAndOpensTheEditor) {
   EXPECT_TRUE(Grid.EditorMode());
 }
 
+TEST(GridMouse, DraggingAHeaderBorderSizesTheLineWithTheSizingOption) {
+  struct TCase {
+    TGridOptions Option;
+    bool Columns;
+    int WantWidth, WantHeight;
+  };
+  for (const TCase& Case : {TCase{goColSizing, true, 84, 24}, TCase{0, true, 64, 24},
+                            TCase{goRowSizing, false, 64, 34}, TCase{goColSizing, false, 64, 24}}) {
+    TStringGrid Grid;
+    Grid.SetOptions(Grid.Options() | Case.Option);
+    TRect Cell = Grid.CellRect(2, 2);
+    // On the border after column 2 inside the header row, or after row 2
+    // inside the header column.
+    int X = Case.Columns ? Cell.Right : 10;
+    int Y = Case.Columns ? 10 : Cell.Bottom;
+    Grid.MouseDown(mbLeft, ssLeft, X, Y);
+    Grid.MouseMove(ssLeft, Case.Columns ? X + 20 : X, Case.Columns ? Y : Y + 10);
+    Grid.MouseUp(mbLeft, 0, X, Y);
+    Grid.MouseMove(0, X + 50, Y + 50);
+    EXPECT_EQ(Grid.ColWidths(2), Case.WantWidth) << Case.Option;
+    EXPECT_EQ(Grid.RowHeights(2), Case.WantHeight) << Case.Option;
+    EXPECT_EQ(Grid.Selection(), (TGridRect{1, 1, 1, 1}));
+  }
+}
+
 // --- painting -------------------------------------------------------------------------------
 
 class TStateRecordingGrid : public TStringGrid {
