@@ -125,6 +125,11 @@ void TKestList::Exchange(int Index1, int Index2) {
   DoAfterChange();
 }
 
+void TKestList::SwapItems(int I, int J) {
+  FItems[I].Text.swap(FItems[J].Text);
+  std::swap(FItems[I].Object, FItems[J].Object);
+}
+
 void TKestList::Clear() {
   if (Count() == 0)
     return;

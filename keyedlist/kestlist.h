@@ -39,7 +39,7 @@ double ReadNumber(std::string_view Text);
 // the character that ended it.
 int TakeLeadingInteger(std::string& Text);
 
-class TKestKeyCache;
+struct TKestListAccess;
 
 class TKestList : public TStrings {
 public:
@@ -135,7 +135,7 @@ public:
   void SortZeroRunAsText();
 
 private:
-  friend class TKestKeyCache;
+  friend struct TKestListAccess;
   struct TKestItem {
     std::string Text;
     std::intptr_t Object = 0;
@@ -165,9 +165,6 @@ private:
   bool FHasAmPm = false;
   bool FShortYearExpand = true;
   int FShortYearBorder = 10;
-
-  // Keys computed during the running sort; they travel with the items.
-  TKestKeyCache* FKeyCache = nullptr;
 };
 
 } // namespace kest

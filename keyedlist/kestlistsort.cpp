@@ -1,8 +1,8 @@
 // Sorting of TKestList.
 //
 //   [SECTION] Reading numbers     ReadNumber and the 6-byte real rounding
-//   [SECTION] Key cache           keys computed once per sort, moved with items
-//   [SECTION] Key readers         one per key type, plus object order
+//   [SECTION] Sort runs           entries of (key, item) sorted in place of
+//                                 the items; keys computed once per sort
 //   [SECTION] Quicksort           the exact sequence of comparisons and swaps
 //   [SECTION] Passes and searches zero run, tie pass, FindKey, IndexOf
 #include "collate.h"
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <locale.h>
-#include <numeric>
+#include <type_traits>
 
 namespace kest {
 
@@ -100,259 +100,371 @@ double ReadNumber(std::string_view Text) {
 }
 
 // =============================================================================
-// [SECTION] Key cache
+// [SECTION] Sort runs
 // =============================================================================
 
-// Keys of the running sort. Slot[i] names the cache entry of the item now at
-// index i; SwapItems swaps slots with the items, so an entry computed once
-// stays with its item and the entries themselves never move (a pivot may
-// point into them).
-class TKestKeyCache {
-public:
-  explicit TKestKeyCache(TKestList& List) : FList(List), FOuter(List.FKeyCache) {
-    if (FOuter)
-      return;
-    Slot.resize(List.Count());
-    std::iota(Slot.begin(), Slot.end(), 0);
-    List.FKeyCache = this;
-  }
-  ~TKestKeyCache() {
-    if (!FOuter)
-      FList.FKeyCache = nullptr;
-  }
-  TKestKeyCache(const TKestKeyCache&) = delete;
-  TKestKeyCache& operator=(const TKestKeyCache&) = delete;
+// Moves items without the notifications of the public operations.
+struct TKestListAccess {
+  static void SetKeyTypeQuietly(TKestList& List, TKestSortType Type) { List.FKeyType = Type; }
 
-  // The cache in charge: this one, or the one of an enclosing sort.
-  TKestKeyCache& Active() { return FOuter ? *FOuter : *this; }
-
-  double Number(int Index) {
-    if (Numbers.empty())
-      Numbers.assign(Slot.size(), std::numeric_limits<double>::quiet_NaN());
-    double& Value = Numbers[Slot[Index]];
-    if (std::isnan(Value))
-      Value = ReadNumber(FList.Key(Index));
-    return Value;
-  }
-
-  // The locale sort key or the date-time key of item Index, by KeyType.
-  std::string_view Text(int Index) {
-    if (TextReady.empty()) {
-      Texts.resize(Slot.size());
-      TextReady.assign(Slot.size(), 0);
+  // Puts the item that was at Order[k] at First + k, for every k, following
+  // each cycle of the permutation so that every item moves once. Order is
+  // used up.
+  static void Permute(TKestList& List, int First, std::vector<std::int32_t>& Order) {
+    auto& Items = List.FItems;
+    for (std::size_t K = 0; K < Order.size(); ++K) {
+      const std::int32_t Home = First + static_cast<std::int32_t>(K);
+      if (Order[K] == Home)
+        continue;
+      TKestList::TKestItem Held = std::move(Items[Home]);
+      std::size_t J = K;
+      for (;;) {
+        const std::int32_t Source = Order[J];
+        const std::int32_t Target = First + static_cast<std::int32_t>(J);
+        Order[J] = Target;
+        if (Source == Home) {
+          Items[Target] = std::move(Held);
+          break;
+        }
+        Items[Target] = std::move(Items[Source]);
+        J = static_cast<std::size_t>(Source - First);
+      }
     }
-    int S = Slot[Index];
-    if (!TextReady[S]) {
-      Texts[S] = FList.KeyType() == soDate ? FList.DateTimeKey(FList.Key(Index))
-                                           : LocaleSortKey(FList.Key(Index));
-      TextReady[S] = 1;
-    }
-    return Texts[S];
   }
-
-  void Swap(int I, int J) { std::swap(Slot[I], Slot[J]); }
-
-  // Text keys depend on the key type; the zero run switches it.
-  void ForgetTexts() {
-    Texts.clear();
-    TextReady.clear();
-  }
-
-  std::vector<std::int32_t> Slot;
-
-private:
-  TKestList& FList;
-  TKestKeyCache* FOuter;
-  std::vector<double> Numbers;
-  std::vector<std::string> Texts;
-  std::vector<std::uint8_t> TextReady;
 };
-
-void TKestList::SwapItems(int I, int J) {
-  std::swap(FItems[I], FItems[J]);
-  if (FKeyCache)
-    FKeyCache->Swap(I, J);
-}
-
-// =============================================================================
-// [SECTION] Key readers
-// =============================================================================
 
 namespace {
 
-int Sign(long double Difference) {
-  return (Difference > 0) - (Difference < 0);
-}
+// One sort over the items First to Last. It runs the list's quicksort on
+// small entries (a key and the index of its item) instead of on the items:
+// a key is computed the first time a comparison needs it and then travels
+// with its entry, and the items move once, when the run is applied. The
+// order that results, also when a key fails half-way, is the order that
+// swapping the items themselves would have given.
+template <class Entry> class TSortRun {
+public:
+  TSortRun(TKestList& List, int First, int Last) : FList(List), FFirst(First) {
+    FEntries.reserve(static_cast<std::size_t>(Last - First + 1));
+    for (int Item = First; Item <= Last; ++Item)
+      FEntries.emplace_back().Item = Item;
+  }
+  // Entries for the given items, placed from First on in this order.
+  TSortRun(TKestList& List, int First, const std::vector<std::int32_t>& Items)
+      : FList(List), FFirst(First) {
+    FEntries.reserve(Items.size());
+    for (std::int32_t Item : Items)
+      FEntries.emplace_back().Item = Item;
+  }
+
+  void Swap(int I, int J) { std::swap(At(I), At(J)); }
+
+  std::vector<std::int32_t> Items(int From, int To) const {
+    std::vector<std::int32_t> Result;
+    Result.reserve(static_cast<std::size_t>(To - From + 1));
+    for (int I = From; I <= To; ++I)
+      Result.push_back(FEntries[static_cast<std::size_t>(I - FFirst)].Item);
+    return Result;
+  }
+  // Rearranges the entries From... by the given item order; every entry of
+  // the range holds an equal key, so only the items change places.
+  void Reorder(int From, const std::vector<std::int32_t>& Items) {
+    for (std::size_t K = 0; K < Items.size(); ++K)
+      At(From + static_cast<int>(K)).Item = Items[K];
+  }
+
+  void Apply() {
+    std::vector<std::int32_t> Order = Items(FFirst, FFirst + static_cast<int>(FEntries.size()) - 1);
+    TKestListAccess::Permute(FList, FFirst, Order);
+  }
+
+protected:
+  Entry& At(int I) { return FEntries[static_cast<std::size_t>(I - FFirst)]; }
+
+  TKestList& FList;
+  int FFirst;
+  std::vector<Entry> FEntries;
+};
 
 int CompareBytes(std::string_view A, std::string_view B) {
   int Result = A.compare(B); // unsigned byte order, a prefix first
   return (Result > 0) - (Result < 0);
 }
 
-// Each reader offers Pivot (a value that later swaps leave alone) and
-// Compare(i, pivot) < 0, 0, > 0.
-struct TNumberKeys {
-  TKestKeyCache& Cache;
+template <class T> int CompareValues(T A, T B) {
+  return (A > B) - (A < B);
+}
+
+// Each run offers Pivot (a value that later swaps leave alone), PivotOf(i),
+// Compare(i, pivot) < 0, 0, > 0, and Less and Greater for the partition
+// loops. Byte keys compare unsigned, a prefix first, as std::string_view does.
+struct TNumberEntry {
+  double Number = std::numeric_limits<double>::quiet_NaN(); // NaN: not read yet
+  std::int32_t Item = 0;
+};
+
+class TNumberRun : public TSortRun<TNumberEntry> {
+public:
+  using TSortRun::TSortRun;
   using Pivot = double;
-  Pivot PivotOf(int I) { return Cache.Number(I); }
-  int Compare(int I, Pivot P) {
-    double Value = Cache.Number(I);
-    return (Value > P) - (Value < P);
+  double Key(int I) {
+    double Number = At(I).Number;
+    if (std::isnan(Number)) [[unlikely]] // no text reads as NaN
+      return Read(I);
+    return Number;
+  }
+  Pivot PivotOf(int I) { return Key(I); }
+  int Compare(int I, Pivot P) { return CompareValues(Key(I), P); }
+  bool Less(int I, Pivot P) { return Key(I) < P; }
+  bool Greater(int I, Pivot P) { return Key(I) > P; }
+
+private:
+  [[gnu::noinline]] double Read(int I) {
+    TNumberEntry& E = At(I);
+    E.Number = ReadNumber(FList.Key(E.Item));
+    return E.Number;
   }
 };
 
-// Locale keys and date-time keys both compare as bytes of a cached key.
-struct TCachedTextKeys {
-  TKestKeyCache& Cache;
-  using Pivot = std::string_view;
-  Pivot PivotOf(int I) { return Cache.Text(I); }
-  int Compare(int I, Pivot P) { return CompareBytes(Cache.Text(I), P); }
+// Locale sort keys (soString) and date-time keys (soDate) compare as bytes.
+struct TTextEntry {
+  std::string Bytes;
+  std::int32_t Item = 0;
+  bool Ready = false;
 };
 
-struct TCaseSensitiveKeys {
-  const TKestList& List;
+class TTextRun : public TSortRun<TTextEntry> {
+public:
+  using TSortRun::TSortRun;
   using Pivot = std::string;
-  Pivot PivotOf(int I) { return std::string(List.Key(I)); }
-  int Compare(int I, const Pivot& P) { return CompareBytes(List.Key(I), P); }
+  const std::string& Key(int I) {
+    TTextEntry& E = At(I);
+    if (!E.Ready) {
+      std::string_view Text = FList.Key(E.Item);
+      E.Bytes = FList.KeyType() == soDate ? FList.DateTimeKey(Text) : LocaleSortKey(Text);
+      E.Ready = true;
+    }
+    return E.Bytes;
+  }
+  Pivot PivotOf(int I) { return Key(I); }
+  int Compare(int I, const Pivot& P) { return CompareBytes(Key(I), P); }
+  bool Less(int I, const Pivot& P) { return Key(I) < P; }
+  bool Greater(int I, const Pivot& P) { return Key(I) > P; }
 };
 
-struct TObjectKeys {
-  const TKestList& List;
-  using Pivot = std::int32_t;
-  Pivot PivotOf(int I) { return static_cast<std::int32_t>(List.GetObject(I)); }
-  int Compare(int I, Pivot P) {
-    std::int32_t Value = static_cast<std::int32_t>(List.GetObject(I));
-    return (Value > P) - (Value < P);
+// Case-sensitive keys are the cut texts themselves; the items stay in place
+// until the run is applied, so views into them stay valid.
+struct TViewEntry {
+  std::string_view Bytes;
+  std::int32_t Item = 0;
+};
+
+class TViewRun : public TSortRun<TViewEntry> {
+public:
+  template <class... Args>
+  TViewRun(TKestList& List, Args&&... Range) : TSortRun(List, std::forward<Args>(Range)...) {
+    for (TViewEntry& E : FEntries)
+      E.Bytes = FList.Key(E.Item);
   }
+  using Pivot = std::string_view;
+  Pivot PivotOf(int I) { return At(I).Bytes; }
+  int Compare(int I, Pivot P) { return CompareBytes(At(I).Bytes, P); }
+  bool Less(int I, Pivot P) { return At(I).Bytes < P; }
+  bool Greater(int I, Pivot P) { return At(I).Bytes > P; }
+};
+
+struct TObjectEntry {
+  std::int32_t Object = 0;
+  std::int32_t Item = 0;
+};
+
+class TObjectRun : public TSortRun<TObjectEntry> {
+public:
+  template <class... Args>
+  TObjectRun(TKestList& List, Args&&... Range) : TSortRun(List, std::forward<Args>(Range)...) {
+    for (TObjectEntry& E : FEntries)
+      E.Object = static_cast<std::int32_t>(FList.GetObject(E.Item));
+  }
+  using Pivot = std::int32_t;
+  Pivot PivotOf(int I) { return At(I).Object; }
+  int Compare(int I, Pivot P) { return CompareValues(At(I).Object, P); }
+  bool Less(int I, Pivot P) { return At(I).Object < P; }
+  bool Greater(int I, Pivot P) { return At(I).Object > P; }
 };
 
 // =============================================================================
 // [SECTION] Quicksort
 // =============================================================================
 
-// Direction is 1 for ascending and -1 for descending order. Recurses into
-// the left part of each partition only and loops over the right part.
-template <class Keys> void QuickSort(TKestList& List, Keys& K, int L, int R, int Direction) {
+// The partition loops test "before the pivot" and "after the pivot" in the
+// sort's direction. Recurses into the left part of each partition only and
+// loops over the right part.
+template <bool Descending, class Run> void QuickSortIn(Run& K, int L, int R) {
+  auto Before = [&K](int I, const auto& P) { return Descending ? K.Greater(I, P) : K.Less(I, P); };
+  auto After = [&K](int I, const auto& P) { return Descending ? K.Less(I, P) : K.Greater(I, P); };
   int I;
   do {
     I = L;
     int J = R;
-    const typename Keys::Pivot P = K.PivotOf(L + (R - L) / 2);
+    const typename Run::Pivot P = K.PivotOf(L + (R - L) / 2);
     do {
-      while (Direction * K.Compare(I, P) < 0)
+      while (Before(I, P))
         ++I;
-      while (Direction * K.Compare(J, P) > 0)
+      while (After(J, P))
         --J;
       if (I <= J) {
-        List.SwapItems(I, J);
+        K.Swap(I, J);
         ++I;
         --J;
       }
     } while (I <= J);
     if (L < J)
-      QuickSort(List, K, L, J, Direction);
+      QuickSortIn<Descending>(K, L, J);
     L = I;
   } while (I < R);
 }
 
-// Calls Body with the reader of the list's key type.
-template <class Body> void WithKeys(TKestList& List, TKestKeyCache& Cache, Body&& Run) {
+// Direction is 1 for ascending and -1 for descending order.
+template <class Run> void QuickSort(Run& K, int L, int R, int Direction) {
+  if (Direction < 0)
+    QuickSortIn<true>(K, L, R);
+  else
+    QuickSortIn<false>(K, L, R);
+}
+
+// Runs Body on a run of the list's key type over First to Last and applies
+// the run afterwards, also when Body fails.
+template <class Body> void WithRun(TKestList& List, int First, int Last, Body&& Sort) {
+  auto Guarded = [&](auto& Run) {
+    try {
+      Sort(Run);
+    } catch (...) {
+      Run.Apply();
+      throw;
+    }
+    Run.Apply();
+  };
   switch (List.KeyType()) {
   case soNumeric: {
-    TNumberKeys Keys{Cache};
-    Run(Keys);
-    return;
+    TNumberRun Run(List, First, Last);
+    return Guarded(Run);
   }
   case soStringCaseSensitive: {
-    TCaseSensitiveKeys Keys{List};
-    Run(Keys);
-    return;
+    TViewRun Run(List, First, Last);
+    return Guarded(Run);
   }
   default: {
-    TCachedTextKeys Keys{Cache};
-    Run(Keys);
-    return;
+    TTextRun Run(List, First, Last);
+    return Guarded(Run);
   }
   }
 }
 
-void CheckSortRange(const TKestList& List, int L, int R) {
+bool ValidRange(const TKestList& List, int L, int R) {
+  if (L >= R)
+    return false;
   CheckRange(L, List.Count());
   CheckRange(R, List.Count());
+  return true;
 }
 
 } // namespace
 
 void TKestList::SortRange(int L, int R) {
-  if (L >= R)
+  if (!ValidRange(*this, L, R))
     return;
-  CheckSortRange(*this, L, R);
-  TKestKeyCache Scope(*this);
   int Direction = FSortDescending ? -1 : 1;
-  WithKeys(*this, Scope.Active(), [&](auto& Keys) { QuickSort(*this, Keys, L, R, Direction); });
+  WithRun(*this, L, R, [&](auto& Run) { QuickSort(Run, L, R, Direction); });
 }
 
 void TKestList::SortRangeByObject(int L, int R) {
-  if (L >= R)
+  if (!ValidRange(*this, L, R))
     return;
-  CheckSortRange(*this, L, R);
-  TObjectKeys Keys{*this};
-  QuickSort(*this, Keys, L, R, 1);
+  TObjectRun Run(*this, L, R);
+  try {
+    QuickSort(Run, L, R, 1);
+  } catch (...) {
+    Run.Apply();
+    throw;
+  }
+  Run.Apply();
 }
 
 // =============================================================================
 // [SECTION] Passes and searches
 // =============================================================================
 
-void TKestList::SortKeys() {
-  TKestKeyCache Scope(*this);
-  SortRange(FSortStart, Count() - 1);
-  if (FKeyType == soNumeric)
-    SortZeroRunAsText();
-}
+namespace {
 
 // The texts that read as 0 (zero, empty texts, texts that are no numbers)
-// stand together; this puts them in text order among themselves.
-void TKestList::SortZeroRunAsText() {
-  TKestKeyCache Scope(*this);
-  TKestKeyCache& Cache = Scope.Active();
-  const int Last = Count() - 1;
-  int First = std::max(FSortStart, 0);
-  while (First <= Last && Cache.Number(First) != 0)
+// stand together after a numeric sort; this puts them in text order among
+// themselves, under soString switched directly rather than through the
+// setter so that nothing re-sorts.
+void SortZeroRun(TKestList& List, TNumberRun& Numbers, int First, int Last) {
+  while (First <= Last && Numbers.Key(First) != 0)
     ++First;
   if (First > Last)
     return;
   int End = First;
-  while (End + 1 <= Last && Cache.Number(End + 1) == 0)
+  while (End + 1 <= Last && Numbers.Key(End + 1) == 0)
     ++End;
   if (End == First)
     return;
-  // Switched directly, not through the setter, so nothing re-sorts.
-  FKeyType = soString;
-  Cache.ForgetTexts();
+  TKestListAccess::SetKeyTypeQuietly(List, soString);
   try {
-    SortRange(First, End);
+    TTextRun Texts(List, First, Numbers.Items(First, End));
+    QuickSort(Texts, First, End, List.SortDescending() ? -1 : 1);
+    Numbers.Reorder(First, Texts.Items(First, End));
   } catch (...) {
-    FKeyType = soNumeric;
+    TKestListAccess::SetKeyTypeQuietly(List, soNumeric);
     throw;
   }
-  FKeyType = soNumeric;
+  TKestListAccess::SetKeyTypeQuietly(List, soNumeric);
+}
+
+} // namespace
+
+void TKestList::SortKeys() {
+  const int Last = Count() - 1;
+  if (!ValidRange(*this, FSortStart, Last))
+    return;
+  int Direction = FSortDescending ? -1 : 1;
+  WithRun(*this, FSortStart, Last, [&](auto& Run) {
+    QuickSort(Run, FSortStart, Last, Direction);
+    if constexpr (std::is_same_v<std::decay_t<decltype(Run)>, TNumberRun>)
+      SortZeroRun(*this, Run, FSortStart, Last);
+  });
+}
+
+void TKestList::SortZeroRunAsText() {
+  const int Last = Count() - 1;
+  if (!ValidRange(*this, FSortStart, Last))
+    return;
+  TNumberRun Numbers(*this, FSortStart, Last);
+  try {
+    SortZeroRun(*this, Numbers, FSortStart, Last);
+  } catch (...) {
+    Numbers.Apply();
+    throw;
+  }
+  Numbers.Apply();
 }
 
 void TKestList::OrderTiesByObject() {
   const int Last = Count() - 1;
-  if (FSortStart >= Last)
+  if (!ValidRange(*this, FSortStart, Last))
     return;
-  TKestKeyCache Scope(*this);
-  WithKeys(*this, Scope.Active(), [&](auto& Keys) {
+  WithRun(*this, FSortStart, Last, [&](auto& Run) {
     int F = FSortStart;
     while (F < Last) {
-      const auto Key = Keys.PivotOf(F);
+      const auto Key = Run.PivotOf(F);
       int E = F + 1;
-      while (E <= Last && Keys.Compare(E, Key) == 0)
+      while (E <= Last && Run.Compare(E, Key) == 0)
         ++E;
-      if (E - 1 > F)
-        SortRangeByObject(F, E - 1);
+      if (E - 1 > F) {
+        TObjectRun Objects(*this, F, Run.Items(F, E - 1));
+        QuickSort(Objects, F, E - 1, 1);
+        Run.Reorder(F, Objects.Items(F, E - 1));
+      }
       F = E;
     }
   });
@@ -375,7 +487,8 @@ bool TKestList::FindKey(const std::string& S, int& Index) {
       Order = CompareBytes(Key(I), S);
       break;
     case soNumeric:
-      Order = Sign(RoundToReal48(static_cast<long double>(ReadNumber(Key(I))) - Number));
+      Order =
+          CompareValues(RoundToReal48(static_cast<long double>(ReadNumber(Key(I))) - Number), 0.0);
       break;
     default:
       Order = CompareBytes(DateTimeKey(Key(I)), DateKey);
