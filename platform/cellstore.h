@@ -57,6 +57,11 @@ public:
   void SetWidthHint(int Cols) { FWidthHint = Cols; }
   void Reserve(int Cols, int Rows);
 
+  // One more than the highest column (row) that ever held storage: cells at
+  // and beyond it read as empty.
+  int ColExtent() const { return static_cast<int>(FColMap.size()); }
+  int RowExtent() const { return static_cast<int>(FRowMap.size()); }
+
   // Accounting, in bytes.
   std::size_t LiveBytes() const { return FLive; }
   std::size_t GarbageBytes() const { return FGarbage; }

@@ -1,0 +1,75 @@
+// Construction, properties, the date-key settings and the HandleFixed rule.
+#include "KestGrid.h"
+
+namespace kest {
+
+TKestGrid::TKestGrid() : FSortIndex(std::make_unique<TKestList>()) {
+  FDateTimeFormat = FSortIndex->DateTimeFormat();
+  FShortYearExpand = FSortIndex->ShortYearExpand();
+  FShortYearBorder = FSortIndex->ShortYearBorder();
+
+  FSelectionMarks = std::make_unique<TStringList>();
+  FBlankMarks.assign(static_cast<std::size_t>(ColCount()), '0');
+  FFullMarks.assign(static_cast<std::size_t>(ColCount()), '1');
+  for (int R = 0; R < RowCount(); ++R)
+    FSelectionMarks->Add(FBlankMarks);
+  // The first non-fixed cell starts marked.
+  std::string FirstRow = FSelectionMarks->Get(FixedRows());
+  FirstRow[static_cast<std::size_t>(FixedCols())] = '1';
+  FSelectionMarks->Put(FixedRows(), FirstRow);
+  FLastSelection = Selection();
+
+  FColSortDirs = "d";
+  FRowSortDirs = "d";
+}
+
+TKestGrid::~TKestGrid() = default;
+
+void TKestGrid::SetDateTimeFormat(const std::string& Value) {
+  if (Value == FDateTimeFormat)
+    return;
+  FDateTimeFormat = Value;
+  FSortIndex->SetDateTimeFormat(Value);
+}
+
+void TKestGrid::SetShortYearExpand(bool Value) {
+  if (Value == FShortYearExpand)
+    return;
+  FShortYearExpand = Value;
+  FSortIndex->SetShortYearExpand(Value);
+}
+
+void TKestGrid::SetShortYearBorder(int Value) {
+  if (Value == FShortYearBorder)
+    return;
+  FShortYearBorder = Value;
+  FSortIndex->SetShortYearBorder(Value);
+}
+
+// Complete-row sorts order the rows from Lines on and move the cells of each
+// row from column Positions on: hfNot keeps every fixed line out, hfSmart
+// lets the row labels travel with their rows, hfYes treats fixed lines as
+// data.
+TKestGrid::TFixedSpan TKestGrid::CompleteRowsSpan() const {
+  switch (FUseFixed) {
+  case hfNot:
+    return {SavedFixedRows(), SavedFixedCols()};
+  case hfSmart:
+    return {SavedFixedRows(), 0};
+  default:
+    return {0, 0};
+  }
+}
+
+TKestGrid::TFixedSpan TKestGrid::CompleteColsSpan() const {
+  switch (FUseFixed) {
+  case hfNot:
+    return {SavedFixedCols(), SavedFixedRows()};
+  case hfSmart:
+    return {SavedFixedCols(), 0};
+  default:
+    return {0, 0};
+  }
+}
+
+} // namespace kest

@@ -1,0 +1,254 @@
+// TKestGrid: a string grid that sorts by typed keys with undo, searches its
+// cells, and exchanges separated text with files and lines.
+//
+// Where each concern lives:
+//   KestGrid.cpp        construction, properties, the date-key settings,
+//                       the effective fixed counts and the HandleFixed rule
+//   KestGridText.cpp    splitting lines into rows and columns, loading,
+//                       appending and saving files, inserting and deleting
+//                       lines, assign
+//   KestGridSort.cpp    the sorts, the permutation kept in SortIndex,
+//                       UndoSort, ReorderCompleteRows
+//   KestGridSearch.cpp  FindFirst, FindFirstInRow, FindFirstInCol, FindNext
+//                       and the ReverseSearch setter
+#pragma once
+
+#include "classes.h"
+#include "graphics.h"
+#include "grids.h"
+#include "kestlist.h"
+#include "sysutils.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kest {
+
+// Whether fixed rows and columns take part in sorting and searching.
+enum HandleFixed : std::uint8_t { hfNot, hfSmart, hfYes };
+
+enum TKestSelectMethod : std::uint8_t { smRange, smCompleteRows, smFree };
+
+// Which sort ran last, for UndoSort.
+enum TKestSortKind : std::uint8_t {
+  skNone,
+  skCompleteRows,
+  skCompleteCols,
+  skCol,
+  skRow,
+  skAllRows,
+  skAllCols
+};
+
+// Every failure the grid itself detects.
+class KestGridError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+using TonDrawCell =
+    std::function<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
+using TonFixedColClick = std::function<void(TObject* Sender, int ACol)>;
+using TonFixedRowClick = std::function<void(TObject* Sender, int ARow)>;
+
+class TKestGrid : public TStringGrid {
+public:
+  TKestGrid(); // may throw E_Format_Invalid (the list's default date format)
+  ~TKestGrid() override;
+
+  // --- properties (KestGrid.cpp) --------------------------------------------
+  TKestSortType KeyType() const { return FKeyType; }
+  void SetKeyType(TKestSortType Value) { FKeyType = Value; }
+  // Stored as given; a value below 1 acts as 1 once copied into SortIndex.
+  int KeyPos() const { return FKeyPos; }
+  void SetKeyPos(int Value) { FKeyPos = Value; }
+  int KeyLen() const { return FKeyLen; }
+  void SetKeyLen(int Value) { FKeyLen = Value; }
+  HandleFixed UseFixed() const { return FUseFixed; }
+  void SetUseFixed(HandleFixed Value) { FUseFixed = Value; }
+  bool SearchSubstring() const { return FSearchSubstring; }
+  void SetSearchSubstring(bool Value) { FSearchSubstring = Value; }
+  bool EnableClipboardShortcuts() const { return FEnableClipboardShortcuts; }
+  void SetEnableClipboardShortcuts(bool Value) { FEnableClipboardShortcuts = Value; }
+  bool PasteToCursor() const { return FPasteToCursor; }
+  void SetPasteToCursor(bool Value) { FPasteToCursor = Value; }
+  bool ClickSortCols() const { return FClickSortCols; }
+  void SetClickSortCols(bool Value) { FClickSortCols = Value; }
+  bool ClickSortRows() const { return FClickSortRows; }
+  void SetClickSortRows(bool Value) { FClickSortRows = Value; }
+  bool SortDescending() const { return FSortDescending; }
+  void SetSortDescending(bool Value) { FSortDescending = Value; }
+  bool ReverseSearch() const { return FReverseSearch; }
+  void SetReverseSearch(bool Value); // KestGridSearch.cpp
+  bool SearchExists() const { return FSearchExists; }
+  TKestList& SortIndex() { return *FSortIndex; }
+  const TKestList& SortIndex() const { return *FSortIndex; }
+
+  // The effective fixed counts: the counts saved by a header press while
+  // one is in progress, FixedRows / FixedCols otherwise. Sorting, searching
+  // and loading use these, never FixedRows / FixedCols directly.
+  int SavedFixedRows() const { return FHeaderClick ? FSavedFixedRows : FixedRows(); }
+  void SetSavedFixedRows(int Value) { FSavedFixedRows = Value; }
+  int SavedFixedCols() const { return FHeaderClick ? FSavedFixedCols : FixedCols(); }
+  void SetSavedFixedCols(int Value) { FSavedFixedCols = Value; }
+
+  // The date-key settings live in SortIndex; the grid keeps copies only to
+  // tell whether a value really changes.
+  const std::string& DateTimeFormat() const { return FSortIndex->DateTimeFormat(); }
+  void SetDateTimeFormat(const std::string& Value);
+  bool ShortYearExpand() const { return FSortIndex->ShortYearExpand(); }
+  void SetShortYearExpand(bool Value);
+  int ShortYearBorder() const { return FSortIndex->ShortYearBorder(); }
+  void SetShortYearBorder(int Value);
+
+  TonFixedColClick OnFixedColClick() const { return FOnFixedColClick; }
+  void SetOnFixedColClick(TonFixedColClick Event) { FOnFixedColClick = std::move(Event); }
+  TonFixedRowClick OnFixedRowClick() const { return FOnFixedRowClick; }
+  void SetOnFixedRowClick(TonFixedRowClick Event) { FOnFixedRowClick = std::move(Event); }
+  TKestSelectMethod SelectMethod() const { return FSelectMethod; }
+  void SetSelectMethod(TKestSelectMethod Value) { FSelectMethod = Value; }
+  TonDrawCell OnDrawCell() const { return FOnDrawCell; }
+  void SetOnDrawCell(TonDrawCell Event) { FOnDrawCell = std::move(Event); }
+  TColor SelectionColor() const { return FSelectionColor; }
+  void SetSelectionColor(TColor Value) { FSelectionColor = Value; }
+  TColor SelectionTextColor() const { return FSelectionTextColor; }
+  void SetSelectionTextColor(TColor Value) { FSelectionTextColor = Value; }
+  bool FreezeSelection() const { return FFreezeSelection; }
+  void SetFreezeSelection(bool Value) { FFreezeSelection = Value; }
+
+  // --- text exchange and structure (KestGridText.cpp) -----------------------
+  void InsertCols(int ACol, int Count);
+  void InsertRows(int ARow, int Count);
+  void DeleteCols(int ACol, int Count);
+  void DeleteRows(int ARow, int Count);
+  void AddRow(const std::string& Line, char Separator);
+  void AddCol(const std::string& Line, char Separator);
+  // Splits Line at every Separator into the cells of one row (column) from
+  // column (row) 0 on; returns the number of cells written.
+  int ModifyRow(int ARow, const std::string& Line, const std::string& Separator);
+  int ModifyCol(int ACol, const std::string& Line, const std::string& Separator);
+
+  // --- search (KestGridSearch.cpp) --------------------------------------------
+  // Each returns whether a cell matched and its column and row, -1 and -1
+  // when none did.
+  bool FindFirst(const std::string& S, bool RowWise, int& ACol, int& ARow);
+  bool FindFirstInRow(const std::string& S, int SearchRow, int& ACol, int& ARow);
+  bool FindFirstInCol(const std::string& S, int SearchCol, int& ACol, int& ARow);
+  bool FindNext(int& ACol, int& ARow);
+
+  // --- sorting (KestGridSort.cpp) ----------------------------------------------
+  void SortCompleteColumns(int KeyRow);
+  void SortCompleteRows(int KeyCol);
+  void SortRow(int ARow);
+  void SortCol(int ACol);
+  void SortAllRows();
+  void SortAllCols();
+  // Orders the rows so that column KeyCol follows OrderValues.
+  void ReorderCompleteRows(int KeyCol, const TStrings& OrderValues);
+  // Takes back the last sort; a second call sorts again.
+  void UndoSort();
+
+  // --- files (KestGridText.cpp) ----------------------------------------------
+  void LoadFromFile(const std::string& FileName, const std::string& Separator);
+  void AppendRowsFromFile(const std::string& FileName, const std::string& Separator, int SkipLines);
+  // Replaces FileName only once the new content is completely written.
+  void SaveToFile(const std::string& FileName, const std::string& Separator);
+  // Copies the counts and every cell (text and object) of Source.
+  void assign(const TStringGrid& Source);
+
+  // --- these serve the component itself; tests may call them ------------------
+  TKestSortKind LastSortKind() const { return FLastSortKind; }
+  int SortedLine() const { return FSortedLine; }
+  int SortFirstRow() const { return FSortFirstRow; }
+  int SortFirstCol() const { return FSortFirstCol; }
+  // Applies SortIndex for the last sort kind and leaves its inverse there.
+  void ApplyPermutation();
+  // Moves the search position one cell on; true while it lies in the area.
+  bool AdvanceSearchCell();
+  bool SearchActive() const { return FSearchActive; }
+  const std::string& SearchText() const { return FSearchText; }
+  const TStringList& SelectionMarks() const { return *FSelectionMarks; }
+  bool HeaderClick() const { return FHeaderClick; }
+  void SetHeaderClick(bool Value) { FHeaderClick = Value; }
+
+private:
+  // The number of leading positions that keep their places and the first
+  // line that takes part, by UseFixed (see KestGrid.cpp).
+  struct TFixedSpan {
+    int Lines;     // first row (column) that is ordered
+    int Positions; // first position within a line that takes part
+  };
+  TFixedSpan CompleteRowsSpan() const;
+  TFixedSpan CompleteColsSpan() const;
+
+  // Sorting helpers (KestGridSort.cpp).
+  void PrepareSortIndex(int SortStart);
+  void FillSortIndexFromLine(bool Row, int Index);
+  void SortSortIndex(bool OrderTies);
+  void SortEveryLine(bool Rows);
+  void ApplyLinePermutation(TKestSortKind Kind);
+  void ApplyBlockPermutation(TKestSortKind Kind);
+  void MoveCompleteLines(bool Rows, const std::vector<int>& Final);
+  // Text helpers (KestGridText.cpp).
+
+  // Search helpers (KestGridSearch.cpp).
+  bool StartSearch(const std::string& S, const TGridRect& Area, bool RowWise, int& ACol, int& ARow);
+  void MoveSearchToStart();
+
+  TKestSortType FKeyType = soString;
+  int FKeyPos = 1;
+  int FKeyLen = 2147483647;
+  HandleFixed FUseFixed = hfNot;
+  std::string FSearchText;
+  int FSearchFirstRow = 0;
+  int FSearchFirstCol = 0;
+  int FSearchRow = 0;
+  int FSearchCol = 0;
+  int FSearchLastRow = 0;
+  int FSearchLastCol = 0;
+  bool FSearchRowWise = false;
+  bool FSearchActive = false;
+  bool FSearchSubstring = false;
+  bool FEnableClipboardShortcuts = false;
+  bool FPasteToCursor = false;
+  bool FSortDescending = false;
+  bool FReverseSearch = false;
+  bool FSearchExists = false;
+  TKestSortKind FLastSortKind = skNone;
+  int FSortedLine = 0;
+  std::unique_ptr<TKestList> FSortIndex;
+  int FSortFirstCol = 0;
+  int FSortFirstRow = 0;
+  std::string FDateTimeFormat;
+  bool FShortYearExpand = false;
+  int FShortYearBorder = 0;
+  bool FHeaderClick = false;
+  int FSavedFixedRows = 0;
+  int FSavedFixedCols = 0;
+  int FHeaderDownCol = 0;
+  int FHeaderDownRow = 0;
+  std::string FColSortDirs;
+  std::string FRowSortDirs;
+  bool FClickSortCols = false;
+  bool FClickSortRows = false;
+  bool FHeaderDownOnEdge = false;
+  TonFixedColClick FOnFixedColClick;
+  TonFixedRowClick FOnFixedRowClick;
+  TonDrawCell FOnDrawCell;
+  TKestSelectMethod FSelectMethod = smRange;
+  std::unique_ptr<TStringList> FSelectionMarks;
+  std::string FBlankMarks;
+  std::string FFullMarks;
+  TGridRect FLastSelection;
+  std::uint8_t FMouseState = 0;
+  bool FKeyHeld = false;
+  TColor FSelectionColor = clRed;
+  TColor FSelectionTextColor = clWhite;
+  bool FFreezeSelection = false;
+};
+
+} // namespace kest

@@ -1,0 +1,372 @@
+// Sorting of TKestGrid: the four sort shapes, the permutation kept in
+// SortIndex, its application and UndoSort.
+//
+// SortIndex holds the key line during a sort and the permutation
+// afterwards: item k names, as object and as decimal text, a position. A
+// permutation P is applied by moving the content of position P[k] to
+// position k for every k at once; SortIndex then holds the inverse, so
+// applying it again takes the sort back.
+#include "KestGrid.h"
+
+#include <vector>
+
+namespace kest {
+
+namespace {
+
+// The cycle walk that applies P: each cycle saves the content of its first
+// position and copies every other content once. Simulated on positions, it
+// yields Final[k], the position whose content ends at k. Mappings that are
+// no permutation (two order values naming one row) still end with every
+// content in exactly one place.
+std::vector<int> WalkCycles(std::vector<int> P) {
+  const int N = static_cast<int>(P.size());
+  std::vector<int> Final(P.size());
+  for (int K = 0; K < N; ++K)
+    Final[K] = K;
+  int Next = 0;
+  for (;;) {
+    while (Next < N && P[Next] == Next)
+      ++Next;
+    if (Next == N)
+      return Final;
+    int I = Next;
+    const int Saved = Final[I];
+    for (;;) {
+      const int T = P[I];
+      P[I] = I;
+      if (P[T] == T) {
+        Final[I] = Saved;
+        break;
+      }
+      Final[I] = Final[T];
+      I = T;
+    }
+  }
+}
+
+bool IsIdentity(const std::vector<int>& Order) {
+  for (std::size_t K = 0; K < Order.size(); ++K)
+    if (Order[K] != static_cast<int>(K))
+      return false;
+  return true;
+}
+
+// Puts the content of position Final[k] at k through pairwise swaps, for
+// lines whose cells move one by one.
+template <class SwapFn> void ApplyBySwaps(const std::vector<int>& Final, SwapFn&& Swap) {
+  std::vector<bool> Done(Final.size());
+  for (std::size_t Start = 0; Start < Final.size(); ++Start) {
+    if (Done[Start])
+      continue;
+    std::size_t Cur = Start;
+    while (static_cast<std::size_t>(Final[Cur]) != Start) {
+      std::size_t Next = static_cast<std::size_t>(Final[Cur]);
+      Swap(static_cast<int>(Cur), static_cast<int>(Next));
+      Done[Cur] = true;
+      Cur = Next;
+    }
+    Done[Cur] = true;
+  }
+}
+
+std::string Decimal(int Value) {
+  return std::to_string(Value);
+}
+
+} // namespace
+
+// --- filling and sorting SortIndex -------------------------------------------
+
+void TKestGrid::PrepareSortIndex(int SortStart) {
+  TKestList& List = *FSortIndex;
+  List.Clear();
+  List.SetKeyPos(FKeyPos);
+  List.SetKeyLen(FKeyLen);
+  List.SetKeyType(FKeyType);
+  List.SetSortStart(SortStart);
+  List.SetSortDescending(FSortDescending);
+}
+
+// Appends the cells of one row (column) with their objects, then gives
+// every item its index as object.
+void TKestGrid::FillSortIndexFromLine(bool Row, int Index) {
+  TKestList& List = *FSortIndex;
+  const int Count = Row ? ColCount() : RowCount();
+  List.BeginUpdate();
+  try {
+    for (int K = 0; K < Count; ++K) {
+      int C = Row ? K : Index;
+      int R = Row ? Index : K;
+      List.AddObject(std::string(CellView(C, R)), Objects(C, R));
+    }
+  } catch (...) {
+    List.EndUpdate();
+    throw;
+  }
+  List.EndUpdate();
+  for (int K = 0; K < Count; ++K)
+    List.PutObject(K, K);
+}
+
+void TKestGrid::SortSortIndex(bool OrderTies) {
+  TKestList& List = *FSortIndex;
+  List.SetSorted(true);
+  List.SetSorted(false);
+  if (OrderTies)
+    List.OrderTiesByObject();
+  for (int K = 0; K < List.Count(); ++K)
+    List.Put(K, Decimal(static_cast<int>(List.GetObject(K))));
+}
+
+void TKestGrid::SortCompleteColumns(int KeyRow) {
+  TFixedSpan Span = CompleteColsSpan();
+  FSortFirstRow = Span.Positions;
+  PrepareSortIndex(Span.Lines);
+  FillSortIndexFromLine(true, KeyRow);
+  SortSortIndex(true);
+  ApplyLinePermutation(skCompleteCols);
+  FLastSortKind = skCompleteCols;
+}
+
+void TKestGrid::SortCompleteRows(int KeyCol) {
+  TFixedSpan Span = CompleteRowsSpan();
+  FSortFirstCol = Span.Positions;
+  PrepareSortIndex(Span.Lines);
+  FillSortIndexFromLine(false, KeyCol);
+  SortSortIndex(true);
+  ApplyLinePermutation(skCompleteRows);
+  FLastSortKind = skCompleteRows;
+}
+
+void TKestGrid::SortRow(int ARow) {
+  FSortedLine = ARow;
+  PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedCols());
+  FillSortIndexFromLine(true, ARow);
+  SortSortIndex(false);
+  ApplyLinePermutation(skRow);
+  FLastSortKind = skRow;
+}
+
+void TKestGrid::SortCol(int ACol) {
+  FSortedLine = ACol;
+  PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedRows());
+  FillSortIndexFromLine(false, ACol);
+  SortSortIndex(false);
+  ApplyLinePermutation(skCol);
+  FLastSortKind = skCol;
+}
+
+void TKestGrid::SortAllRows() {
+  SortEveryLine(true);
+}
+
+void TKestGrid::SortAllCols() {
+  SortEveryLine(false);
+}
+
+// Every row (column) from the first sorted one is ordered on its own by a
+// working list with the list's defaults: the grid's date settings do not
+// reach it. Ties keep the order the list's sort gives them.
+void TKestGrid::SortEveryLine(bool Rows) {
+  const int FixedAcross = Rows ? SavedFixedRows() : SavedFixedCols();
+  const int FixedAlong = Rows ? SavedFixedCols() : SavedFixedRows();
+  int& FirstLine = Rows ? FSortFirstRow : FSortFirstCol;
+  FirstLine = FUseFixed == hfNot ? FixedAcross : 0;
+  const int SortStart = FUseFixed == hfYes ? 0 : FixedAlong;
+
+  FSortIndex->Clear();
+  TKestList Working;
+  Working.SetKeyPos(FKeyPos);
+  Working.SetKeyLen(FKeyLen);
+  Working.SetKeyType(FKeyType);
+  Working.SetSortStart(SortStart);
+  Working.SetSortDescending(FSortDescending);
+
+  const int Lines = Rows ? RowCount() : ColCount();
+  const int Length = Rows ? ColCount() : RowCount();
+  for (int Line = FirstLine; Line < Lines; ++Line) {
+    Working.Clear();
+    Working.BeginUpdate();
+    for (int K = 0; K < Length; ++K) {
+      int C = Rows ? K : Line;
+      int R = Rows ? Line : K;
+      Working.AddObject(std::string(CellView(C, R)), Objects(C, R));
+    }
+    Working.EndUpdate();
+    for (int K = 0; K < Length; ++K)
+      Working.PutObject(K, K);
+    Working.SetSorted(true);
+    Working.SetSorted(false);
+    for (int K = 0; K < Length; ++K) {
+      int Object = static_cast<int>(Working.GetObject(K));
+      FSortIndex->AddObject(Decimal(Object), Object);
+    }
+  }
+  FLastSortKind = Rows ? skAllRows : skAllCols;
+  ApplyPermutation();
+}
+
+void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
+  TFixedSpan Span = CompleteRowsSpan();
+  const int First = Span.Lines;
+  FSortFirstCol = Span.Positions;
+  if (OrderValues.Count() != CheckedSub(RowCount(), First))
+    throw KestGridError("Incorrect list length of Order Values");
+
+  TKestList& List = *FSortIndex;
+  List.Clear();
+  List.BeginUpdate();
+  try {
+    for (int R = 0; R < RowCount(); ++R)
+      List.AddObject(std::string(CellView(KeyCol, R)), Objects(KeyCol, R));
+  } catch (...) {
+    List.EndUpdate();
+    throw;
+  }
+  List.EndUpdate();
+  for (int I = 0; I < First; ++I)
+    List.PutObject(I, I);
+  for (int I = First; I < RowCount(); ++I) {
+    const std::string Value = OrderValues.Get(I - First);
+    int Found = List.IndexOf(Value);
+    if (Found < 0)
+      throw KestGridError("\"" + Value + "\" not found in Grid");
+    List.PutObject(I, Found);
+  }
+  ApplyLinePermutation(skCompleteRows);
+  FLastSortKind = skCompleteRows;
+}
+
+// --- applying the permutation ------------------------------------------------
+
+void TKestGrid::UndoSort() {
+  if (FLastSortKind == skNone)
+    return;
+  ApplyPermutation();
+}
+
+void TKestGrid::ApplyPermutation() {
+  if (FLastSortKind == skAllRows || FLastSortKind == skAllCols)
+    ApplyBlockPermutation(FLastSortKind);
+  else if (FLastSortKind != skNone)
+    ApplyLinePermutation(FLastSortKind);
+}
+
+namespace {
+
+// The permutation's positions as read from SortIndex; a position outside
+// the list is a bound error, as for any bound-checked array.
+std::vector<int> ReadPositions(const TKestList& List, int Base, int Count) {
+  std::vector<int> Positions(static_cast<std::size_t>(Count));
+  for (int K = 0; K < Count; ++K) {
+    std::intptr_t Position = List.GetObject(Base + K);
+    CheckRange(Position, Count);
+    Positions[static_cast<std::size_t>(K)] = static_cast<int>(Position);
+  }
+  return Positions;
+}
+
+// Stores in SortIndex, for every position o that content left, where that
+// content went: item Base + P[k] gets k.
+void StoreInverse(TKestList& List, int Base, const std::vector<int>& P) {
+  for (std::size_t K = 0; K < P.size(); ++K) {
+    int Item = Base + P[K];
+    List.PutObject(Item, static_cast<int>(K));
+    List.Put(Item, Decimal(static_cast<int>(K)));
+  }
+}
+
+} // namespace
+
+void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
+  TKestList& List = *FSortIndex;
+  const int N = List.Count();
+  std::vector<int> P = ReadPositions(List, 0, N);
+  StoreInverse(List, 0, P);
+  std::vector<int> Final = WalkCycles(std::move(P));
+  if (IsIdentity(Final))
+    return;
+
+  switch (Kind) {
+  case skCompleteRows:
+    MoveCompleteLines(true, Final);
+    return;
+  case skCompleteCols:
+    MoveCompleteLines(false, Final);
+    return;
+  case skRow:
+    ApplyBySwaps(Final, [&](int A, int B) { SwapCells(A, FSortedLine, B, FSortedLine); });
+    return;
+  default: // skCol
+    ApplyBySwaps(Final, [&](int A, int B) { SwapCells(FSortedLine, A, FSortedLine, B); });
+    return;
+  }
+}
+
+// A complete row carries its cells from FSortFirstCol to ColCount - 1; the
+// leading cells and any stored beyond ColCount stay where they are.
+// (Columns likewise, with FSortFirstRow and RowCount.)
+void TKestGrid::MoveCompleteLines(bool Rows, const std::vector<int>& Final) {
+  const int Lines = static_cast<int>(Final.size());
+  const int Keep = Rows ? FSortFirstCol : FSortFirstRow;
+  const int Across = Rows ? ColCount() : RowCount();
+  const int Extent = Rows ? CellStore().ColExtent() : CellStore().RowExtent();
+
+  struct THidden {
+    int Line, Position;
+    std::string Text;
+    std::intptr_t Object;
+  };
+  std::vector<THidden> Hidden;
+  for (int Position = Across; Position < Extent; ++Position)
+    for (int Line = 0; Line < Lines; ++Line) {
+      int C = Rows ? Position : Line;
+      int R = Rows ? Line : Position;
+      Hidden.push_back({Line, Position, std::string(CellView(C, R)), Objects(C, R)});
+    }
+
+  if (Rows)
+    PermuteRows(0, Final, Keep);
+  else
+    PermuteCols(0, Final, Keep);
+
+  for (const THidden& Cell : Hidden) {
+    int C = Rows ? Cell.Position : Cell.Line;
+    int R = Rows ? Cell.Line : Cell.Position;
+    SetCellText(C, R, Cell.Text);
+    SetObjects(C, R, Cell.Object);
+  }
+}
+
+void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind) {
+  const bool Rows = Kind == skAllRows;
+  TKestList& List = *FSortIndex;
+  const int Length = Rows ? ColCount() : RowCount();
+  const int Lines = Rows ? RowCount() : ColCount();
+  const int FirstLine = Rows ? FSortFirstRow : FSortFirstCol;
+
+  std::vector<std::intptr_t> Objects(static_cast<std::size_t>(List.Count()));
+  for (int K = 0; K < List.Count(); ++K)
+    Objects[static_cast<std::size_t>(K)] = List.GetObject(K);
+
+  int Base = 0;
+  for (int Line = FirstLine; Line < Lines; ++Line) {
+    CheckRange(CheckedAdd(Base, Length) - 1, static_cast<long long>(Objects.size()));
+    std::vector<int> W(static_cast<std::size_t>(Length));
+    for (int K = 0; K < Length; ++K) {
+      std::intptr_t Position = Objects[static_cast<std::size_t>(Base + K)];
+      CheckRange(Position, Length);
+      W[static_cast<std::size_t>(K)] = static_cast<int>(Position);
+    }
+    StoreInverse(List, Base, W);
+    Base += Length;
+    std::vector<int> Final = WalkCycles(std::move(W));
+    if (Rows)
+      ApplyBySwaps(Final, [&](int A, int B) { SwapCells(A, Line, B, Line); });
+    else
+      ApplyBySwaps(Final, [&](int A, int B) { SwapCells(Line, A, Line, B); });
+  }
+}
+
+} // namespace kest

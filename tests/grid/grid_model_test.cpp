@@ -1,0 +1,76 @@
+// The grid's construction, its properties and the date-key settings.
+#include "KestGrid.h"
+#include "collate.h"
+
+#include <gtest/gtest.h>
+
+namespace kest::test {
+namespace {
+
+TEST(KestGridModel, ANewGridStartsWithTheDocumentedState) {
+  SetUserLocale("C");
+  TKestGrid Grid;
+  EXPECT_EQ(Grid.RowCount(), 5);
+  EXPECT_EQ(Grid.ColCount(), 5);
+  EXPECT_EQ(Grid.KeyType(), soString);
+  EXPECT_EQ(Grid.KeyPos(), 1);
+  EXPECT_EQ(Grid.KeyLen(), 2147483647);
+  EXPECT_EQ(Grid.UseFixed(), hfNot);
+  EXPECT_FALSE(Grid.SearchExists());
+  EXPECT_EQ(Grid.LastSortKind(), skNone);
+  EXPECT_EQ(Grid.SortIndex().Count(), 0);
+  EXPECT_EQ(Grid.SelectionColor(), clRed);
+  EXPECT_EQ(Grid.SelectionTextColor(), clWhite);
+  EXPECT_EQ(Grid.DateTimeFormat(), "m/d/yy h:mm:ss AMPM") << "the list's default without locale";
+
+  const TStringList& Marks = Grid.SelectionMarks();
+  ASSERT_EQ(Marks.Count(), 5);
+  for (int R = 0; R < 5; ++R)
+    EXPECT_EQ(Marks.Get(R), R == 1 ? "01000" : "00000") << "row " << R;
+
+  Grid.SetCells(1, 1, "x");
+  Grid.UndoSort();
+  Grid.UndoSort();
+  EXPECT_EQ(Grid.Cells(1, 1), "x");
+  EXPECT_EQ(Grid.LastSortKind(), skNone);
+}
+
+TEST(KestGridModel, DateKeySettingsGoToSortIndexOnlyWhenTheGridsCopyChanges) {
+  TKestGrid Grid;
+  Grid.SetDateTimeFormat("dd.MM.yy hh:mm:ss");
+  EXPECT_EQ(Grid.SortIndex().DateTimeFormat(), "dd.MM.yy hh:mm:ss");
+
+  Grid.SortIndex().SetDateTimeFormat("hh:mm");
+  Grid.SetDateTimeFormat("dd.MM.yy hh:mm:ss");
+  EXPECT_EQ(Grid.DateTimeFormat(), "hh:mm") << "the grid compares with its own copy";
+
+  Grid.SetShortYearBorder(50);
+  Grid.SetShortYearExpand(false);
+  EXPECT_EQ(Grid.SortIndex().ShortYearBorder(), 50);
+  EXPECT_FALSE(Grid.SortIndex().ShortYearExpand());
+  Grid.SortIndex().SetShortYearBorder(10);
+  Grid.SetShortYearBorder(50);
+  EXPECT_EQ(Grid.ShortYearBorder(), 10);
+
+  try {
+    Grid.SetDateTimeFormat("dd..MM");
+    ADD_FAILURE() << "a bad format compiled";
+  } catch (const E_Format_Invalid& E) {
+    EXPECT_EQ(E.Message(), "\".\" in DD..MM  (Date format part) is invalid");
+  }
+  EXPECT_EQ(Grid.DateTimeFormat(), "dd..MM") << "the failed text stays";
+}
+
+TEST(KestGridModel, SavedFixedCountsCountOnlyDuringAHeaderPress) {
+  TKestGrid Grid;
+  Grid.SetSavedFixedRows(3);
+  Grid.SetSavedFixedCols(2);
+  EXPECT_EQ(Grid.SavedFixedRows(), 1);
+  EXPECT_EQ(Grid.SavedFixedCols(), 1);
+  Grid.SetHeaderClick(true);
+  EXPECT_EQ(Grid.SavedFixedRows(), 3);
+  EXPECT_EQ(Grid.SavedFixedCols(), 2);
+}
+
+} // namespace
+} // namespace kest::test

@@ -1,0 +1,225 @@
+// Sorting the grid in its four shapes, the permutation in SortIndex, undo.
+#include "collate.h"
+#include "gridfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kest::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class GridSort : public ::testing::Test {
+protected:
+  void SetUp() override { SetUserLocale("de_DE"); }
+  TKestGrid Grid;
+};
+
+// Row labels in column 0, a header in row 0; column 2 holds the keys.
+const Table Labelled = {
+    {"", "name", "n"}, {"r1", "b", "3"}, {"r2", "a", "1"}, {"r3", "d", "3"}, {"r4", "c", "2"},
+};
+
+TEST_F(GridSort, CompleteRowsByHandleFixed) {
+  struct Case {
+    HandleFixed Use;
+    Table Expected;
+  };
+  const Case Cases[] = {
+      {hfNot,
+       {{"", "name", "n"}, {"r1", "a", "1"}, {"r2", "c", "2"}, {"r3", "b", "3"}, {"r4", "d", "3"}}},
+      {hfSmart,
+       {{"", "name", "n"}, {"r2", "a", "1"}, {"r4", "c", "2"}, {"r1", "b", "3"}, {"r3", "d", "3"}}},
+      // The header's "n" reads as 0 and sorts first among the data.
+      {hfYes,
+       {{"", "name", "n"}, {"r2", "a", "1"}, {"r4", "c", "2"}, {"r1", "b", "3"}, {"r3", "d", "3"}}},
+  };
+  for (const Case& C : Cases) {
+    Fill(Grid, Labelled, 1, 1);
+    Grid.SetUseFixed(C.Use);
+    Grid.SetKeyType(soNumeric);
+    Grid.SortCompleteRows(2);
+    EXPECT_EQ(Texts(Grid), C.Expected) << "UseFixed " << int(C.Use);
+    EXPECT_EQ(Grid.LastSortKind(), skCompleteRows);
+  }
+}
+
+TEST_F(GridSort, DescendingCompleteRowsKeepEqualKeysInTheirFormerOrder) {
+  Fill(Grid, Labelled, 1, 1);
+  Grid.SetUseFixed(hfSmart);
+  Grid.SetKeyType(soNumeric);
+  Grid.SetSortDescending(true);
+  Grid.SortCompleteRows(2);
+  EXPECT_EQ(Column(Grid, 0), (Strings{"", "r1", "r3", "r4", "r2"}));
+}
+
+TEST_F(GridSort, CompleteColumnsByHeaderRow) {
+  const Table Headed = {{"", "z", "x", "y"}, {"a", "1", "2", "3"}};
+  struct Case {
+    HandleFixed Use;
+    Table Expected;
+  };
+  const Case Cases[] = {
+      {hfNot, {{"", "z", "x", "y"}, {"a", "2", "3", "1"}}},
+      {hfSmart, {{"", "x", "y", "z"}, {"a", "2", "3", "1"}}},
+      {hfYes, {{"", "x", "y", "z"}, {"a", "2", "3", "1"}}},
+  };
+  for (const Case& C : Cases) {
+    Fill(Grid, Headed, 1, 1);
+    Grid.SetUseFixed(C.Use);
+    Grid.SortCompleteColumns(0);
+    EXPECT_EQ(Texts(Grid), C.Expected) << "UseFixed " << int(C.Use);
+  }
+}
+
+TEST_F(GridSort, UndoTakesBackAndRedoesTextsAndObjects) {
+  Fill(Grid, Labelled, 1, 1);
+  for (int R = 0; R < 5; ++R)
+    Grid.SetObjects(1, R, 100 + R);
+  const Table Before = Texts(Grid);
+  Grid.SetUseFixed(hfSmart);
+  Grid.SortCompleteRows(1);
+  const Table Sorted = Texts(Grid);
+  ASSERT_NE(Sorted, Before);
+  EXPECT_EQ(Grid.Objects(1, 1), 102) << "objects travel with their row";
+
+  for (const Table* Expected : {&Before, &Sorted, &Before}) {
+    Grid.UndoSort();
+    EXPECT_EQ(Texts(Grid), *Expected);
+  }
+  for (int R = 0; R < 5; ++R)
+    EXPECT_EQ(Grid.Objects(1, R), 100 + R);
+}
+
+TEST_F(GridSort, SortIndexHoldsTheInverseAsObjectAndText) {
+  Fill(Grid, {{"c"}, {"a"}, {"d"}, {"b"}});
+  Grid.SortCompleteRows(0);
+  EXPECT_EQ(Column(Grid, 0), (Strings{"a", "b", "c", "d"}));
+  // The row that was at 0 ("c") is now at 2.
+  EXPECT_EQ(Grid.SortIndex().GetObject(0), 2);
+  EXPECT_EQ(Grid.SortIndex().Get(0), "2");
+  Grid.UndoSort();
+  EXPECT_EQ(Grid.SortIndex().GetObject(0), 1) << "after undo item 0 names the sorted row 0";
+  EXPECT_EQ(Grid.SortIndex().Get(0), "1");
+}
+
+TEST_F(GridSort, SingleLineSortsAndUndoFollowTheSortedLine) {
+  Fill(Grid,
+       {{"h", "c", "b", "a"}, {"x", "3", "1", "2"}, {"y", "b", "c", "a"}, {"z", "9", "7", "8"}}, 1,
+       1);
+  Grid.SortRow(2);
+  EXPECT_EQ(Texts(Grid)[2], (Strings{"y", "a", "b", "c"}));
+  Grid.SetRow(3);
+  Grid.UndoSort();
+  EXPECT_EQ(Texts(Grid)[2], (Strings{"y", "b", "c", "a"}));
+  EXPECT_EQ(Texts(Grid)[3], (Strings{"z", "9", "7", "8"}));
+
+  Grid.SetKeyType(soNumeric);
+  Grid.SetUseFixed(hfYes);
+  Grid.SortCol(2);
+  EXPECT_EQ(Column(Grid, 2), (Strings{"b", "c", "1", "7"})) << "texts read 0, in text order";
+  EXPECT_EQ(Grid.SortedLine(), 2);
+}
+
+TEST_F(GridSort, AllRowsSortEachRowInItsOwnBlock) {
+  Fill(Grid,
+       {{"h", "4", "3", "2", "1"},
+        {"a", "z", "y", "x", "w"},
+        {"b", "3", "1", "2", "0"},
+        {"c", "c", "b", "a", "d"}},
+       1, 1);
+  Grid.SortAllRows();
+  EXPECT_EQ(Texts(Grid), (Table{{"h", "4", "3", "2", "1"},
+                                {"a", "w", "x", "y", "z"},
+                                {"b", "0", "1", "2", "3"},
+                                {"c", "a", "b", "c", "d"}}));
+  EXPECT_EQ(Grid.SortIndex().Count(), 15);
+  EXPECT_EQ(Grid.SortIndex().Get(5), "0") << "block 2 starts with column 0, which stays";
+  Grid.UndoSort();
+  EXPECT_EQ(Texts(Grid)[1], (Strings{"a", "z", "y", "x", "w"}));
+
+  Grid.SetUseFixed(hfYes);
+  Grid.SortAllCols();
+  EXPECT_EQ(Column(Grid, 1), (Strings{"3", "4", "c", "z"}));
+  EXPECT_EQ(Grid.LastSortKind(), skAllCols);
+}
+
+TEST_F(GridSort, AllRowsReadDatesWithTheListsDefaultFormat) {
+  SetUserLocale("C"); // default "m/d/yy ..."
+  Fill(Grid, {{"02.01.20", "01.02.20"}});
+  Grid.SetDateTimeFormat("dd.MM.yy");
+  Grid.SetKeyType(soDate);
+  Grid.SortRow(0);
+  EXPECT_EQ(Texts(Grid)[0], (Strings{"02.01.20", "01.02.20"})) << "2 January before 1 February";
+  Grid.SortAllRows();
+  EXPECT_EQ(Texts(Grid)[0], (Strings{"01.02.20", "02.01.20"})) << "read month first: 1 Feb < 2 Jan";
+}
+
+TEST_F(GridSort, ReorderRowsFollowsTheOrderValues) {
+  Fill(Grid, Labelled, 1, 1);
+  TStringList Order;
+  for (const char* Value : {"c", "a", "d"})
+    Order.Add(Value);
+  try {
+    Grid.ReorderCompleteRows(1, Order);
+    ADD_FAILURE() << "three values for four rows";
+  } catch (const KestGridError& E) {
+    EXPECT_EQ(E.Message(), "Incorrect list length of Order Values");
+  }
+  Order.Add("q");
+  try {
+    Grid.ReorderCompleteRows(1, Order);
+    ADD_FAILURE() << "an unknown value was found";
+  } catch (const KestGridError& E) {
+    EXPECT_EQ(E.Message(), "\"q\" not found in Grid");
+  }
+  EXPECT_EQ(Texts(Grid), Labelled) << "no cell moved";
+  EXPECT_EQ(Grid.LastSortKind(), skNone);
+
+  Order.Put(3, "B");
+  Grid.ReorderCompleteRows(1, Order);
+  EXPECT_EQ(Column(Grid, 1), (Strings{"name", "c", "a", "d", "b"}));
+  EXPECT_EQ(Column(Grid, 0), (Strings{"", "r1", "r2", "r3", "r4"})) << "hfNot keeps the labels";
+  EXPECT_EQ(Grid.LastSortKind(), skCompleteRows);
+  Grid.UndoSort();
+  EXPECT_EQ(Texts(Grid), Labelled);
+}
+
+TEST_F(GridSort, ReorderWithADuplicateValueLosesNoRow) {
+  Fill(Grid, {{"a"}, {"b"}, {"c"}});
+  TStringList Order;
+  for (const char* Value : {"b", "b", "a"})
+    Order.Add(Value);
+  Grid.ReorderCompleteRows(0, Order);
+  Strings Result = Column(Grid, 0);
+  std::sort(Result.begin(), Result.end());
+  EXPECT_EQ(Result, (Strings{"a", "b", "c"}));
+}
+
+TEST_F(GridSort, AFailingKeyMovesNoCell) {
+  Fill(Grid, {{"1"}, {"1e39"}, {"2"}, {"0"}});
+  Grid.SetKeyType(soNumeric);
+  const Table Before = Texts(Grid);
+  EXPECT_THROW(Grid.SortCompleteRows(0), EOverflow);
+  EXPECT_EQ(Texts(Grid), Before);
+  EXPECT_EQ(Grid.LastSortKind(), skNone);
+
+  Grid.SetKeyType(soDate);
+  Grid.SetDateTimeFormat("hh:mm AMPM");
+  EXPECT_THROW(Grid.SortCol(0), E_Format_Invalid);
+  EXPECT_EQ(Texts(Grid), Before);
+  EXPECT_EQ(Grid.SortedLine(), 0) << "the state of the sort is already stored";
+}
+
+TEST_F(GridSort, CellsStoredBeyondTheCountsStayInPlace) {
+  Fill(Grid, {{"b", "1"}, {"a", "2"}});
+  Grid.SetCells(2, 0, "hidden0");
+  Grid.SortCompleteRows(0);
+  EXPECT_EQ(Texts(Grid), (Table{{"a", "2"}, {"b", "1"}}));
+  Grid.SetColCount(3);
+  EXPECT_EQ(Grid.Cells(2, 0), "hidden0");
+  EXPECT_EQ(Grid.Cells(2, 1), "");
+}
+
+} // namespace
+} // namespace kest::test
