@@ -28,7 +28,9 @@ constexpr std::array<unsigned char, 256> MakeUpperAZ() {
 
 constexpr std::array<unsigned char, 256> UpperAZ = MakeUpperAZ();
 
-unsigned char FoldAZ(char C) { return UpperAZ[static_cast<unsigned char>(C)]; }
+unsigned char FoldAZ(char C) {
+  return UpperAZ[static_cast<unsigned char>(C)];
+}
 
 void UpperCaseAZ(std::string& Text) {
   for (char& C : Text)
