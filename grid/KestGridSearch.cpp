@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace kest {
 namespace {
@@ -37,20 +38,38 @@ void UpperCaseAZ(std::string& Text) {
     C = static_cast<char>(FoldAZ(C));
 }
 
-// Needle is already upper-cased, so a folded text byte equals its needle byte
-// exactly when the two agree without regard to the case of a to z.
+// The next place in [From, End) that holds Byte, End when there is none.
+const char* NextByte(const char* From, const char* End, char Byte) {
+  const void* Found = std::memchr(From, Byte, static_cast<std::size_t>(End - From));
+  return Found ? static_cast<const char*>(Found) : End;
+}
+
+// True when Needle (already upper-cased) follows at At, case of a to z aside.
+bool FoldedEqualAt(const char* At, std::string_view Needle) {
+  return std::equal(Needle.begin(), Needle.end(), At,
+                    [](char N, char T) { return static_cast<unsigned char>(N) == FoldAZ(T); });
+}
+
+// Needle is already upper-cased. The candidates are the places of its first
+// byte in either case, found with memchr, which runs far ahead of a byte by
+// byte fold on the long runs of cells that hold no match at all.
 bool OccursFolded(std::string_view Text, std::string_view Needle) {
   if (Needle.empty() || Needle.size() > Text.size())
     return false;
-  const auto First = static_cast<unsigned char>(Needle.front());
-  const std::string_view Rest = Needle.substr(1);
-  const std::size_t LastStart = Text.size() - Needle.size();
-  for (std::size_t I = 0; I <= LastStart; ++I) {
-    if (FoldAZ(Text[I]) != First)
-      continue;
-    if (std::equal(Rest.begin(), Rest.end(), Text.begin() + static_cast<std::ptrdiff_t>(I + 1),
-                   [](char N, char T) { return static_cast<unsigned char>(N) == FoldAZ(T); }))
+  const char Upper = Needle.front();
+  const char Lower = Upper >= 'A' && Upper <= 'Z' ? static_cast<char>(Upper - 'A' + 'a') : Upper;
+  const char* End = Text.data() + (Text.size() - Needle.size() + 1); // past the last start
+  const char* NextUpper = NextByte(Text.data(), End, Upper);
+  const char* NextLower = Lower == Upper ? End : NextByte(Text.data(), End, Lower);
+  while (NextUpper != End || NextLower != End) {
+    const bool AtUpper = NextUpper < NextLower;
+    const char* Candidate = AtUpper ? NextUpper : NextLower;
+    if (FoldedEqualAt(Candidate + 1, Needle.substr(1)))
       return true;
+    if (AtUpper)
+      NextUpper = NextByte(Candidate + 1, End, Upper);
+    else
+      NextLower = NextByte(Candidate + 1, End, Lower);
   }
   return false;
 }

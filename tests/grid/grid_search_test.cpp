@@ -241,7 +241,7 @@ TEST_F(GridSearch, OneCellMatchesByKeyTypeKeyCutAndSubstring) {
   const Case Cases[] = {
       {soString, false, 1, All, "kiel", "Kiel", true},
       {soString, false, 1, All, "kiel", "Kiele", false},
-      {soString, false, 1, All, "\xC3\xA4rger", "\xC3\x84RGER", true}, // locale case folding
+      {soString, false, 1, All, "ärger", "ÄRGER", true}, // locale case folding
       {soString, false, 3, 4, "kiel", "xxKielyy", true},
       {soString, false, 3, 4, "kiel", "xKielyy", false},
       {soString, false, 0, 4, "kiel", "Kielyy", true}, // KeyPos below 1 counts as 1
@@ -252,9 +252,16 @@ TEST_F(GridSearch, OneCellMatchesByKeyTypeKeyCutAndSubstring) {
       {soString, false, 1, -1, "", "Kiel", true},
       {soString, true, 1, All, "IE", "Kiel", true},
       {soString, true, 1, All, "ie", "KIEL", true},
-      {soString, true, 3, 1, "ki", "Kiel", true},              // the whole text, not the key
-      {soString, true, 1, All, "\xC3\xA4", "\xC3\x84", false}, // only a to z fold
+      {soString, true, 3, 1, "ki", "Kiel", true}, // the whole text, not the key
+      {soString, true, 1, All, "ä", "Ä", false},  // only a to z fold
       {soString, true, 1, All, "kiel", "Kie", false},
+      {soString, true, 1, All, "ie", "xIxiE", true},          // a first candidate that fails
+      {soString, true, 1, All, "kiel", "KIE kie kieL", true}, // at the very end
+      {soString, true, 1, All, "kiel", "KIE kie kie", false},
+      {soString, true, 1, All, "KIEL", "kiel", true},
+      {soString, true, 1, All, "1a", "x11A", true},
+      {soString, true, 1, All, "1a", "x11b", false},
+      {soString, true, 1, All, "ße", "STRAßE", true},
       {soString, true, 1, All, "", "Kiel", false},
       {soString, true, 1, All, "", "", false},
       {soStringCaseSensitive, false, 1, All, "Kiel", "Kiel", true},
@@ -340,11 +347,7 @@ TEST_F(GridSearch, SubstringSearchKeepsTheSearchTextUpperCased) {
   };
   const Case Cases[] = {
       {soString, true, "kiel", "KIEL"},
-      {soString, true,
-       "stra\xC3\x9F"
-       "e 1a",
-       "STRA\xC3\x9F"
-       "E 1A"},
+      {soString, true, "straße 1a", "STRAßE 1A"}, // ß is no letter a to z
       {soString, false, "kiel", "kiel"},
       {soStringCaseSensitive, true, "kiel", "kiel"},
       {soNumeric, true, "1e3", "1e3"},
