@@ -1,0 +1,687 @@
+// Splitting lines into rows and columns, the separated text files, inserting
+// and deleting lines, assign.
+//
+// Files are read in large blocks and split with memchr; the pieces of a line
+// go into the cell store as views into the read buffer, one call per row.
+// Saving builds the rows in a large buffer and writes it to a temporary file
+// that replaces the old one only once it is complete.
+#include "KestGrid.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kest {
+
+namespace {
+
+constexpr char CarriageReturn = '\r';
+constexpr char LineFeed = '\n';
+constexpr char EndOfData = 26;
+constexpr std::size_t BlockSize = std::size_t{4} << 20;
+// Files this small load fast enough without a capacity estimate.
+constexpr long long ReserveThreshold = 1 << 20;
+
+// --- splitting ------------------------------------------------------------------
+
+// Pieces of Line between the occurrences of Separator, left to right; an
+// empty separator never matches, so the whole line is one piece.
+void SplitLine(std::string_view Line, std::string_view Separator,
+               std::vector<std::string_view>& Pieces) {
+  Pieces.clear();
+  if (Separator.empty()) {
+    Pieces.push_back(Line);
+    return;
+  }
+  if (Separator.size() == 1) {
+    const char* Start = Line.data();
+    const char* End = Start + Line.size();
+    while (const void* Hit =
+               std::memchr(Start, Separator[0], static_cast<std::size_t>(End - Start))) {
+      const char* At = static_cast<const char*>(Hit);
+      Pieces.emplace_back(Start, static_cast<std::size_t>(At - Start));
+      Start = At + 1;
+    }
+    Pieces.emplace_back(Start, static_cast<std::size_t>(End - Start));
+    return;
+  }
+  std::size_t Start = 0;
+  for (std::size_t At = Line.find(Separator); At != std::string_view::npos;
+       At = Line.find(Separator, Start)) {
+    Pieces.push_back(Line.substr(Start, At - Start));
+    Start = At + Separator.size();
+  }
+  Pieces.push_back(Line.substr(Start));
+}
+
+int PieceCount(const std::vector<std::string_view>& Pieces) {
+  if (Pieces.size() > static_cast<std::size_t>(INT_MAX))
+    throw EIntOverflow(msg::IntOverflow);
+  return static_cast<int>(Pieces.size());
+}
+
+// --- errors ------------------------------------------------------------------------
+
+[[noreturn]] void RaiseNotFound(const std::string& FileName) {
+  throw KestGridError("File " + FileName + " not found");
+}
+
+[[noreturn]] void RaiseReadError(const std::string& FileName, int Error) {
+  throw EInOutError("E/A-Fehler: Datei " + FileName + " kann nicht gelesen werden (" +
+                    std::strerror(Error) + ")");
+}
+
+[[noreturn]] void RaiseWriteError(const std::string& FileName, int Error) {
+  throw EInOutError("E/A-Fehler: Datei " + FileName + " kann nicht geschrieben werden (" +
+                    std::strerror(Error) + ")");
+}
+
+// --- reading -----------------------------------------------------------------------
+
+class TFileHandle {
+public:
+  explicit TFileHandle(int Fd) : FFd(Fd) {}
+  ~TFileHandle() { Close(); }
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  int Get() const { return FFd; }
+  int Close() {
+    int Result = FFd < 0 ? 0 : ::close(FFd);
+    FFd = -1;
+    return Result;
+  }
+
+private:
+  int FFd;
+};
+
+// Where the loaders' bytes come from. Deciding how lines end needs a first
+// look at the data; a regular file is simply read again from the start,
+// anything else (a pipe, a device) keeps what that first look took and
+// hands it out again before reading on.
+class TByteSource {
+public:
+  TByteSource(int Fd, const std::string& FileName, bool Rewindable)
+      : FFd(Fd), FFileName(FileName), FRewindable(Rewindable) {}
+
+  std::size_t Read(char* To, std::size_t Max) {
+    if (FReplaying && FKeptPos < FKept.size()) {
+      std::size_t Count = std::min(Max, FKept.size() - FKeptPos);
+      std::memcpy(To, FKept.data() + FKeptPos, Count);
+      FKeptPos += Count;
+      return Count;
+    }
+    std::size_t Count = ReadFile(To, Max);
+    if (!FRewindable && !FReplaying)
+      FKept.append(To, Count);
+    return Count;
+  }
+
+  void Rewind() {
+    if (!FRewindable) {
+      FReplaying = true;
+      return;
+    }
+    if (::lseek(FFd, 0, SEEK_SET) < 0)
+      RaiseReadError(FFileName, errno);
+  }
+
+private:
+  std::size_t ReadFile(char* To, std::size_t Max) {
+    for (;;) {
+      ssize_t Got = ::read(FFd, To, Max);
+      if (Got >= 0)
+        return static_cast<std::size_t>(Got);
+      if (errno != EINTR)
+        RaiseReadError(FFileName, errno);
+    }
+  }
+
+  int FFd;
+  const std::string& FFileName;
+  bool FRewindable;
+  bool FReplaying = false;
+  std::string FKept;
+  std::size_t FKeptPos = 0;
+};
+
+// What the reader hands each line to.
+class TLineSink {
+public:
+  virtual ~TLineSink() = default;
+  // The first bytes of the data, before any line of it arrives.
+  virtual void Sample(std::string_view Data, char Terminator) = 0;
+  virtual void Line(std::string_view Text) = 0;
+};
+
+// Splits the data into lines by the file rules: a line ends at a CR, and an
+// LF right after it belongs to the line end; byte 26 or the physical end
+// ends the data. Files without any CR (as written on this system) end their
+// lines with a lone LF instead. Lines may span any number of blocks; the
+// unfinished line is carried to the front of the buffer and the buffer grows
+// while it does not fit.
+class TLineReader {
+public:
+  explicit TLineReader(TByteSource& Source)
+      : FSource(Source), FCapacity(BlockSize),
+        FBuffer(std::make_unique_for_overwrite<char[]>(BlockSize)) {}
+
+  void ReadAll(TLineSink& Sink) {
+    bool LineFeedEnds = !DataHasCarriageReturn();
+    FSource.Rewind();
+    Split(Sink, LineFeedEnds ? LineFeed : CarriageReturn);
+  }
+
+private:
+  // Looks no further than the first CR, the end of the data or the file end.
+  bool DataHasCarriageReturn() {
+    for (;;) {
+      std::size_t Got = FSource.Read(FBuffer.get(), FCapacity);
+      if (Got == 0)
+        return false;
+      const void* Eof = std::memchr(FBuffer.get(), EndOfData, Got);
+      std::size_t Data =
+          Eof ? static_cast<std::size_t>(static_cast<const char*>(Eof) - FBuffer.get()) : Got;
+      if (std::memchr(FBuffer.get(), CarriageReturn, Data))
+        return true;
+      if (Eof)
+        return false;
+    }
+  }
+
+  // Reads the next block behind the unfinished line; false at the end of the data.
+  bool Fill() {
+    if (FBegin > 0) {
+      std::memmove(FBuffer.get(), FBuffer.get() + FBegin, FEnd - FBegin);
+      FScan -= FBegin;
+      FEnd -= FBegin;
+      FBegin = 0;
+    }
+    if (FCapacity - FEnd < BlockSize / 2)
+      Grow();
+    std::size_t Got = FSource.Read(FBuffer.get() + FEnd, FCapacity - FEnd);
+    const void* Eof = std::memchr(FBuffer.get() + FEnd, EndOfData, Got);
+    if (Eof)
+      Got = static_cast<std::size_t>(static_cast<const char*>(Eof) - (FBuffer.get() + FEnd));
+    FEnd += Got;
+    return Got > 0 && !Eof;
+  }
+
+  void Grow() {
+    std::size_t Capacity = std::max(FCapacity * 2, FEnd + BlockSize);
+    auto Wider = std::make_unique_for_overwrite<char[]>(Capacity);
+    std::memcpy(Wider.get(), FBuffer.get(), FEnd);
+    FBuffer = std::move(Wider);
+    FCapacity = Capacity;
+  }
+
+  void Split(TLineSink& Sink, char Terminator) {
+    bool More = true;
+    bool Sampled = false;
+    bool SkipLineFeed = false; // a CR ended the previous block's data
+    while (More) {
+      More = Fill();
+      if (!Sampled) {
+        Sink.Sample({FBuffer.get(), FEnd}, Terminator);
+        Sampled = true;
+      }
+      if (SkipLineFeed && FBegin < FEnd) {
+        if (FBuffer[FBegin] == LineFeed)
+          FScan = ++FBegin;
+        SkipLineFeed = false;
+      }
+      SkipLineFeed = SplitBuffered(Sink, Terminator, More);
+    }
+    if (FBegin < FEnd)
+      Sink.Line({FBuffer.get() + FBegin, FEnd - FBegin});
+    FBegin = FEnd = FScan = 0;
+  }
+
+  // Hands out every finished line in the buffer; returns whether the last
+  // one ended in a CR whose LF has not been read yet.
+  bool SplitBuffered(TLineSink& Sink, char Terminator, bool More) {
+    char* Data = FBuffer.get();
+    while (const void* Hit = std::memchr(Data + FScan, Terminator, FEnd - FScan)) {
+      std::size_t Stop = static_cast<std::size_t>(static_cast<const char*>(Hit) - Data);
+      Sink.Line({Data + FBegin, Stop - FBegin});
+      FBegin = FScan = Stop + 1;
+      if (Terminator != CarriageReturn)
+        continue;
+      if (FBegin == FEnd)
+        return More;
+      if (Data[FBegin] == LineFeed)
+        FBegin = FScan = FBegin + 1;
+    }
+    FScan = FEnd;
+    return false;
+  }
+
+  TByteSource& FSource;
+  std::size_t FCapacity;
+  std::unique_ptr<char[]> FBuffer;
+  std::size_t FBegin = 0; // start of the unfinished line
+  std::size_t FEnd = 0;   // end of the bytes read
+  std::size_t FScan = 0;  // where the search for its end goes on
+};
+
+// Writes each non-empty line into the next row. RowCount follows the rows
+// past the effective fixed rows. Only the first change may shrink a larger
+// grid (and so move the current cell); all later ones only grow it, which
+// changes nothing but the count, so they are gathered and applied once:
+// setting the count notifies the view and rechecks the scroll position.
+class TRowLoader : public TLineSink {
+public:
+  TRowLoader(TKestGrid& Grid, const std::string& Separator, int LastRow, int SkipLines,
+             long long FileSize)
+      : FGrid(Grid), FSeparator(Separator), FRow(LastRow), FSkip(SkipLines), FFileSize(FileSize) {}
+
+  int LastRow() const { return FRow; }
+  int MaxCells() const { return FMaxCells; }
+
+  void Sample(std::string_view Data, char Terminator) override {
+    if (FFileSize < ReserveThreshold)
+      return;
+    std::size_t Lines = static_cast<std::size_t>(std::count(Data.begin(), Data.end(), Terminator));
+    std::string_view First = Data.substr(0, Data.find(Terminator));
+    SplitLine(First, FSeparator, FPieces);
+    ReserveFor(std::max<std::size_t>(Lines, 1), Data.size(), FPieces.size());
+  }
+
+  void Line(std::string_view Text) override {
+    if (FSkip > 0) {
+      --FSkip;
+      return;
+    }
+    if (Text.empty())
+      return;
+    FRow = CheckedAdd(FRow, 1);
+    if (FRow > FGrid.SavedFixedRows())
+      GrowTo(CheckedAdd(FRow, 1));
+    SplitLine(Text, FSeparator, FPieces);
+    FGrid.SetRowCells(FRow, 0, FPieces);
+    FMaxCells = std::max(FMaxCells, PieceCount(FPieces));
+  }
+
+  // The count the row-by-row growth has reached.
+  void ApplyRowCount() {
+    if (FPending > 0)
+      FGrid.SetRowCount(FPending);
+    FPending = 0;
+  }
+
+private:
+  void GrowTo(int Count) {
+    if (!FCountSet) {
+      FGrid.SetRowCount(Count);
+      FCountSet = true;
+      return;
+    }
+    FPending = Count;
+  }
+
+  // The estimate only sizes the cell references; it is capped so that a
+  // misleading first block cannot ask for much more than the file holds.
+  void ReserveFor(std::size_t SampleLines, std::size_t SampleBytes, std::size_t Cols) {
+    double Rows = static_cast<double>(FFileSize) * static_cast<double>(SampleLines) /
+                  static_cast<double>(std::max<std::size_t>(SampleBytes, 1));
+    Rows = Rows * 1.02 + 16;
+    double Cap = 2.0 * static_cast<double>(FFileSize) / (8.0 * static_cast<double>(Cols));
+    Rows = std::min({Rows, Cap, static_cast<double>(INT_MAX - 1) - std::max(FRow, 0)});
+    try {
+      FGrid.ReserveCells(static_cast<int>(std::min<std::size_t>(Cols, INT_MAX)),
+                         std::max(FRow, 0) + 1 + static_cast<int>(Rows));
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the store grows as it goes.
+    }
+  }
+
+  TKestGrid& FGrid;
+  std::string_view FSeparator;
+  int FRow;
+  int FSkip;
+  long long FFileSize;
+  int FMaxCells = 0;
+  bool FCountSet = false;
+  int FPending = 0;
+  std::vector<std::string_view> FPieces;
+};
+
+// Opens FileName for the loaders, or raises the grid's message; the grid
+// is not touched before this has succeeded.
+int OpenForReading(const std::string& FileName, struct stat& Info) {
+  if (FileName.find('\0') != std::string::npos)
+    RaiseNotFound(FileName);
+  int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0)
+    RaiseNotFound(FileName);
+  if (::fstat(Fd, &Info) != 0 || S_ISDIR(Info.st_mode)) {
+    ::close(Fd);
+    RaiseNotFound(FileName);
+  }
+  return Fd;
+}
+
+// Reads the file into Loader. Whatever stops the reading half-way, the rows
+// read so far stay and RowCount keeps the value it had grown to.
+void LoadRows(const std::string& FileName, TRowLoader& Loader, int Fd, const struct stat& Info) {
+  bool Regular = S_ISREG(Info.st_mode);
+  if (Regular)
+    ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  TByteSource Source(Fd, FileName, Regular);
+  TLineReader Reader(Source);
+  try {
+    Reader.ReadAll(Loader);
+  } catch (...) {
+    Loader.ApplyRowCount();
+    throw;
+  }
+  Loader.ApplyRowCount();
+}
+
+long long SizeOf(const struct stat& Info) {
+  return S_ISREG(Info.st_mode) ? static_cast<long long>(Info.st_size) : 0;
+}
+
+// --- writing -------------------------------------------------------------------------
+
+mode_t CurrentUmask() {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::strtoul(Line.c_str() + 6, nullptr, 8));
+  mode_t Mask = ::umask(022);
+  ::umask(Mask);
+  return Mask;
+}
+
+// The file that a save really replaces: the target of a symbolic link, so
+// that the link survives.
+std::string SaveTarget(const std::string& FileName) {
+  struct stat Link;
+  if (::lstat(FileName.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
+    return FileName;
+  std::unique_ptr<char, decltype(&std::free)> Real(::realpath(FileName.c_str(), nullptr),
+                                                   &std::free);
+  return Real ? std::string(Real.get()) : FileName;
+}
+
+// Permission bits for the new content: those of the file it replaces, or
+// what creating the file would have given.
+mode_t SaveMode(const std::string& Target, const std::string& FileName) {
+  struct stat Info;
+  if (::stat(Target.c_str(), &Info) != 0)
+    return 0666 & ~CurrentUmask();
+  if (S_ISDIR(Info.st_mode))
+    RaiseWriteError(FileName, EISDIR);
+  return Info.st_mode & 07777;
+}
+
+std::string DirectoryOf(const std::string& Path) {
+  std::size_t Slash = Path.rfind('/');
+  if (Slash == std::string::npos)
+    return ".";
+  return Slash == 0 ? "/" : Path.substr(0, Slash);
+}
+
+// A temporary file beside the target; removed again unless Commit() ran.
+class TTempFile {
+public:
+  TTempFile(const std::string& Target, const std::string& FileName)
+      : FPath(Target + ".XXXXXX"), FFileName(FileName), FFd(::mkstemp(FPath.data())) {
+    if (FFd.Get() < 0)
+      RaiseWriteError(FileName, errno);
+  }
+  ~TTempFile() {
+    if (!FCommitted)
+      ::unlink(FPath.c_str());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  int Fd() const { return FFd.Get(); }
+
+  void WriteAll(const char* Data, std::size_t Size) {
+    while (Size > 0) {
+      ssize_t Done = ::write(FFd.Get(), Data, Size);
+      if (Done < 0 && errno == EINTR)
+        continue;
+      if (Done <= 0)
+        RaiseWriteError(FFileName, Done < 0 ? errno : EIO);
+      Data += Done;
+      Size -= static_cast<std::size_t>(Done);
+    }
+  }
+
+  // Makes the content durable, then puts it in the target's place.
+  void Commit(const std::string& Target) {
+    if (::fsync(FFd.Get()) != 0 || FFd.Close() != 0)
+      RaiseWriteError(FFileName, errno);
+    if (::rename(FPath.c_str(), Target.c_str()) != 0)
+      RaiseWriteError(FFileName, errno);
+    FCommitted = true;
+    SyncDirectory(DirectoryOf(Target));
+  }
+
+private:
+  // The rename itself is durable only once the folder is; a failure here
+  // loses nothing that was there before, so it is not reported.
+  static void SyncDirectory(const std::string& Directory) {
+    int Fd = ::open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0)
+      return;
+    ::fsync(Fd);
+    ::close(Fd);
+  }
+
+  std::string FPath;
+  const std::string& FFileName;
+  TFileHandle FFd;
+  bool FCommitted = false;
+};
+
+// Collects the output in large chunks; a text longer than the buffer goes
+// out directly.
+class TOutputBuffer {
+public:
+  explicit TOutputBuffer(TTempFile& File)
+      : FFile(File), FData(std::make_unique_for_overwrite<char[]>(BlockSize)) {}
+
+  void Append(std::string_view Text) {
+    if (Text.size() > BlockSize - FUsed) {
+      Flush();
+      if (Text.size() >= BlockSize) {
+        FFile.WriteAll(Text.data(), Text.size());
+        return;
+      }
+    }
+    std::memcpy(FData.get() + FUsed, Text.data(), Text.size());
+    FUsed += Text.size();
+  }
+
+  void Flush() {
+    FFile.WriteAll(FData.get(), FUsed);
+    FUsed = 0;
+  }
+
+private:
+  TTempFile& FFile;
+  std::unique_ptr<char[]> FData;
+  std::size_t FUsed = 0;
+};
+
+} // namespace
+
+// --- lines -----------------------------------------------------------------------------
+
+int TKestGrid::ModifyRow(int ARow, const std::string& Line, const std::string& Separator) {
+  std::vector<std::string_view> Pieces;
+  SplitLine(Line, Separator, Pieces);
+  int Count = PieceCount(Pieces);
+  SetRowCells(ARow, 0, Pieces);
+  return Count;
+}
+
+int TKestGrid::ModifyCol(int ACol, const std::string& Line, const std::string& Separator) {
+  std::vector<std::string_view> Pieces;
+  SplitLine(Line, Separator, Pieces);
+  int Count = PieceCount(Pieces);
+  for (int Row = 0; Row < Count; ++Row)
+    SetCellText(ACol, Row, Pieces[static_cast<std::size_t>(Row)]);
+  return Count;
+}
+
+void TKestGrid::AddRow(const std::string& Line, char Separator) {
+  SetRowCount(CheckedAdd(RowCount(), 1));
+  ModifyRow(RowCount() - 1, Line, std::string(1, Separator));
+}
+
+void TKestGrid::AddCol(const std::string& Line, char Separator) {
+  SetColCount(CheckedAdd(ColCount(), 1));
+  ModifyCol(ColCount() - 1, Line, std::string(1, Separator));
+}
+
+// --- files -------------------------------------------------------------------------------
+
+void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Separator) {
+  struct stat Info;
+  TFileHandle File(OpenForReading(FileName, Info));
+  TRowLoader Loader(*this, Separator, -1, 0, SizeOf(Info));
+  LoadRows(FileName, Loader, File.Get(), Info);
+  SetRowCount(CheckedAdd(Loader.LastRow(), 1));
+  SetColCount(Loader.MaxCells());
+}
+
+void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::string& Separator,
+                                   int SkipLines) {
+  struct stat Info;
+  TFileHandle File(OpenForReading(FileName, Info));
+  TRowLoader Loader(*this, Separator, RowCount() - 1, std::max(SkipLines, 0), SizeOf(Info));
+  LoadRows(FileName, Loader, File.Get(), Info);
+  SetRowCount(CheckedAdd(Loader.LastRow(), 1));
+}
+
+void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separator) {
+  if (FileName.empty() || FileName.find('\0') != std::string::npos)
+    RaiseWriteError(FileName, ENOENT);
+  std::string Target = SaveTarget(FileName);
+  mode_t Mode = SaveMode(Target, FileName);
+  TTempFile File(Target, FileName);
+  ::fchmod(File.Fd(), Mode);
+  TOutputBuffer Out(File);
+  for (int Row = 0; Row < RowCount(); ++Row) {
+    for (int Col = 0; Col < ColCount(); ++Col) {
+      if (Col > 0)
+        Out.Append(Separator);
+      Out.Append(CellView(Col, Row));
+    }
+    Out.Append("\r\n");
+  }
+  Out.Flush();
+  File.Commit(Target);
+}
+
+// --- structure -------------------------------------------------------------------------
+//
+// Lines move as whole storage lines (O(distance) map entries, no texts), so
+// cells beyond the other count travel with their line. Inserted cells get
+// empty texts and no object. A count of 0 or less to insert, a negative
+// count to delete, or a line outside the grid asks for nothing the grid
+// could do sensibly; such calls leave it as it is.
+
+void TKestGrid::InsertCols(int ACol, int Count) {
+  if (Count <= 0 || ACol < 0 || ACol >= ColCount())
+    return;
+  int OldCount = ColCount();
+  SetColCount(CheckedAdd(OldCount, Count));
+  MoveCols(OldCount, Count, ACol);
+  for (int Col = ACol; Col < ACol + Count; ++Col) {
+    CellStore().ClearColTexts(Col, 0, INT_MAX);
+    for (int Row = 0; Row < RowCount(); ++Row)
+      if (Objects(Col, Row) != 0)
+        SetObjects(Col, Row, 0);
+  }
+  InvalidateGrid();
+}
+
+void TKestGrid::InsertRows(int ARow, int Count) {
+  if (Count <= 0 || ARow < 0 || ARow >= RowCount())
+    return;
+  int OldCount = RowCount();
+  SetRowCount(CheckedAdd(OldCount, Count));
+  MoveRows(OldCount, Count, ARow);
+  for (int Row = ARow; Row < ARow + Count; ++Row) {
+    CellStore().ClearRowTexts(Row, 0, INT_MAX);
+    for (int Col = 0; Col < ColCount(); ++Col)
+      if (Objects(Col, Row) != 0)
+        SetObjects(Col, Row, 0);
+  }
+  InvalidateGrid();
+}
+
+// The last Count columns are read from the storage past the grid; the
+// deleted ones go there and take the places of what was read, which stays
+// where it was as well, so deleted texts never show again.
+void TKestGrid::DeleteCols(int ACol, int Count) {
+  if (Count < 0 || ACol < 0 || ACol >= ColCount())
+    return;
+  int OldCount = ColCount();
+  Count = std::min(Count, OldCount - ACol);
+  MoveCols(ACol, Count, OldCount);
+  for (int Col = OldCount; Col < OldCount + Count; ++Col) {
+    for (int Row = 0; Row < RowCount(); ++Row) {
+      SetCellText(Col, Row, CellView(Col - Count, Row));
+      SetObjects(Col, Row, Objects(Col - Count, Row));
+    }
+    CellStore().ClearColTexts(Col, RowCount(), INT_MAX);
+  }
+  SetColCount(OldCount - Count);
+}
+
+void TKestGrid::DeleteRows(int ARow, int Count) {
+  if (Count < 0 || ARow < 0 || ARow >= RowCount())
+    return;
+  int OldCount = RowCount();
+  Count = std::min(Count, OldCount - ARow);
+  MoveRows(ARow, Count, OldCount);
+  for (int Row = OldCount; Row < OldCount + Count; ++Row) {
+    for (int Col = 0; Col < ColCount(); ++Col) {
+      SetCellText(Col, Row, CellView(Col, Row - Count));
+      SetObjects(Col, Row, Objects(Col, Row - Count));
+    }
+    CellStore().ClearRowTexts(Row, ColCount(), INT_MAX);
+  }
+  SetRowCount(OldCount - Count);
+}
+
+void TKestGrid::assign(const TStringGrid& Source) {
+  if (&Source == this)
+    return;
+  SetRowCount(Source.RowCount());
+  SetColCount(Source.ColCount());
+  ReserveCells(ColCount(), RowCount());
+  std::vector<std::string_view> Texts(static_cast<std::size_t>(ColCount()));
+  for (int Row = 0; Row < RowCount(); ++Row) {
+    for (int Col = 0; Col < ColCount(); ++Col)
+      Texts[static_cast<std::size_t>(Col)] = Source.CellView(Col, Row);
+    SetRowCells(Row, 0, Texts);
+    for (int Col = 0; Col < ColCount(); ++Col)
+      SetObjects(Col, Row, Source.Objects(Col, Row));
+  }
+}
+
+} // namespace kest

@@ -1,0 +1,600 @@
+// Splitting lines into rows and columns, loading, appending and saving
+// separated text files, inserting and deleting lines, assign.
+#include "gridfixture.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kest::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+std::string ReadBytes(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& Path, const std::string& Bytes) {
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+std::string ReadMessage(int Error, const std::string& Name) {
+  return "E/A-Fehler: Datei " + Name + " kann nicht gelesen werden (" + std::strerror(Error) + ")";
+}
+
+std::string WriteMessage(int Error, const std::string& Name) {
+  return "E/A-Fehler: Datei " + Name + " kann nicht geschrieben werden (" + std::strerror(Error) +
+         ")";
+}
+
+// Every test gets a folder of its own and a 6 x 6 grid whose cells say
+// where they were ("o<col><row>"), so that kept texts are easy to see.
+class GridText : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static std::atomic<int> Counter{0};
+    Dir = fs::temp_directory_path() /
+          ("kest_text_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
+    fs::create_directories(Dir);
+    Reset();
+  }
+  void Reset() {
+    Grid = std::make_unique<TKestGrid>();
+    Grid->SetRowCount(6);
+    Grid->SetColCount(6);
+    for (int R = 0; R < 6; ++R)
+      for (int C = 0; C < 6; ++C)
+        Grid->SetCells(C, R, Old(C, R));
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  static std::string Old(int C, int R) { return "o" + std::to_string(C) + std::to_string(R); }
+
+  std::string File(const std::string& Bytes, const std::string& Name = "data.txt") {
+    fs::path Path = Dir / Name;
+    WriteBytes(Path, Bytes);
+    return Path.string();
+  }
+
+  fs::path Dir;
+  std::unique_ptr<TKestGrid> Grid;
+};
+
+// --- ModifyRow / ModifyCol ------------------------------------------------------------------
+
+struct SplitCase {
+  std::string Line;
+  std::string Separator;
+  Strings Pieces;
+};
+
+const SplitCase SplitCases[] = {
+    {"a;b;;c", ";", {"a", "b", "", "c"}},
+    {"a;b;", ";", {"a", "b", ""}},
+    {"", ";", {""}},
+    {"a;b", "", {"a;b"}},
+    {"x::y", "::", {"x", "y"}},
+    {"a:::b", "::", {"a", ":b"}},
+    {";", ";", {"", ""}},
+};
+
+TEST_F(GridText, ModifyRowWritesThePiecesAndKeepsTheCellsAfterThem) {
+  for (const SplitCase& Case : SplitCases) {
+    Reset();
+    EXPECT_EQ(Grid->ModifyRow(2, Case.Line, Case.Separator), static_cast<int>(Case.Pieces.size()))
+        << Case.Line;
+    for (int C = 0; C < 6; ++C) {
+      std::string Expected = C < static_cast<int>(Case.Pieces.size()) ? Case.Pieces[C] : Old(C, 2);
+      EXPECT_EQ(Grid->Cells(C, 2), Expected) << Case.Line << " column " << C;
+      EXPECT_EQ(Grid->Cells(C, 1), Old(C, 1));
+    }
+    EXPECT_EQ(Grid->RowCount(), 6);
+    EXPECT_EQ(Grid->ColCount(), 6);
+  }
+}
+
+TEST_F(GridText, ModifyColWritesThePiecesDownTheColumn) {
+  for (const SplitCase& Case : SplitCases) {
+    Reset();
+    EXPECT_EQ(Grid->ModifyCol(3, Case.Line, Case.Separator), static_cast<int>(Case.Pieces.size()))
+        << Case.Line;
+    for (int R = 0; R < 6; ++R) {
+      std::string Expected = R < static_cast<int>(Case.Pieces.size()) ? Case.Pieces[R] : Old(3, R);
+      EXPECT_EQ(Grid->Cells(3, R), Expected) << Case.Line << " row " << R;
+      EXPECT_EQ(Grid->Cells(2, R), Old(2, R));
+    }
+  }
+}
+
+TEST_F(GridText, ModifyWritesPastTheCountsIntoStorageAndLeavesObjects) {
+  Grid->SetObjects(0, 1, 42);
+  EXPECT_EQ(Grid->ModifyRow(1, "a,b,c,d,e,f,g,h", ","), 8);
+  EXPECT_EQ(Grid->ColCount(), 6);
+  EXPECT_EQ(Grid->Cells(7, 1), "h");
+  EXPECT_EQ(Grid->Objects(0, 1), 42);
+  EXPECT_EQ(Grid->ModifyCol(1, "1,2,3,4,5,6,7", ","), 7);
+  EXPECT_EQ(Grid->RowCount(), 6);
+  EXPECT_EQ(Grid->Cells(1, 6), "7");
+}
+
+TEST_F(GridText, ModifyWithANegativeIndexRaisesTheGridIndexError) {
+  try {
+    Grid->ModifyRow(-1, "a", ";");
+    FAIL() << "ModifyRow accepted row -1";
+  } catch (const EInvalidGridOperation& E) {
+    EXPECT_EQ(E.Message(), "Gitterindex außerhalb des zulässigen Bereichs");
+  }
+  EXPECT_THROW(Grid->ModifyCol(-1, "a", ";"), EInvalidGridOperation);
+}
+
+TEST_F(GridText, AddRowAndAddColAppendOneLine) {
+  Fill(*Grid, {{"h1", "h2"}, {"x", "y"}}, 1, 0);
+  Grid->AddRow("p,q,r", ',');
+  EXPECT_EQ(Texts(*Grid), (Table{{"h1", "h2"}, {"x", "y"}, {"p", "q"}}));
+  EXPECT_EQ(Grid->Cells(2, 2), "r");
+  Grid->SetColCount(3);
+  EXPECT_EQ(Grid->Cells(2, 2), "r");
+
+  Grid->AddCol("c0|c1", '|');
+  EXPECT_EQ(Grid->ColCount(), 4);
+  EXPECT_EQ(Column(*Grid, 3), (Strings{"c0", "c1", "o32"})) << "row 2 keeps its stored text";
+}
+
+// --- loading ----------------------------------------------------------------------------------
+
+struct LoadCase {
+  const char* What;
+  std::string Bytes;
+  Table Expected; // the grid after loading, at its new counts
+};
+
+TEST_F(GridText, LoadFromFileSplitsLinesByTheFileRules) {
+  const LoadCase Cases[] = {
+      {"3, 5 and 4 cells: short rows keep their old texts",
+       "a;b;c\r\nd;e;f;g;h\r\ni;j;k;l\r\n",
+       {{"a", "b", "c", "o30", "o40"}, {"d", "e", "f", "g", "h"}, {"i", "j", "k", "l", "o42"}}},
+      {"a blank line gives no row", "a;b\r\n\r\nc;d\r\n", {{"a", "b"}, {"c", "d"}}},
+      {"lone CR ends lines", "a;b\rc;d\r", {{"a", "b"}, {"c", "d"}}},
+      {"CR CR LF: an empty line between", "a\r\r\nb", {{"a"}, {"b"}}},
+      {"with a CR in the file, a lone LF is text",
+       "a\nb;c\r\nd\r\n",
+       {{"a\nb", "c"}, {"d", "o11"}}},
+      {"LF after CR LF starts the next line's text", "a\r\n\nb\r\n", {{"a"}, {"\nb"}}},
+      {"no CR at all: LF ends lines", "a;b\nc;d\n", {{"a", "b"}, {"c", "d"}}},
+      {"no CR at all: empty lines skipped", "a\n\n\nb", {{"a"}, {"b"}}},
+      {"a CR after byte 26 does not count", "a\nb\x1a\r\n", {{"a"}, {"b"}}},
+      {"byte 26 ends the data", "a;b\r\nc;d\x1a\r\ne;f\r\n", {{"a", "b"}, {"c", "d"}}},
+      {"the last line needs no end", "a;b\r\nc", {{"a", "b"}, {"c", "o11"}}},
+      {"a line of blanks is a row", "  \r\nx\r\n", {{"  "}, {"x"}}},
+      {"NUL bytes are text",
+       std::string("a\0b;c\r\n\0\r\n", 10),
+       {{std::string("a\0b", 3), "c"}, {std::string(1, '\0'), "o11"}}},
+  };
+  for (const LoadCase& Case : Cases) {
+    Reset();
+    Grid->LoadFromFile(File(Case.Bytes), ";");
+    EXPECT_EQ(Texts(*Grid), Case.Expected) << Case.What;
+  }
+}
+
+TEST_F(GridText, LoadingNothingLeavesOneCellWithItsOldText) {
+  const std::string Contents[] = {"", "\r\n\r\n", "\n\n",
+                                  "\x1a"
+                                  "a;b\r\n"};
+  for (const std::string& Bytes : Contents) {
+    Reset();
+    Grid->LoadFromFile(File(Bytes), ";");
+    EXPECT_EQ(Grid->RowCount(), 1);
+    EXPECT_EQ(Grid->ColCount(), 1);
+    EXPECT_EQ(Grid->FixedRows(), 0);
+    EXPECT_EQ(Grid->FixedCols(), 0);
+    EXPECT_EQ(Grid->Cells(0, 0), "o00");
+    EXPECT_EQ(Grid->Cells(1, 0), "o10") << "cells beyond the counts keep their texts";
+  }
+}
+
+// RowCount is left alone while the row index is within the effective fixed
+// rows; the first change after them moves the current cell into the
+// smaller grid, and everything after only grows it.
+TEST_F(GridText, LoadingGrowsRowCountOnlyPastTheEffectiveFixedRows) {
+  struct Case {
+    int FixedRows;
+    int SavedFixedRows; // -1: no header press in progress
+    int ExpectedRow;
+  };
+  const Case Cases[] = {{0, -1, 1}, {1, -1, 2}, {2, -1, 3}, {1, 3, 4}};
+  for (const Case& C : Cases) {
+    Reset();
+    Grid->SetRowCount(10);
+    Grid->SetFixedRows(C.FixedRows);
+    Grid->SetRow(9);
+    if (C.SavedFixedRows >= 0) {
+      Grid->SetSavedFixedRows(C.SavedFixedRows);
+      Grid->SetHeaderClick(true);
+    }
+    Grid->LoadFromFile(File("r0\r\nr1\r\nr2\r\nr3\r\nr4\r\nr5\r\n"), ";");
+    EXPECT_EQ(Grid->RowCount(), 6);
+    EXPECT_EQ(Grid->FixedRows(), C.FixedRows) << "never lowered inside the loop";
+    EXPECT_EQ(Grid->Row(), C.ExpectedRow) << "fixed rows " << C.FixedRows;
+    EXPECT_EQ(Column(*Grid, 0), (Strings{"r0", "r1", "r2", "r3", "r4", "r5"}));
+  }
+}
+
+TEST_F(GridText, LoadingFewerLinesThanFixedRowsLowersThem) {
+  Grid->SetFixedRows(3);
+  Grid->LoadFromFile(File("only\r\n"), ";");
+  EXPECT_EQ(Grid->RowCount(), 1);
+  EXPECT_EQ(Grid->FixedRows(), 0);
+  EXPECT_EQ(Grid->Cells(0, 0), "only");
+}
+
+// Lines longer than any read block, with their ends on and around the block
+// borders (a CR as the last byte of a block, its LF as the next block's first).
+TEST_F(GridText, LoadsLinesOfSeveralMegabytesWhole) {
+  const std::size_t Lengths[] = {(4u << 20) - 2, (4u << 20) - 1, 4u << 20, (9u << 20) + 7};
+  for (std::size_t Length : Lengths) {
+    Reset();
+    std::string Big(Length, 'x');
+    Big[Length / 2] = '\0';
+    Grid->LoadFromFile(File(Big + "\r\n" + "p;q\r\n"), ";");
+    ASSERT_EQ(Grid->RowCount(), 2) << Length;
+    EXPECT_EQ(Grid->ColCount(), 2);
+    EXPECT_TRUE(Grid->CellView(0, 0) == Big) << Length;
+    EXPECT_EQ(Grid->Cells(1, 0), "o10");
+    EXPECT_EQ(Grid->Cells(0, 1), "p");
+    EXPECT_EQ(Grid->Cells(1, 1), "q");
+  }
+}
+
+// Enough rows to span several read blocks, so that ordinary lines are cut
+// at block borders too.
+TEST_F(GridText, LoadsManyRowsAcrossReadBlocks) {
+  for (const std::string LineEnd : {"\r\n", "\n", "\r"}) {
+    Reset();
+    const int Rows = 400000;
+    std::string Bytes;
+    for (int R = 0; R < Rows; ++R)
+      Bytes += "row" + std::to_string(R) + "\t" + std::to_string(R * 7) + LineEnd;
+    Grid->LoadFromFile(File(Bytes), "\t");
+    ASSERT_EQ(Grid->RowCount(), Rows);
+    ASSERT_EQ(Grid->ColCount(), 2);
+    for (int R = 0; R < Rows; ++R) {
+      ASSERT_EQ(Grid->CellView(0, R), "row" + std::to_string(R));
+      ASSERT_EQ(Grid->CellView(1, R), std::to_string(R * 7));
+    }
+  }
+}
+
+TEST_F(GridText, AppendRowsFromFileSkipsLinesAndKeepsColCount) {
+  struct Case {
+    std::string Bytes;
+    int SkipLines;
+    Table Expected;
+  };
+  const Case Cases[] = {
+      {"h1;h2\r\nx;y;z\r\nu;v\r\n", 1, {{"a", "b"}, {"c", "d"}, {"x", "y"}, {"u", "v"}}},
+      {"h1;h2\r\nx;y\r\n", 5, {{"a", "b"}, {"c", "d"}}},
+      {"\r\nx;y\r\n", 1, {{"a", "b"}, {"c", "d"}, {"x", "y"}}},
+      {"\r\nx;y\r\n", 0, {{"a", "b"}, {"c", "d"}, {"x", "y"}}},
+      {"x\ny\n", -3, {{"a", "b"}, {"c", "d"}, {"x", "o12"}, {"y", "o13"}}},
+  };
+  for (const Case& C : Cases) {
+    Reset();
+    Fill(*Grid, {{"a", "b"}, {"c", "d"}}, 1, 0);
+    Grid->AppendRowsFromFile(File(C.Bytes), ";", C.SkipLines);
+    EXPECT_EQ(Texts(*Grid), C.Expected) << C.Bytes << " skip " << C.SkipLines;
+  }
+  Grid->SetColCount(3);
+  EXPECT_EQ(Grid->Cells(2, 2), "o22");
+}
+
+TEST_F(GridText, AppendingStoresPiecesBeyondColCount) {
+  Fill(*Grid, {{"a", "b"}}, 0, 0);
+  Grid->AppendRowsFromFile(File("x;y;z\r\n"), ";", 0);
+  EXPECT_EQ(Grid->ColCount(), 2);
+  EXPECT_EQ(Grid->Cells(2, 1), "z");
+}
+
+TEST_F(GridText, AMissingOrUnreadableFileLeavesTheGridUnchanged) {
+  fs::create_directory(Dir / "folder");
+  const std::string Names[] = {(Dir / "missing.txt").string(), (Dir / "folder").string(),
+                               (Dir / "nofolder" / "x.txt").string(), ""};
+  Grid->SetFixedRows(2);
+  Grid->SetRow(4);
+  const Table Before = Texts(*Grid);
+  for (const std::string& Name : Names) {
+    for (int Append = 0; Append < 2; ++Append) {
+      try {
+        if (Append)
+          Grid->AppendRowsFromFile(Name, ";", 0);
+        else
+          Grid->LoadFromFile(Name, ";");
+        FAIL() << Name << " loaded";
+      } catch (const KestGridError& E) {
+        EXPECT_EQ(E.Message(), "File " + Name + " not found");
+      }
+      EXPECT_EQ(Texts(*Grid), Before);
+      EXPECT_EQ(Grid->FixedRows(), 2);
+      EXPECT_EQ(Grid->Row(), 4);
+    }
+  }
+}
+
+// The kernel's view of our own memory opens fine but fails to read at
+// offset 0, which is a read error after opening.
+TEST_F(GridText, AReadErrorRaisesTheInOutError) {
+  const std::string Name = "/proc/self/mem";
+  const Table Before = Texts(*Grid);
+  try {
+    Grid->LoadFromFile(Name, ";");
+    FAIL() << "no read error";
+  } catch (const EInOutError& E) {
+    EXPECT_EQ(E.Message(), ReadMessage(EIO, Name));
+  }
+  EXPECT_EQ(Texts(*Grid), Before);
+}
+
+// --- saving -----------------------------------------------------------------------------------
+
+TEST_F(GridText, SaveWritesEveryRowWithCrLf) {
+  Fill(*Grid, {{"h0", "h1", "h2"}, {"d0", "", "d2"}}, 1, 1);
+  fs::path Path = Dir / "out.txt";
+  Grid->SaveToFile(Path.string(), "\t");
+  EXPECT_EQ(ReadBytes(Path), "h0\th1\th2\r\nd0\t\td2\r\n");
+  Grid->SaveToFile(Path.string(), "<>");
+  EXPECT_EQ(ReadBytes(Path), "h0<>h1<>h2\r\nd0<><>d2\r\n");
+}
+
+TEST_F(GridText, SaveThenLoadGivesTheSameGrid) {
+  const Table Data = {{"name", "a\nb", ""}, {std::string("n\0l", 3), "x", "  "}, {"", "", "z"}};
+  Fill(*Grid, Data, 1, 1);
+  fs::path Path = Dir / "round.txt";
+  Grid->SaveToFile(Path.string(), ";");
+  TKestGrid Loaded;
+  Loaded.LoadFromFile(Path.string(), ";");
+  EXPECT_EQ(Texts(Loaded), Data);
+}
+
+TEST_F(GridText, SaveKeepsPermissionsAndFollowsASymbolicLink) {
+  fs::path Path = File("old\r\n", "kept.txt");
+  fs::permissions(Path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(Path, Dir / "link.txt");
+  Fill(*Grid, {{"new"}});
+  Grid->SaveToFile((Dir / "link.txt").string(), ";");
+  EXPECT_TRUE(fs::is_symlink(Dir / "link.txt"));
+  EXPECT_EQ(ReadBytes(Path), "new\r\n");
+  EXPECT_EQ(fs::status(Path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2)
+      << "no temporary file is left";
+}
+
+TEST_F(GridText, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
+  fs::create_directory(Dir / "folder");
+  File("old content\r\n", "old.txt");
+  Fill(*Grid, {{"new"}});
+  struct Case {
+    std::string Name;
+    int Error;
+  };
+  const Case Cases[] = {{(Dir / "nofolder" / "x.txt").string(), ENOENT},
+                        {(Dir / "folder").string(), EISDIR}};
+  for (const Case& C : Cases) {
+    try {
+      Grid->SaveToFile(C.Name, ";");
+      FAIL() << C.Name << " saved";
+    } catch (const EInOutError& E) {
+      EXPECT_EQ(E.Message(), WriteMessage(C.Error, C.Name));
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(Dir / "folder"));
+  EXPECT_TRUE(fs::is_empty(Dir / "folder"));
+  EXPECT_EQ(ReadBytes(Dir / "old.txt"), "old content\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+}
+
+// A file size limit makes the write fail half-way, as a full disk would.
+TEST_F(GridText, AWriteFailingHalfWayKeepsTheOldFile) {
+  fs::path Path = File("old content\r\n", "old.txt");
+  Fill(*Grid, {{std::string(100000, 'n')}});
+  rlimit Saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Saved), 0);
+  rlimit Small = Saved;
+  Small.rlim_cur = 4096;
+  auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
+  std::string Message;
+  try {
+    Grid->SaveToFile(Path.string(), ";");
+  } catch (const EInOutError& E) {
+    Message = E.Message();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &Saved);
+  std::signal(SIGXFSZ, OldHandler);
+  EXPECT_EQ(Message, WriteMessage(EFBIG, Path.string()));
+  EXPECT_EQ(ReadBytes(Path), "old content\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+}
+
+// --- inserting and deleting ---------------------------------------------------------------
+
+enum Edit { InsertRows, InsertCols, DeleteRows, DeleteCols };
+
+void Apply(TKestGrid& Grid, Edit What, int Index, int Count) {
+  switch (What) {
+  case InsertRows:
+    Grid.InsertRows(Index, Count);
+    break;
+  case InsertCols:
+    Grid.InsertCols(Index, Count);
+    break;
+  case DeleteRows:
+    Grid.DeleteRows(Index, Count);
+    break;
+  case DeleteCols:
+    Grid.DeleteCols(Index, Count);
+    break;
+  }
+}
+
+TEST_F(GridText, InsertAndDeleteMoveWholeLines) {
+  const Table Four = {{"a0", "b0"}, {"a1", "b1"}, {"a2", "b2"}, {"a3", "b3"}};
+  const Table Five = {{"h0", "h1", "h2", "h3", "h4"}, {"d0", "d1", "d2", "d3", "d4"}};
+  struct Case {
+    Edit What;
+    int Index, Count;
+    Table Before, After;
+  };
+  const Case Cases[] = {
+      {InsertRows,
+       1,
+       2,
+       Four,
+       {{"a0", "b0"}, {"", ""}, {"", ""}, {"a1", "b1"}, {"a2", "b2"}, {"a3", "b3"}}},
+      {InsertRows, 3, 1, Four, {{"a0", "b0"}, {"a1", "b1"}, {"a2", "b2"}, {"", ""}, {"a3", "b3"}}},
+      {DeleteRows, 1, 2, Four, {{"a0", "b0"}, {"a3", "b3"}}},
+      {DeleteRows, 2, 9, Four, {{"a0", "b0"}, {"a1", "b1"}}},
+      {DeleteCols, 3, 10, Five, {{"h0", "h1", "h2"}, {"d0", "d1", "d2"}}},
+      {DeleteCols, 0, 2, Five, {{"h2", "h3", "h4"}, {"d2", "d3", "d4"}}},
+      {InsertCols,
+       4,
+       2,
+       Five,
+       {{"h0", "h1", "h2", "h3", "", "", "h4"}, {"d0", "d1", "d2", "d3", "", "", "d4"}}},
+      // FixedCols stays 1: the row labels move into the data area.
+      {InsertCols,
+       0,
+       1,
+       Five,
+       {{"", "h0", "h1", "h2", "h3", "h4"}, {"", "d0", "d1", "d2", "d3", "d4"}}},
+      // Nothing to do: no columns to insert, an index outside the grid, a negative count.
+      {InsertCols, 1, 0, Five, Five},
+      {InsertRows, 1, -2, Four, Four},
+      {InsertRows, 4, 1, Four, Four},
+      {InsertCols, -1, 1, Five, Five},
+      {DeleteRows, 1, -1, Four, Four},
+      {DeleteCols, 5, 1, Five, Five},
+      {DeleteRows, -1, 1, Four, Four},
+  };
+  for (const Case& C : Cases) {
+    Reset();
+    Fill(*Grid, C.Before, 1, 1);
+    Apply(*Grid, C.What, C.Index, C.Count);
+    EXPECT_EQ(Texts(*Grid), C.After) << C.What << " " << C.Index << " " << C.Count;
+    EXPECT_EQ(Grid->FixedRows(), 1);
+    EXPECT_EQ(Grid->FixedCols(), 1);
+  }
+}
+
+TEST_F(GridText, DeletingEverythingLeavesOneLine) {
+  Fill(*Grid, {{"a", "b", "c"}, {"d", "e", "f"}});
+  Grid->DeleteCols(0, 3);
+  EXPECT_EQ(Grid->ColCount(), 1);
+  Grid->DeleteRows(0, 2);
+  EXPECT_EQ(Grid->RowCount(), 1);
+}
+
+// The last columns are read from the storage past the grid, which keeps
+// its own texts ("s" and the old "o5.." of column 5); the deleted column
+// does not show again.
+TEST_F(GridText, DeleteColsReadsPastTheLastColumn) {
+  Fill(*Grid, {{"a", "b", "c", "d"}, {"e", "f", "g", "h"}});
+  Grid->SetCells(4, 0, "s0");
+  Grid->SetCells(4, 1, "s1");
+  Grid->DeleteCols(1, 1);
+  EXPECT_EQ(Texts(*Grid), (Table{{"a", "c", "d"}, {"e", "g", "h"}}));
+  Grid->SetColCount(6);
+  EXPECT_EQ(Texts(*Grid),
+            (Table{{"a", "c", "d", "s0", "s0", "o50"}, {"e", "g", "h", "s1", "s1", "o51"}}));
+}
+
+TEST_F(GridText, DeleteRowsReadsPastTheLastRow) {
+  Fill(*Grid, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
+  Grid->SetCells(0, 3, "s");
+  Grid->DeleteRows(0, 2);
+  EXPECT_EQ(Texts(*Grid), (Table{{"e", "f"}}));
+  Grid->SetRowCount(5);
+  EXPECT_EQ(Texts(*Grid),
+            (Table{{"e", "f"}, {"s", "o13"}, {"o04", "o14"}, {"s", "o13"}, {"o04", "o14"}}));
+}
+
+TEST_F(GridText, InsertedCellsHaveNoObjectAndMovedCellsKeepTheirs) {
+  Fill(*Grid, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
+  Grid->SetObjects(1, 1, 11);
+  Grid->SetObjects(0, 2, 22);
+  Grid->SetCells(0, 3, "stale");
+  Grid->InsertRows(1, 1);
+  EXPECT_EQ(Texts(*Grid), (Table{{"a", "b"}, {"", ""}, {"c", "d"}, {"e", "f"}}));
+  EXPECT_EQ(Grid->Objects(1, 1), 0);
+  EXPECT_EQ(Grid->Objects(1, 2), 11);
+  EXPECT_EQ(Grid->Objects(0, 3), 22);
+  Grid->InsertCols(0, 1);
+  EXPECT_EQ(Grid->Objects(2, 2), 11);
+  EXPECT_EQ(Grid->Objects(0, 2), 0);
+}
+
+TEST_F(GridText, InsertingBeyondTheIntRangeOverflows) {
+  Fill(*Grid, {{"a", "b"}, {"c", "d"}});
+  const Table Before = Texts(*Grid);
+  try {
+    Grid->InsertRows(1, INT_MAX);
+    FAIL() << "no overflow";
+  } catch (const EIntOverflow& E) {
+    EXPECT_EQ(E.Message(), "Integer-Überlauf");
+  }
+  EXPECT_THROW(Grid->InsertCols(0, INT_MAX - 1), EIntOverflow);
+  EXPECT_EQ(Texts(*Grid), Before);
+}
+
+// --- assign -----------------------------------------------------------------------------------
+
+TEST_F(GridText, AssignCopiesCountsCellsAndObjects) {
+  TStringGrid Source;
+  Source.SetRowCount(3);
+  Source.SetColCount(2);
+  for (int R = 0; R < 3; ++R)
+    for (int C = 0; C < 2; ++C)
+      Source.SetCells(C, R, "s" + std::to_string(C) + std::to_string(R));
+  Source.SetObjects(1, 2, 7);
+  Source.SetCells(2, 0, "hidden");
+  Grid->SetFixedRows(2);
+  Grid->SetFixedCols(1);
+  Grid->SetObjects(0, 0, 5);
+
+  Grid->assign(Source);
+  EXPECT_EQ(Texts(*Grid), Texts(Source));
+  EXPECT_EQ(Grid->Objects(1, 2), 7);
+  EXPECT_EQ(Grid->Objects(0, 0), 0);
+  EXPECT_EQ(Grid->Cells(2, 0), "o20") << "only the cells inside the counts are copied";
+  EXPECT_EQ(Grid->FixedRows(), 2);
+  EXPECT_EQ(Grid->FixedCols(), 1);
+
+  TStringGrid Single;
+  Single.SetRowCount(1);
+  Single.SetColCount(1);
+  Grid->assign(Single);
+  EXPECT_EQ(Grid->FixedRows(), 0);
+  EXPECT_EQ(Grid->FixedCols(), 0);
+  EXPECT_EQ(Grid->Cells(0, 0), "");
+}
+
+} // namespace
+} // namespace kest::test
