@@ -502,6 +502,8 @@ public:
       : FFile(File), FData(std::make_unique_for_overwrite<char[]>(BlockSize)) {}
 
   void Append(std::string_view Text) {
+    if (Text.empty())
+      return;
     if (Text.size() > BlockSize - FUsed) {
       Flush();
       if (Text.size() >= BlockSize) {

@@ -526,6 +526,8 @@ TEST_F(GridText, DeleteColsReadsPastTheLastColumn) {
             (Table{{"a", "c", "d", "s0", "s0", "o50"}, {"e", "g", "h", "s1", "s1", "o51"}}));
 }
 
+// Rows 3 and 4 of the storage ("s" and the old "o.4" texts) are read into
+// rows 1 and 2 and stay where they were; the deleted rows do not come back.
 TEST_F(GridText, DeleteRowsReadsPastTheLastRow) {
   Fill(*Grid, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
   Grid->SetCells(0, 3, "s");
