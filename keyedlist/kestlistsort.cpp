@@ -8,8 +8,10 @@
 #include "collate.h"
 #include "kestlist.h"
 
+#include <array>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 #include <type_traits>
@@ -39,26 +41,113 @@ locale_t ClassicLocale() {
   return Locale;
 }
 
-const long double Real48Max = std::ldexp(1.0L, 127);
-const long double Real48Min = std::ldexp(1.0L, -128);
-
 // Rounds to 40 significant bits, a remainder of one half away from zero,
-// within the exponent range of the 6-byte real.
+// within the exponent range of the 6-byte real (magnitudes from 2^-128 to
+// below 2^127). Works on the bits of the 80-bit value: a 64-bit mantissa
+// with its leading bit explicit, and a biased 15-bit exponent.
 double RoundToReal48(long double Value) {
-  if (Value == 0 || std::isnan(Value))
-    return 0;
-  if (std::isinf(Value))
+  static_assert(std::numeric_limits<long double>::digits == 64, "80-bit long double expected");
+  struct TBits {
+    std::uint64_t Mantissa;
+    std::uint16_t SignExponent;
+  } Bits{};
+  std::memcpy(&Bits, &Value, 10);
+  const bool Negative = (Bits.SignExponent & 0x8000) != 0;
+  const int Biased = Bits.SignExponent & 0x7FFF;
+  if (Biased == 0x7FFF) {
+    if (Bits.Mantissa << 1 != 0) // NaN never comes out of a reading
+      return 0;
     throw EOverflow(msg::FloatOverflow);
-  int Exponent;
-  long double Mantissa = std::frexp(std::fabs(Value), &Exponent); // [0.5, 1)
-  // Scaled lies in [2^39, 2^40); adding one half is exact in 64 bits.
-  long double Scaled = std::ldexp(Mantissa, 40);
-  long double Rounded = std::ldexp(std::floor(Scaled + 0.5L), Exponent - 40);
-  if (Rounded >= Real48Max)
-    throw EOverflow(msg::FloatOverflow);
-  if (Rounded < Real48Min)
+  }
+  if (Bits.Mantissa == 0)
     return 0;
-  return static_cast<double>(Value < 0 ? -Rounded : Rounded);
+  int Exponent = Biased - 16383; // of the leading mantissa bit
+  if (Exponent < -129)           // cannot round up to 2^-128
+    return 0;
+  std::uint64_t Kept = Bits.Mantissa >> 24;
+  if ((Bits.Mantissa & 0xFFFFFF) >= 0x800000)
+    ++Kept;
+  if (Kept == (std::uint64_t{1} << 40)) {
+    Kept >>= 1;
+    ++Exponent;
+  }
+  if (Exponent >= 127)
+    throw EOverflow(msg::FloatOverflow);
+  if (Exponent < -128)
+    return 0;
+  // The 40 bits fit a double's mantissa; place them below its hidden bit.
+  std::uint64_t Double = (static_cast<std::uint64_t>(Exponent + 1023) << 52) |
+                         ((Kept << 13) & ((std::uint64_t{1} << 52) - 1));
+  if (Negative)
+    Double |= std::uint64_t{1} << 63;
+  double Result;
+  std::memcpy(&Result, &Double, sizeof Result);
+  return Result;
+}
+
+// Powers of ten that long double holds exactly (5^27 < 2^64).
+constexpr int ExactPowers = 27;
+const std::array<long double, ExactPowers + 1> PowersOfTen = [] {
+  std::array<long double, ExactPowers + 1> Powers{};
+  long double Power = 1;
+  for (long double& Entry : Powers) {
+    Entry = Power;
+    Power *= 10;
+  }
+  return Powers;
+}();
+
+// The parts of a number as written: its digits before and after the point
+// and the exponent's text.
+struct TNumberText {
+  std::string_view Whole, Fraction, Exponent;
+  bool Negative = false, NegativeExponent = false;
+};
+
+// Up to 19 significant digits with a small decimal exponent: the digits and
+// the power of ten are exact in long double, so one multiplication or
+// division rounds once, exactly as a full-precision reading does.
+bool ReadQuickly(const TNumberText& Number, long double& Value) {
+  std::uint64_t Digits = 0;
+  int Significant = 0;
+  auto Take = [&](std::string_view Part) {
+    for (char C : Part) {
+      if (Significant == 0 && C == '0')
+        continue;
+      Digits = Digits * 10 + static_cast<std::uint64_t>(C - '0');
+      ++Significant;
+    }
+  };
+  if (Number.Whole.size() > 40 || Number.Fraction.size() > 40 || Number.Exponent.size() > 4)
+    return false;
+  const int Fraction = static_cast<int>(Number.Fraction.size());
+  Take(Number.Whole);
+  Take(Number.Fraction);
+  if (Significant > 19)
+    return false;
+  int Exponent = 0;
+  for (char C : Number.Exponent)
+    Exponent = Exponent * 10 + (C - '0');
+  if (Number.NegativeExponent)
+    Exponent = -Exponent;
+  Exponent -= Fraction;
+  if (Digits == 0) {
+    Value = 0;
+    return true;
+  }
+  if (Exponent > ExactPowers || Exponent < -ExactPowers)
+    return false;
+  long double Magnitude = static_cast<long double>(Digits);
+  Magnitude =
+      Exponent >= 0 ? Magnitude * PowersOfTen[Exponent] : Magnitude / PowersOfTen[-Exponent];
+  Value = Number.Negative ? -Magnitude : Magnitude;
+  return true;
+}
+
+long double ReadFully(std::string_view Written, bool Negative) {
+  std::string Digits(Written);
+  long double Value = strtold_l(Digits.c_str(), nullptr, ClassicLocale());
+  return Negative ? -Value : Value;
 }
 
 } // namespace
@@ -67,36 +156,41 @@ double RoundToReal48(long double Value) {
 // [blanks][sign][digits][.digits][(e|E)[sign]digits]; a dangling decimal
 // point or an exponent without digits ends it before them.
 double ReadNumber(std::string_view Text) {
+  TNumberText Number;
   std::size_t P = 0;
   while (P < Text.size() && Text[P] == ' ')
     ++P;
-  bool Negative = false;
   if (P < Text.size() && (Text[P] == '+' || Text[P] == '-')) {
-    Negative = Text[P] == '-';
+    Number.Negative = Text[P] == '-';
     ++P;
   }
   const std::size_t MantissaStart = P;
   P = SkipDigits(Text, P);
-  bool HasDigits = P > MantissaStart;
+  Number.Whole = Text.substr(MantissaStart, P - MantissaStart);
   if (P + 1 < Text.size() && Text[P] == '.' && IsDigit(Text[P + 1])) {
-    P = SkipDigits(Text, P + 1);
-    HasDigits = true;
+    std::size_t FractionEnd = SkipDigits(Text, P + 1);
+    Number.Fraction = Text.substr(P + 1, FractionEnd - P - 1);
+    P = FractionEnd;
   }
+  if (Number.Whole.empty() && Number.Fraction.empty())
+    return 0;
   std::size_t End = P;
   if (P < Text.size() && (Text[P] == 'e' || Text[P] == 'E')) {
     std::size_t Q = P + 1;
-    if (Q < Text.size() && (Text[Q] == '+' || Text[Q] == '-'))
+    if (Q < Text.size() && (Text[Q] == '+' || Text[Q] == '-')) {
+      Number.NegativeExponent = Text[Q] == '-';
       ++Q;
+    }
     std::size_t ExponentEnd = SkipDigits(Text, Q);
-    if (ExponentEnd > Q)
+    if (ExponentEnd > Q) {
+      Number.Exponent = Text.substr(Q, ExponentEnd - Q);
       End = ExponentEnd;
+    }
   }
-  if (!HasDigits)
-    return 0;
-
-  std::string Digits(Text.substr(MantissaStart, End - MantissaStart));
-  long double Value = strtold_l(Digits.c_str(), nullptr, ClassicLocale());
-  return RoundToReal48(Negative ? -Value : Value);
+  long double Value;
+  if (!ReadQuickly(Number, Value))
+    Value = ReadFully(Text.substr(MantissaStart, End - MantissaStart), Number.Negative);
+  return RoundToReal48(Value);
 }
 
 // =============================================================================
@@ -126,8 +220,11 @@ struct TKestListAccess {
           Items[Target] = std::move(Held);
           break;
         }
-        Items[Target] = std::move(Items[Source]);
         J = static_cast<std::size_t>(Source - First);
+        // The next step reads the item that Order[J] names; fetch it while
+        // this one moves.
+        __builtin_prefetch(&Items[static_cast<std::size_t>(Order[J])]);
+        Items[Target] = std::move(Items[Source]);
       }
     }
   }
@@ -214,8 +311,16 @@ public:
   }
   Pivot PivotOf(int I) { return Key(I); }
   int Compare(int I, Pivot P) { return CompareValues(Key(I), P); }
-  bool Less(int I, Pivot P) { return Key(I) < P; }
-  bool Greater(int I, Pivot P) { return Key(I) > P; }
+  // Lazy: the key may be unread. NaN fails both comparisons, so the check
+  // waits for a false result.
+  template <bool Lazy> bool Less(int I, Pivot P) {
+    double Number = At(I).Number;
+    return Number < P || (Lazy && std::isnan(Number) && Read(I) < P);
+  }
+  template <bool Lazy> bool Greater(int I, Pivot P) {
+    double Number = At(I).Number;
+    return Number > P || (Lazy && std::isnan(Number) && Read(I) > P);
+  }
 
 private:
   [[gnu::noinline]] double Read(int I) {
@@ -247,8 +352,11 @@ public:
   }
   Pivot PivotOf(int I) { return Key(I); }
   int Compare(int I, const Pivot& P) { return CompareBytes(Key(I), P); }
-  bool Less(int I, const Pivot& P) { return Key(I) < P; }
-  bool Greater(int I, const Pivot& P) { return Key(I) > P; }
+  template <bool Lazy> bool Less(int I, const Pivot& P) { return KeyOf<Lazy>(I) < P; }
+  template <bool Lazy> bool Greater(int I, const Pivot& P) { return KeyOf<Lazy>(I) > P; }
+
+private:
+  template <bool Lazy> const std::string& KeyOf(int I) { return Lazy ? Key(I) : At(I).Bytes; }
 };
 
 // Case-sensitive keys are the cut texts themselves; the items stay in place
@@ -268,8 +376,8 @@ public:
   using Pivot = std::string_view;
   Pivot PivotOf(int I) { return At(I).Bytes; }
   int Compare(int I, Pivot P) { return CompareBytes(At(I).Bytes, P); }
-  bool Less(int I, Pivot P) { return At(I).Bytes < P; }
-  bool Greater(int I, Pivot P) { return At(I).Bytes > P; }
+  template <bool> bool Less(int I, Pivot P) { return At(I).Bytes < P; }
+  template <bool> bool Greater(int I, Pivot P) { return At(I).Bytes > P; }
 };
 
 struct TObjectEntry {
@@ -287,48 +395,70 @@ public:
   using Pivot = std::int32_t;
   Pivot PivotOf(int I) { return At(I).Object; }
   int Compare(int I, Pivot P) { return CompareValues(At(I).Object, P); }
-  bool Less(int I, Pivot P) { return At(I).Object < P; }
-  bool Greater(int I, Pivot P) { return At(I).Object > P; }
+  template <bool> bool Less(int I, Pivot P) { return At(I).Object < P; }
+  template <bool> bool Greater(int I, Pivot P) { return At(I).Object > P; }
 };
 
 // =============================================================================
 // [SECTION] Quicksort
 // =============================================================================
 
-// The partition loops test "before the pivot" and "after the pivot" in the
-// sort's direction. Recurses into the left part of each partition only and
-// loops over the right part.
-template <bool Descending, class Run> void QuickSortIn(Run& K, int L, int R) {
-  auto Before = [&K](int I, const auto& P) { return Descending ? K.Greater(I, P) : K.Less(I, P); };
-  auto After = [&K](int I, const auto& P) { return Descending ? K.Less(I, P) : K.Greater(I, P); };
-  int I;
+// One partition of L to R around the key of the middle item. The loops test
+// "before the pivot" and "after the pivot" in the sort's direction.
+template <bool Descending, bool Lazy, class Run>
+void Partition(Run& K, int L, int R, int& I, int& J) {
+  auto Before = [&K](int X, const auto& P) {
+    return Descending ? K.template Greater<Lazy>(X, P) : K.template Less<Lazy>(X, P);
+  };
+  auto After = [&K](int X, const auto& P) {
+    return Descending ? K.template Less<Lazy>(X, P) : K.template Greater<Lazy>(X, P);
+  };
+  I = L;
+  J = R;
+  const typename Run::Pivot P = K.PivotOf(L + (R - L) / 2);
   do {
-    I = L;
-    int J = R;
-    const typename Run::Pivot P = K.PivotOf(L + (R - L) / 2);
-    do {
-      while (Before(I, P))
-        ++I;
-      while (After(J, P))
-        --J;
-      if (I <= J) {
-        K.Swap(I, J);
-        ++I;
-        --J;
-      }
-    } while (I <= J);
+    while (Before(I, P))
+      ++I;
+    while (After(J, P))
+      --J;
+    if (I <= J) {
+      K.Swap(I, J);
+      ++I;
+      --J;
+    }
+  } while (I <= J);
+}
+
+// Recurses into the left part of each partition only and loops over the
+// right part. Every key of the range has been read here.
+template <bool Descending, class Run> void QuickSortIn(Run& K, int L, int R) {
+  int I, J;
+  do {
+    Partition<Descending, false>(K, L, R, I, J);
     if (L < J)
       QuickSortIn<Descending>(K, L, J);
     L = I;
   } while (I < R);
 }
 
+// The first partition of a range compares every item of it with the pivot,
+// so it reads every key that is still unread; the rest of the sort can skip
+// that check. Otherwise this is QuickSortIn unrolled by one round.
+template <bool Descending, class Run> void QuickSortFrom(Run& K, int L, int R) {
+  int I, J;
+  Partition<Descending, true>(K, L, R, I, J);
+  if (L < J)
+    QuickSortIn<Descending>(K, L, J);
+  if (I < R)
+    QuickSortIn<Descending>(K, I, R);
+}
+
 // Direction is 1 for ascending and -1 for descending order.
 template <class Run> void QuickSort(Run& K, int L, int R, int Direction) {
   if (Direction < 0)
-    QuickSortIn<true>(K, L, R);
+    QuickSortFrom<true>(K, L, R);
   else
-    QuickSortIn<false>(K, L, R);
+    QuickSortFrom<false>(K, L, R);
 }
 
 // Runs Body on a run of the list's key type over First to Last and applies

@@ -15,13 +15,15 @@ using ObjectList = std::vector<std::intptr_t>;
 
 // --- Reading numbers ---------------------------------------------------------
 
-// V to 40 significant bits, a remainder of one half away from zero.
+// V to 40 significant bits, a remainder of one half away from zero;
+// magnitudes below 2^-128 become 0.
 double Rounded40(long double V) {
   if (V == 0)
     return 0;
   int Exponent;
   long double Mantissa = std::frexp(V, &Exponent);
-  return static_cast<double>(std::ldexp(std::round(std::ldexp(Mantissa, 40)), Exponent - 40));
+  long double Result = std::ldexp(std::round(std::ldexp(Mantissa, 40)), Exponent - 40);
+  return std::fabs(Result) < std::ldexp(1.0L, -128) ? 0.0 : static_cast<double>(Result);
 }
 
 TEST(ReadNumber, ReadsTheLeadingNumberOfAText) {
@@ -54,6 +56,24 @@ TEST(ReadNumber, RoundsToFortyBitsHalfAwayFromZero) {
   EXPECT_EQ(ReadNumber("2.9e-39"), 0.0) << "2^-128 is about 2.94e-39";
   EXPECT_EQ(ReadNumber("3e-39"), Rounded40(3e-39L));
   EXPECT_EQ(ReadNumber("1.7e38"), Rounded40(1.7e38L));
+}
+
+TEST(ReadNumber, AgreesWithAFullPrecisionReadingOfTheSameDigits) {
+  std::mt19937_64 Random(3);
+  for (int I = 0; I < 20000; ++I) {
+    std::string Text = Random() % 2 ? "-" : "";
+    for (int D = 0, N = 1 + int(Random() % 24); D < N; ++D)
+      Text += char('0' + Random() % 10);
+    if (Random() % 2) {
+      Text += '.';
+      for (int D = 0, N = 1 + int(Random() % 24); D < N; ++D)
+        Text += char('0' + Random() % 10);
+    }
+    if (Random() % 2)
+      Text += "e" + std::to_string(int(Random() % 50) - 40); // stays below 2^127
+    long double Full = std::strtold(Text.c_str(), nullptr);
+    ASSERT_EQ(ReadNumber(Text), Rounded40(Full)) << Text;
+  }
 }
 
 TEST(ReadNumber, MagnitudesFrom2To127FailWithTheOverflowError) {

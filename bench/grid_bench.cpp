@@ -1,0 +1,266 @@
+// Speed and memory of the grid on a TAB-separated file of 1,000,000 rows and
+// 8 columns, against GNU sort and against a convert-once reference sort.
+//
+//   grid_bench [file] [runs]
+//
+// Without a file it generates one in the temporary folder. Every figure is
+// the median of the runs. The output ends with three lines:
+//   ratio vs sort R          (our load + numeric sort + save) / GNU sort
+//   memory per file byte M   peak resident memory / file size
+//   worst sort ratio S       the largest sort time / its reference
+#include "KestGrid.h"
+#include "collate.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace kest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const DateFormat = "dd.MM.yy hh:mm:ss";
+
+double Seconds(const std::function<void()>& Work) {
+  auto Start = Clock::now();
+  Work();
+  return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+// --- the data ----------------------------------------------------------------
+
+const char* const Cities[] = {
+    "München", "Köln",     "Düsseldorf", "Nürnberg", "Lübeck",     "Göttingen",  "Würzburg",
+    "Kiel",    "Berlin",   "Hamburg",    "Bremen",   "Essen",      "Gießen",     "Fürth",
+    "Bonn",    "Ulm",      "Passau",     "Zwickau",  "Öhringen",   "Überlingen", "Ärzen",
+    "Aachen",  "Augsburg", "Bochum",     "Jena",     "Weißenfels", "Straßburg",  "Mainz"};
+const char* const Words[] = {"rot",  "grün", "blau", "Haus", "Baum", "über",   "unter", "klein",
+                             "groß", "alt",  "neu",  "Weg",  "Tür",  "Brücke", "Feld",  "See"};
+const char* const Repeated[] = {"alpha", "beta", "gamma", "delta", "epsilon",
+                                "zeta",  "eta",  "theta", "iota",  "kappa"};
+
+std::string CaseVariant(std::string City, std::mt19937_64& Random) {
+  switch (Random() % 4) {
+  case 0:
+    for (char& C : City)
+      if (C >= 'a' && C <= 'z')
+        C = static_cast<char>(C - 'a' + 'A');
+    return City;
+  case 1:
+    for (char& C : City)
+      if (C >= 'A' && C <= 'Z')
+        C = static_cast<char>(C - 'A' + 'a');
+    return City;
+  default:
+    return City;
+  }
+}
+
+void Generate(const fs::path& File, int Rows) {
+  std::mt19937_64 Random(20261214);
+  std::ofstream Out(File, std::ios::binary);
+  static const char Code[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz0123456789";
+  std::string Line;
+  char Buffer[64];
+  for (int R = 0; R < Rows; ++R) {
+    Line.clear();
+    Line += std::to_string(1000000 + R);
+    Line += '\t';
+    Line += CaseVariant(Cities[Random() % std::size(Cities)], Random);
+    Line += '\t';
+    Line += std::to_string(static_cast<long>(Random() % 2000001) - 1000000);
+    Line += '\t';
+    std::snprintf(Buffer, sizeof Buffer, "%.2f",
+                  static_cast<double>(Random() % 10000000) / 100.0 - 50000);
+    Line += Buffer;
+    Line += '\t';
+    std::snprintf(Buffer, sizeof Buffer, "%02d.%02d.%02d %02d:%02d:%02d", int(Random() % 28 + 1),
+                  int(Random() % 12 + 1), int(Random() % 100), int(Random() % 24),
+                  int(Random() % 60), int(Random() % 60));
+    Line += Buffer;
+    Line += '\t';
+    for (int W = 0, N = 3 + int(Random() % 5); W < N; ++W) {
+      if (W)
+        Line += ' ';
+      Line += Words[Random() % std::size(Words)];
+    }
+    Line += '\t';
+    for (int K = 0; K < 8; ++K)
+      Line += Code[Random() % (sizeof Code - 1)];
+    Line += '\t';
+    Line += Repeated[Random() % std::size(Repeated)];
+    Line += "\r\n";
+    Out << Line;
+  }
+}
+
+long PeakResidentBytes() {
+  std::ifstream Status("/proc/self/status");
+  std::string Key;
+  while (Status >> Key) {
+    if (Key == "VmHWM:") {
+      long Kilobytes = 0;
+      Status >> Kilobytes;
+      return Kilobytes * 1024;
+    }
+    Status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+// --- the measured sorts --------------------------------------------------------
+
+struct SortCase {
+  const char* Name;
+  int Col;
+  TKestSortType Type;
+};
+
+const SortCase Sorts[] = {
+    {"numbers (col 3)", 2, soNumeric},
+    {"cities (col 2)", 1, soString},
+    {"date-times (col 5)", 4, soDate},
+    {"repeated (col 8)", 7, soString},
+};
+
+// Converts every key once with the list's routines and stable-sorts an index
+// array by them.
+double ReferenceSort(const TKestGrid& Grid, const SortCase& Case) {
+  const int Rows = Grid.RowCount();
+  TKestList Converter;
+  Converter.SetDateTimeFormat(DateFormat);
+  std::vector<int> Index(static_cast<std::size_t>(Rows));
+  auto Sort = [&](auto Convert) {
+    using Key = decltype(Convert(std::string_view()));
+    std::vector<Key> Keys;
+    Keys.reserve(static_cast<std::size_t>(Rows));
+    for (int R = 0; R < Rows; ++R)
+      Keys.push_back(Convert(Grid.CellView(Case.Col, R)));
+    std::iota(Index.begin(), Index.end(), 0);
+    std::stable_sort(Index.begin(), Index.end(), [&](int A, int B) { return Keys[A] < Keys[B]; });
+  };
+  return Seconds([&] {
+    switch (Case.Type) {
+    case soNumeric:
+      Sort([](std::string_view Text) { return ReadNumber(Text); });
+      break;
+    case soDate:
+      Sort([&](std::string_view Text) { return Converter.DateTimeKey(Text); });
+      break;
+    default:
+      Sort([](std::string_view Text) { return LocaleSortKey(Text); });
+      break;
+    }
+  });
+}
+
+struct Figures {
+  std::vector<double> Load, Undo, Find, Save;
+  std::vector<std::vector<double>> Sort = std::vector<std::vector<double>>(std::size(Sorts));
+};
+
+void PrepareGrid(TKestGrid& Grid) {
+  Grid.SetFixedRows(0);
+  Grid.SetFixedCols(0);
+  Grid.SetDateTimeFormat(DateFormat);
+}
+
+void MeasureGrid(const fs::path& File, const fs::path& SavedFile, Figures& F) {
+  TKestGrid Grid;
+  PrepareGrid(Grid);
+  F.Load.push_back(Seconds([&] { Grid.LoadFromFile(File.string(), "\t"); }));
+  for (std::size_t S = 0; S < std::size(Sorts); ++S) {
+    Grid.SetKeyType(Sorts[S].Type);
+    F.Sort[S].push_back(Seconds([&] { Grid.SortCompleteRows(Sorts[S].Col); }));
+  }
+  F.Undo.push_back(Seconds([&] { Grid.UndoSort(); }));
+  Grid.SetKeyType(soString);
+  Grid.SetSearchSubstring(true);
+  F.Find.push_back(Seconds([&] {
+    int Col, Row;
+    if (Grid.FindFirst("no such text anywhere", true, Col, Row))
+      std::printf("unexpected match at %d, %d\n", Col, Row);
+  }));
+  F.Save.push_back(Seconds([&] { Grid.SaveToFile(SavedFile.string(), "\t"); }));
+}
+
+double GnuSort(const fs::path& File, const fs::path& Sorted) {
+  std::string Command = "LC_ALL=C sort -s -t\"$(printf '\\t')\" -k3,3n '" + File.string() +
+                        "' > '" + Sorted.string() + "'";
+  return Seconds([&] {
+    if (std::system(Command.c_str()) != 0)
+      std::printf("sort failed\n");
+  });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const int Runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  SetUserLocale("de_DE");
+  fs::path Folder = fs::temp_directory_path() / "kest_grid_bench";
+  fs::create_directories(Folder);
+  fs::path File = argc > 1 ? fs::path(argv[1]) : Folder / "grid_1m.tsv";
+  if (argc <= 1 && !fs::exists(File)) {
+    std::printf("generating %s\n", File.string().c_str());
+    Generate(File, 1000000);
+  }
+  const double FileBytes = static_cast<double>(fs::file_size(File));
+  std::printf("file %s, %.1f MB, median of %d runs\n", File.string().c_str(), FileBytes / 1e6,
+              Runs);
+
+  Figures F;
+  for (int Run = 0; Run < Runs; ++Run)
+    MeasureGrid(File, Folder / "saved.tsv", F);
+  const double Peak = static_cast<double>(PeakResidentBytes());
+
+  std::printf("%-28s %10s\n", "operation", "seconds");
+  std::printf("%-28s %10.3f\n", "LoadFromFile", Median(F.Load));
+
+  TKestGrid Loaded;
+  PrepareGrid(Loaded);
+  Loaded.LoadFromFile(File.string(), "\t");
+  double WorstSortRatio = 0;
+  for (std::size_t S = 0; S < std::size(Sorts); ++S) {
+    std::vector<double> References;
+    for (int Run = 0; Run < Runs; ++Run)
+      References.push_back(ReferenceSort(Loaded, Sorts[S]));
+    double Ours = Median(F.Sort[S]);
+    double Reference = Median(References);
+    WorstSortRatio = std::max(WorstSortRatio, Ours / Reference);
+    std::printf("SortCompleteRows %-11s %10.3f   reference %.3f   ratio %.2f\n", Sorts[S].Name,
+                Ours, Reference, Ours / Reference);
+  }
+  std::printf("%-28s %10.3f\n", "UndoSort", Median(F.Undo));
+  std::printf("%-28s %10.3f\n", "FindFirst (substring, none)", Median(F.Find));
+  std::printf("%-28s %10.3f\n", "SaveToFile", Median(F.Save));
+  std::printf("%-28s %10.1f MB\n", "peak resident memory", Peak / 1e6);
+
+  std::vector<double> SortTimes;
+  for (int Run = 0; Run < Runs; ++Run)
+    SortTimes.push_back(GnuSort(File, Folder / "gnu_sorted.tsv"));
+  const double Gnu = Median(SortTimes);
+  const double Ours = Median(F.Load) + Median(F.Sort[0]) + Median(F.Save);
+  std::printf("%-28s %10.3f\n", "GNU sort -s -k3,3n", Gnu);
+  std::printf("%-28s %10.3f\n", "load + numeric sort + save", Ours);
+  std::printf("ratio vs sort %.2f\n", Ours / Gnu);
+  std::printf("memory per file byte %.2f\n", Peak / FileBytes);
+  std::printf("worst sort ratio %.2f\n", WorstSortRatio);
+  return 0;
+}
