@@ -50,6 +50,7 @@ void TKestList::Put(int Index, const std::string& S) {
   CheckNotSorted();
   CheckIndex(Index);
   DoBeforeChange();
+  FKeptKeys.reset();
   FItems[Index].Text = S;
   DoAfterChange();
 }
@@ -90,6 +91,7 @@ void TKestList::Insert(int Index, const std::string& S) {
 
 void TKestList::InsertAt(int Index, const std::string& S) {
   DoBeforeChange();
+  FKeptKeys.reset();
   if (Count() == FCapacity)
     GrowCapacity();
   CheckRange(Count(), MaxItems);
@@ -113,6 +115,7 @@ void TKestList::SetCapacity(int NewCapacity) {
 void TKestList::Delete(int Index) {
   CheckIndex(Index);
   DoBeforeChange();
+  FKeptKeys.reset();
   FItems.erase(FItems.begin() + Index);
   DoAfterChange();
 }
@@ -126,6 +129,7 @@ void TKestList::Exchange(int Index1, int Index2) {
 }
 
 void TKestList::SwapItems(int I, int J) {
+  FKeptKeys.reset();
   FItems[I].Text.swap(FItems[J].Text);
   std::swap(FItems[I].Object, FItems[J].Object);
 }
@@ -134,6 +138,7 @@ void TKestList::Clear() {
   if (Count() == 0)
     return;
   DoBeforeChange();
+  FKeptKeys.reset();
   FItems.clear();
   SetCapacity(0);
   DoAfterChange();
@@ -166,6 +171,7 @@ void TKestList::SetKeyType(TKestSortType Value) {
   if (Value == FKeyType)
     return;
   FKeyType = Value;
+  FKeptKeys.reset();
   ResortAfterKeyChange();
 }
 
@@ -173,6 +179,7 @@ void TKestList::SetKeyPos(int Value) {
   if (Value == FKeyPos)
     return;
   FKeyPos = Value < 1 ? 1 : Value;
+  FKeptKeys.reset();
   ResortAfterKeyChange();
 }
 
@@ -180,6 +187,7 @@ void TKestList::SetKeyLen(int Value) {
   if (Value == FKeyLen)
     return;
   FKeyLen = Value < 1 ? 1 : Value;
+  FKeptKeys.reset();
   ResortAfterKeyChange();
 }
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,12 @@ double ReadNumber(std::string_view Text);
 int TakeLeadingInteger(std::string& Text);
 
 struct TKestListAccess;
+
+// Keys that a finished sort leaves for the pass that usually follows it
+// (OrderTiesByObject), so that no key is converted twice. Internal.
+struct TKestKeptKeys {
+  virtual ~TKestKeptKeys() = default;
+};
 
 class TKestList : public TStrings {
 public:
@@ -96,9 +103,15 @@ public:
   const std::string& DateTimeFormat() const { return FDateTimeFormat; }
   void SetDateTimeFormat(const std::string& Value);
   bool ShortYearExpand() const { return FShortYearExpand; }
-  void SetShortYearExpand(bool Value) { FShortYearExpand = Value; }
+  void SetShortYearExpand(bool Value) {
+    FKeptKeys.reset();
+    FShortYearExpand = Value;
+  }
   int ShortYearBorder() const { return FShortYearBorder; }
-  void SetShortYearBorder(int Value) { FShortYearBorder = Value; }
+  void SetShortYearBorder(int Value) {
+    FKeptKeys.reset();
+    FShortYearBorder = Value;
+  }
 
   TNotifyEvent OnAfterChange() const { return FOnAfterChange; }
   void SetOnAfterChange(TNotifyEvent Event) { FOnAfterChange = std::move(Event); }
@@ -165,6 +178,9 @@ private:
   bool FHasAmPm = false;
   bool FShortYearExpand = true;
   int FShortYearBorder = 10;
+
+  // Dropped by every change of the items or of the key settings.
+  std::unique_ptr<TKestKeptKeys> FKeptKeys;
 };
 
 } // namespace kest

@@ -142,6 +142,7 @@ void TKestList::SetDateTimeFormat(const std::string& Value) {
 // neighbouring fields. A failure leaves what was compiled up to the field
 // that failed.
 void TKestList::CompileDateTimeFormat(const std::string& Format) {
+  FKeptKeys.reset();
   std::string F;
   F.reserve(Format.size() + 1);
   for (char C : Format)

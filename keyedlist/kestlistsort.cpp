@@ -14,6 +14,8 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace kest {
@@ -199,6 +201,8 @@ double ReadNumber(std::string_view Text) {
 
 // Moves items without the notifications of the public operations.
 struct TKestListAccess {
+  static std::unique_ptr<TKestKeptKeys>& KeptKeys(TKestList& List) { return List.FKeptKeys; }
+
   static void SetKeyTypeQuietly(TKestList& List, TKestSortType Type) { List.FKeyType = Type; }
 
   // Puts the item that was at Order[k] at First + k, for every k, following
@@ -269,9 +273,17 @@ public:
       At(From + static_cast<int>(K)).Item = Items[K];
   }
 
+  // Moves the items into the order of the entries; each entry then names
+  // the item at its own place, so the keys can serve a later pass.
   void Apply() {
     std::vector<std::int32_t> Order = Items(FFirst, FFirst + static_cast<int>(FEntries.size()) - 1);
     TKestListAccess::Permute(FList, FFirst, Order);
+    for (std::size_t K = 0; K < FEntries.size(); ++K)
+      FEntries[K].Item = FFirst + static_cast<std::int32_t>(K);
+  }
+
+  bool Covers(int First, int Last) const {
+    return First == FFirst && static_cast<std::size_t>(Last - First + 1) == FEntries.size();
   }
 
 protected:
@@ -331,32 +343,64 @@ private:
 };
 
 // Locale sort keys (soString) and date-time keys (soDate) compare as bytes.
+// The key bytes live in the run's own blocks, which never move, so an entry
+// is a small fixed record and a pivot can point into a block.
 struct TTextEntry {
-  std::string Bytes;
+  const char* Bytes = nullptr; // null: not converted yet
+  std::uint32_t Length = 0;
   std::int32_t Item = 0;
-  bool Ready = false;
+  std::string_view View() const { return {Bytes, Length}; }
+};
+
+class TKeyBlocks {
+public:
+  const char* Store(std::string_view Key) {
+    if (Key.size() > FLeft) {
+      std::size_t Size = std::max(BlockSize, Key.size());
+      FBlocks.push_back(std::make_unique<char[]>(Size));
+      FNext = FBlocks.back().get();
+      FLeft = Size;
+    }
+    char* Stored = FNext;
+    std::memcpy(Stored, Key.data(), Key.size());
+    FNext += Key.size();
+    FLeft -= Key.size();
+    return Stored;
+  }
+
+private:
+  static constexpr std::size_t BlockSize = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  char* FNext = nullptr;
+  std::size_t FLeft = 0;
 };
 
 class TTextRun : public TSortRun<TTextEntry> {
 public:
   using TSortRun::TSortRun;
-  using Pivot = std::string;
-  const std::string& Key(int I) {
+  using Pivot = std::string_view;
+  std::string_view Key(int I) {
     TTextEntry& E = At(I);
-    if (!E.Ready) {
-      std::string_view Text = FList.Key(E.Item);
-      E.Bytes = FList.KeyType() == soDate ? FList.DateTimeKey(Text) : LocaleSortKey(Text);
-      E.Ready = true;
-    }
-    return E.Bytes;
+    if (!E.Bytes)
+      Convert(E);
+    return E.View();
   }
   Pivot PivotOf(int I) { return Key(I); }
-  int Compare(int I, const Pivot& P) { return CompareBytes(Key(I), P); }
-  template <bool Lazy> bool Less(int I, const Pivot& P) { return KeyOf<Lazy>(I) < P; }
-  template <bool Lazy> bool Greater(int I, const Pivot& P) { return KeyOf<Lazy>(I) > P; }
+  int Compare(int I, Pivot P) { return CompareBytes(Key(I), P); }
+  template <bool Lazy> bool Less(int I, Pivot P) { return KeyOf<Lazy>(I) < P; }
+  template <bool Lazy> bool Greater(int I, Pivot P) { return KeyOf<Lazy>(I) > P; }
 
 private:
-  template <bool Lazy> const std::string& KeyOf(int I) { return Lazy ? Key(I) : At(I).Bytes; }
+  template <bool Lazy> std::string_view KeyOf(int I) { return Lazy ? Key(I) : At(I).View(); }
+
+  [[gnu::noinline]] void Convert(TTextEntry& E) {
+    std::string_view Text = FList.Key(E.Item);
+    std::string Key = FList.KeyType() == soDate ? FList.DateTimeKey(Text) : LocaleSortKey(Text);
+    E.Bytes = Key.empty() ? "" : FKeys.Store(Key);
+    E.Length = static_cast<std::uint32_t>(Key.size());
+  }
+
+  TKeyBlocks FKeys;
 };
 
 // Case-sensitive keys are the cut texts themselves; the items stay in place
@@ -463,7 +507,33 @@ template <class Run> void QuickSort(Run& K, int L, int R, int Direction) {
 
 // Runs Body on a run of the list's key type over First to Last and applies
 // the run afterwards, also when Body fails.
-template <class Body> void WithRun(TKestList& List, int First, int Last, Body&& Sort) {
+// What a run does with computed keys beyond its own sort.
+enum class TKeys { Fresh, Keep, Reuse };
+
+// The keys of a finished run, kept in the list for the tie pass that
+// usually follows a sort. The list drops them on any change of its items or
+// of its key settings.
+template <class Run> class TKeptRun final : public TKestKeptKeys {
+public:
+  TKeptRun(Run&& Done, TKestSortType Type) : Keys(std::move(Done)), Type(Type) {}
+  Run Keys;
+  TKestSortType Type;
+};
+
+template <class Run> std::optional<Run> TakeKept(TKestList& List, int First, int Last) {
+  auto* Kept = dynamic_cast<TKeptRun<Run>*>(TKestListAccess::KeptKeys(List).get());
+  if (!Kept || Kept->Type != List.KeyType() || !Kept->Keys.Covers(First, Last))
+    return std::nullopt;
+  std::optional<Run> Taken(std::move(Kept->Keys));
+  TKestListAccess::KeptKeys(List).reset();
+  return Taken;
+}
+
+// Runs Body on a run of the list's key type over First to Last and applies
+// the run afterwards, also when Body fails. Keys: whether the run starts
+// from the keys the last sort kept, and whether it keeps its own.
+template <class Body>
+void WithRun(TKestList& List, int First, int Last, Body&& Sort, TKeys Keys = TKeys::Fresh) {
   auto Guarded = [&](auto& Run) {
     try {
       Sort(Run);
@@ -473,19 +543,26 @@ template <class Body> void WithRun(TKestList& List, int First, int Last, Body&& 
     }
     Run.Apply();
   };
+  auto Convert = [&](auto Tag) {
+    using Run = typename decltype(Tag)::type;
+    std::optional<Run> Kept =
+        Keys == TKeys::Reuse ? TakeKept<Run>(List, First, Last) : std::nullopt;
+    if (!Kept)
+      Kept.emplace(List, First, Last);
+    Guarded(*Kept);
+    if (Keys == TKeys::Keep)
+      TKestListAccess::KeptKeys(List) =
+          std::make_unique<TKeptRun<Run>>(std::move(*Kept), List.KeyType());
+  };
   switch (List.KeyType()) {
-  case soNumeric: {
-    TNumberRun Run(List, First, Last);
-    return Guarded(Run);
-  }
+  case soNumeric:
+    return Convert(std::type_identity<TNumberRun>());
   case soStringCaseSensitive: {
-    TViewRun Run(List, First, Last);
+    TViewRun Run(List, First, Last); // cutting is cheap, nothing to keep
     return Guarded(Run);
   }
-  default: {
-    TTextRun Run(List, First, Last);
-    return Guarded(Run);
-  }
+  default:
+    return Convert(std::type_identity<TTextRun>());
   }
 }
 
@@ -558,11 +635,15 @@ void TKestList::SortKeys() {
   if (!ValidRange(*this, FSortStart, Last))
     return;
   int Direction = FSortDescending ? -1 : 1;
-  WithRun(*this, FSortStart, Last, [&](auto& Run) {
-    QuickSort(Run, FSortStart, Last, Direction);
-    if constexpr (std::is_same_v<std::decay_t<decltype(Run)>, TNumberRun>)
-      SortZeroRun(*this, Run, FSortStart, Last);
-  });
+  FKeptKeys.reset();
+  WithRun(
+      *this, FSortStart, Last,
+      [&](auto& Run) {
+        QuickSort(Run, FSortStart, Last, Direction);
+        if constexpr (std::is_same_v<std::decay_t<decltype(Run)>, TNumberRun>)
+          SortZeroRun(*this, Run, FSortStart, Last);
+      },
+      TKeys::Keep);
 }
 
 void TKestList::SortZeroRunAsText() {
@@ -583,21 +664,24 @@ void TKestList::OrderTiesByObject() {
   const int Last = Count() - 1;
   if (!ValidRange(*this, FSortStart, Last))
     return;
-  WithRun(*this, FSortStart, Last, [&](auto& Run) {
-    int F = FSortStart;
-    while (F < Last) {
-      const auto Key = Run.PivotOf(F);
-      int E = F + 1;
-      while (E <= Last && Run.Compare(E, Key) == 0)
-        ++E;
-      if (E - 1 > F) {
-        TObjectRun Objects(*this, F, Run.Items(F, E - 1));
-        QuickSort(Objects, F, E - 1, 1);
-        Run.Reorder(F, Objects.Items(F, E - 1));
-      }
-      F = E;
-    }
-  });
+  WithRun(
+      *this, FSortStart, Last,
+      [&](auto& Run) {
+        int F = FSortStart;
+        while (F < Last) {
+          const auto Key = Run.PivotOf(F);
+          int E = F + 1;
+          while (E <= Last && Run.Compare(E, Key) == 0)
+            ++E;
+          if (E - 1 > F) {
+            TObjectRun Objects(*this, F, Run.Items(F, E - 1));
+            QuickSort(Objects, F, E - 1, 1);
+            Run.Reorder(F, Objects.Items(F, E - 1));
+          }
+          F = E;
+        }
+      },
+      TKeys::Reuse);
 }
 
 bool TKestList::FindKey(const std::string& S, int& Index) {

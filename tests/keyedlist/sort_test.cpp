@@ -2,6 +2,7 @@
 #include "listfixture.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -225,6 +226,39 @@ TEST(KestListSort, TiePassOrdersRunsOfEqualKeysByObject) {
   EXPECT_EQ(Texts(*Zeros), (Strings{"", "0", "a", "b", "5"}));
   Zeros->OrderTiesByObject();
   EXPECT_EQ(Texts(*Zeros), (Strings{"b", "", "a", "0", "5"}));
+}
+
+TEST(KestListSort, TiePassSeesChangesMadeAfterTheSort) {
+  struct Case {
+    const char* Name;
+    TKestSortType Type;
+    Strings Input;
+    std::function<void(TKestList&)> Change;
+    ObjectList AfterTies;
+  };
+  // Each change makes all keys equal, so the tie pass orders everything by
+  // object; keys left over from the sort would keep the sorted order.
+  const Case Cases[] = {
+      {"a changed text",
+       soNumeric,
+       {"2", "1", "2"},
+       [](TKestList& L) { L.Put(0, "2"); },
+       {0, 1, 2}},
+      {"a new short-year border",
+       soDate,
+       {"1.1.2010", "1.1.10"},
+       [](TKestList& L) { L.SetShortYearBorder(11); },
+       {0, 1}},
+      {"a new key position", soString, {"yb", "xa"}, [](TKestList& L) { L.SetKeyPos(5); }, {0, 1}},
+  };
+  for (const Case& C : Cases) {
+    auto List = MakeList(C.Input, C.Type);
+    List->SetDateTimeFormat("dd.MM.yy");
+    List->Sort();
+    C.Change(*List);
+    List->OrderTiesByObject();
+    EXPECT_EQ(Objects(*List), C.AfterTies) << C.Name;
+  }
 }
 
 // --- FindKey and IndexOf -----------------------------------------------------
