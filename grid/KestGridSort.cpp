@@ -93,11 +93,16 @@ void TKestGrid::PrepareSortIndex(int SortStart) {
 void TKestGrid::FillSortIndexFromLine(bool Row, int Index) {
   TKestList& List = *FSortIndex;
   const int Count = Row ? ColCount() : RowCount();
+  const TCellStore& Cells = CellStore();
   List.BeginUpdate();
   try {
     for (int K = 0; K < Count; ++K) {
       int C = Row ? K : Index;
       int R = Row ? Index : K;
+      if (!Row) { // the rows of a column lie anywhere in memory once sorted
+        Cells.PrefetchCell(C, R + 16);
+        Cells.PrefetchCellText(C, R + 8);
+      }
       List.AddObject(std::string(CellView(C, R)), Objects(C, R));
     }
   } catch (...) {

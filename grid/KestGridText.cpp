@@ -585,8 +585,14 @@ void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separ
   TTempFile File(Target, FileName);
   ::fchmod(File.Fd(), Mode);
   TOutputBuffer Out(File);
+  const TCellStore& Cells = CellStore();
+  const int Last = ColCount() - 1;
   for (int Row = 0; Row < RowCount(); ++Row) {
-    for (int Col = 0; Col < ColCount(); ++Col) {
+    // Sorted rows lie anywhere in memory: fetch ahead.
+    Cells.PrefetchCell(0, Row + 16);
+    Cells.PrefetchCellText(0, Row + 8);
+    Cells.PrefetchCellText(Last, Row + 8);
+    for (int Col = 0; Col <= Last; ++Col) {
       if (Col > 0)
         Out.Append(Separator);
       Out.Append(CellView(Col, Row));

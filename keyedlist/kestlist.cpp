@@ -38,7 +38,7 @@ void TKestList::DoBeforeChange() {
 
 std::string TKestList::Get(int Index) const {
   CheckIndex(Index);
-  return FItems[Index].Text;
+  return FItems[Index].Text.Str();
 }
 
 std::intptr_t TKestList::GetObject(int Index) const {
@@ -51,7 +51,7 @@ void TKestList::Put(int Index, const std::string& S) {
   CheckIndex(Index);
   DoBeforeChange();
   FKeptKeys.reset();
-  FItems[Index].Text = S;
+  FItems[Index].Text.Assign(S);
   DoAfterChange();
 }
 
@@ -95,7 +95,7 @@ void TKestList::InsertAt(int Index, const std::string& S) {
   if (Count() == FCapacity)
     GrowCapacity();
   CheckRange(Count(), MaxItems);
-  FItems.insert(FItems.begin() + Index, TKestItem{S, 0});
+  FItems.insert(FItems.begin() + Index, TKestItem{TKestText(S), 0});
   DoAfterChange();
 }
 
@@ -105,11 +105,11 @@ void TKestList::GrowCapacity() {
 }
 
 // Capacity is the list's own bookkeeping of item slots; the vector below it
-// grows geometrically so that appending a million items stays linear.
+// grows geometrically so that appending a million items stays linear, and
+// keeps its memory when the list is cleared: the grid refills its sort list
+// with as many items at every sort, and fresh memory is slow to touch.
 void TKestList::SetCapacity(int NewCapacity) {
   FCapacity = NewCapacity;
-  if (NewCapacity == 0)
-    std::vector<TKestItem>().swap(FItems);
 }
 
 void TKestList::Delete(int Index) {
@@ -145,7 +145,7 @@ void TKestList::Clear() {
 }
 
 std::string_view TKestList::Key(int Index) const {
-  std::string_view Text = FItems[Index].Text;
+  std::string_view Text = FItems[Index].Text.View();
   std::size_t Start = static_cast<std::size_t>(FKeyPos) - 1;
   if (Start >= Text.size())
     return {};

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "classes.h"
+#include "kesttext.h"
 #include "sysutils.h"
 
 #include <array>
@@ -150,7 +151,7 @@ public:
 private:
   friend struct TKestListAccess;
   struct TKestItem {
-    std::string Text;
+    TKestText Text;
     std::intptr_t Object = 0;
   };
 

@@ -342,22 +342,49 @@ private:
   }
 };
 
+// A byte key with its first eight bytes read as a big-endian number (zero
+// bytes after a shorter key): unequal numbers order the keys as their bytes
+// do, so most comparisons end there and only equal numbers compare bytes.
+struct TByteKey {
+  std::uint64_t Prefix = 0;
+  const char* Bytes = nullptr;
+  std::uint32_t Length = 0;
+
+  static TByteKey Of(std::string_view Key) {
+    TByteKey Result{0, Key.data(), static_cast<std::uint32_t>(Key.size())};
+    unsigned char Head[8] = {};
+    std::memcpy(Head, Key.data(), std::min<std::size_t>(Key.size(), 8));
+    for (unsigned char Byte : Head)
+      Result.Prefix = Result.Prefix << 8 | Byte;
+    return Result;
+  }
+  std::string_view View() const { return {Bytes, Length}; }
+};
+
+int CompareKeys(const TByteKey& A, const TByteKey& B) {
+  if (A.Prefix != B.Prefix)
+    return A.Prefix < B.Prefix ? -1 : 1;
+  if (A.Length <= 8 && B.Length <= 8) // equal but for trailing zero bytes
+    return CompareValues(A.Length, B.Length);
+  return CompareBytes(A.View(), B.View());
+}
+
 // Locale sort keys (soString) and date-time keys (soDate) compare as bytes.
 // The key bytes live in the run's own blocks, which never move, so an entry
 // is a small fixed record and a pivot can point into a block.
 struct TTextEntry {
-  const char* Bytes = nullptr; // null: not converted yet
-  std::uint32_t Length = 0;
+  TByteKey Key; // Bytes null: not converted yet
   std::int32_t Item = 0;
-  std::string_view View() const { return {Bytes, Length}; }
 };
 
 class TKeyBlocks {
 public:
   const char* Store(std::string_view Key) {
+    if (Key.empty())
+      return "";
     if (Key.size() > FLeft) {
       std::size_t Size = std::max(BlockSize, Key.size());
-      FBlocks.push_back(std::make_unique<char[]>(Size));
+      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(Size));
       FNext = FBlocks.back().get();
       FLeft = Size;
     }
@@ -378,26 +405,29 @@ private:
 class TTextRun : public TSortRun<TTextEntry> {
 public:
   using TSortRun::TSortRun;
-  using Pivot = std::string_view;
-  std::string_view Key(int I) {
+  using Pivot = TByteKey;
+  const TByteKey& Key(int I) {
     TTextEntry& E = At(I);
-    if (!E.Bytes)
+    if (!E.Key.Bytes)
       Convert(E);
-    return E.View();
+    return E.Key;
   }
   Pivot PivotOf(int I) { return Key(I); }
-  int Compare(int I, Pivot P) { return CompareBytes(Key(I), P); }
-  template <bool Lazy> bool Less(int I, Pivot P) { return KeyOf<Lazy>(I) < P; }
-  template <bool Lazy> bool Greater(int I, Pivot P) { return KeyOf<Lazy>(I) > P; }
+  int Compare(int I, const Pivot& P) { return CompareKeys(Key(I), P); }
+  template <bool Lazy> bool Less(int I, const Pivot& P) {
+    return CompareKeys(KeyOf<Lazy>(I), P) < 0;
+  }
+  template <bool Lazy> bool Greater(int I, const Pivot& P) {
+    return CompareKeys(KeyOf<Lazy>(I), P) > 0;
+  }
 
 private:
-  template <bool Lazy> std::string_view KeyOf(int I) { return Lazy ? Key(I) : At(I).View(); }
+  template <bool Lazy> const TByteKey& KeyOf(int I) { return Lazy ? Key(I) : At(I).Key; }
 
   [[gnu::noinline]] void Convert(TTextEntry& E) {
     std::string_view Text = FList.Key(E.Item);
     std::string Key = FList.KeyType() == soDate ? FList.DateTimeKey(Text) : LocaleSortKey(Text);
-    E.Bytes = Key.empty() ? "" : FKeys.Store(Key);
-    E.Length = static_cast<std::uint32_t>(Key.size());
+    E.Key = TByteKey::Of(std::string_view(FKeys.Store(Key), Key.size()));
   }
 
   TKeyBlocks FKeys;
@@ -406,7 +436,7 @@ private:
 // Case-sensitive keys are the cut texts themselves; the items stay in place
 // until the run is applied, so views into them stay valid.
 struct TViewEntry {
-  std::string_view Bytes;
+  TByteKey Key;
   std::int32_t Item = 0;
 };
 
@@ -415,13 +445,13 @@ public:
   template <class... Args>
   TViewRun(TKestList& List, Args&&... Range) : TSortRun(List, std::forward<Args>(Range)...) {
     for (TViewEntry& E : FEntries)
-      E.Bytes = FList.Key(E.Item);
+      E.Key = TByteKey::Of(FList.Key(E.Item));
   }
-  using Pivot = std::string_view;
-  Pivot PivotOf(int I) { return At(I).Bytes; }
-  int Compare(int I, Pivot P) { return CompareBytes(At(I).Bytes, P); }
-  template <bool> bool Less(int I, Pivot P) { return At(I).Bytes < P; }
-  template <bool> bool Greater(int I, Pivot P) { return At(I).Bytes > P; }
+  using Pivot = TByteKey;
+  Pivot PivotOf(int I) { return At(I).Key; }
+  int Compare(int I, const Pivot& P) { return CompareKeys(At(I).Key, P); }
+  template <bool> bool Less(int I, const Pivot& P) { return CompareKeys(At(I).Key, P) < 0; }
+  template <bool> bool Greater(int I, const Pivot& P) { return CompareKeys(At(I).Key, P) > 0; }
 };
 
 struct TObjectEntry {

@@ -128,6 +128,19 @@ std::string_view TCellStore::Get(int Col, int Row) const {
   return Decode(FRefs[Slot]);
 }
 
+void TCellStore::PrefetchCell(int Col, int Row) const {
+  std::size_t Slot = FindSlot(Col, Row);
+  if (Slot != NoIndex)
+    __builtin_prefetch(&FRefs[Slot]);
+}
+
+void TCellStore::PrefetchCellText(int Col, int Row) const {
+  std::size_t Slot = FindSlot(Col, Row);
+  if (Slot == NoIndex || FRefs[Slot] == 0)
+    return;
+  __builtin_prefetch(Decode(FRefs[Slot]).data());
+}
+
 void TCellStore::Set(int Col, int Row, std::string_view Text) {
   if (Text.empty()) {
     std::size_t Slot = FindSlot(Col, Row);

@@ -36,6 +36,13 @@ public:
   void SetObject(int Col, int Row, std::intptr_t Value);
   void SwapCells(int Col1, int Row1, int Col2, int Row2);
 
+  // Hints for long walks over many rows: fetch a cell's reference ahead of
+  // time, and a few rows later (when the reference is at hand) its text, so
+  // that the walk does not wait for memory at every row. No effect on
+  // content; out-of-range cells are ignored.
+  void PrefetchCell(int Col, int Row) const;
+  void PrefetchCellText(int Col, int Row) const;
+
   // Empties the texts of Count cells of a row (a column) from First on.
   void ClearRowTexts(int Row, int FirstCol, int Count);
   void ClearColTexts(int Col, int FirstRow, int Count);
