@@ -193,6 +193,8 @@ private:
   void ApplyLinePermutation(TKestSortKind Kind);
   void ApplyBlockPermutation(TKestSortKind Kind);
   void MoveCompleteLines(bool Rows, const std::vector<int>& Final);
+  // Records the kind for UndoSort and hands big working memory back.
+  void FinishSort(TKestSortKind Kind);
   // Text helpers (KestGridText.cpp).
 
   // Search helpers (KestGridSearch.cpp).

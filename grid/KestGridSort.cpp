@@ -74,6 +74,9 @@ std::string Decimal(int Value) {
   return std::to_string(Value);
 }
 
+// Sorts of big grids free tens of megabytes of working memory at the end.
+constexpr int BigSort = 1 << 16;
+
 } // namespace
 
 // --- filling and sorting SortIndex -------------------------------------------
@@ -131,7 +134,7 @@ void TKestGrid::SortCompleteColumns(int KeyRow) {
   FillSortIndexFromLine(true, KeyRow);
   SortSortIndex(true);
   ApplyLinePermutation(skCompleteCols);
-  FLastSortKind = skCompleteCols;
+  FinishSort(skCompleteCols);
 }
 
 void TKestGrid::SortCompleteRows(int KeyCol) {
@@ -141,7 +144,7 @@ void TKestGrid::SortCompleteRows(int KeyCol) {
   FillSortIndexFromLine(false, KeyCol);
   SortSortIndex(true);
   ApplyLinePermutation(skCompleteRows);
-  FLastSortKind = skCompleteRows;
+  FinishSort(skCompleteRows);
 }
 
 void TKestGrid::SortRow(int ARow) {
@@ -150,7 +153,7 @@ void TKestGrid::SortRow(int ARow) {
   FillSortIndexFromLine(true, ARow);
   SortSortIndex(false);
   ApplyLinePermutation(skRow);
-  FLastSortKind = skRow;
+  FinishSort(skRow);
 }
 
 void TKestGrid::SortCol(int ACol) {
@@ -159,7 +162,7 @@ void TKestGrid::SortCol(int ACol) {
   FillSortIndexFromLine(false, ACol);
   SortSortIndex(false);
   ApplyLinePermutation(skCol);
-  FLastSortKind = skCol;
+  FinishSort(skCol);
 }
 
 void TKestGrid::SortAllRows() {
@@ -210,6 +213,7 @@ void TKestGrid::SortEveryLine(bool Rows) {
   }
   FLastSortKind = Rows ? skAllRows : skAllCols;
   ApplyPermutation();
+  FinishSort(FLastSortKind);
 }
 
 void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
@@ -240,7 +244,7 @@ void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
     List.PutObject(I, Found);
   }
   ApplyLinePermutation(skCompleteRows);
-  FLastSortKind = skCompleteRows;
+  FinishSort(skCompleteRows);
 }
 
 // --- applying the permutation ------------------------------------------------
@@ -249,6 +253,13 @@ void TKestGrid::UndoSort() {
   if (FLastSortKind == skNone)
     return;
   ApplyPermutation();
+  FinishSort(FLastSortKind);
+}
+
+void TKestGrid::FinishSort(TKestSortKind Kind) {
+  FLastSortKind = Kind;
+  if (FSortIndex->Count() >= BigSort)
+    ReleaseFreeMemory();
 }
 
 void TKestGrid::ApplyPermutation() {

@@ -369,65 +369,125 @@ int CompareKeys(const TByteKey& A, const TByteKey& B) {
   return CompareBytes(A.View(), B.View());
 }
 
-// Locale sort keys (soString) and date-time keys (soDate) compare as bytes.
-// The key bytes live in the run's own blocks, which never move, so an entry
-// is a small fixed record and a pivot can point into a block.
-struct TTextEntry {
-  TByteKey Key; // Bytes null: not converted yet
-  std::int32_t Item = 0;
-};
-
+// Where a run keeps its converted keys. An entry holds a key's first eight
+// bytes itself; the blocks keep only what follows them, behind its 4-byte
+// length, named by a 32-bit reference (block number in the high bits,
+// offset in the low ones). Keys of at most eight bytes need no block: their
+// reference is Short plus their length.
 class TKeyBlocks {
 public:
-  const char* Store(std::string_view Key) {
-    if (Key.empty())
-      return "";
-    if (Key.size() > FLeft) {
-      std::size_t Size = std::max(BlockSize, Key.size());
-      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(Size));
-      FNext = FBlocks.back().get();
-      FLeft = Size;
-    }
-    char* Stored = FNext;
-    std::memcpy(Stored, Key.data(), Key.size());
-    FNext += Key.size();
-    FLeft -= Key.size();
-    return Stored;
+  static constexpr std::uint32_t None = 0xFFFFFFFF;
+  static constexpr std::uint32_t Short = 0xFFFFFFF0;
+
+  // The part of a key after its first eight bytes, and the key's length.
+  struct TTail {
+    std::string_view Bytes;
+    std::size_t Length;
+  };
+
+  std::uint32_t Store(std::string_view Key) {
+    if (Key.size() <= 8)
+      return Short + static_cast<std::uint32_t>(Key.size());
+    const std::string_view Tail = Key.substr(8);
+    const std::size_t Needed = sizeof(std::uint32_t) + Tail.size();
+    if (Needed > FLeft)
+      AddBlock(Needed);
+    const std::size_t Block = FBlocks.size() - 1;
+    const std::uint32_t Ref =
+        static_cast<std::uint32_t>(Block << OffsetBits | (FBlocks[Block].Size - FLeft));
+    const std::uint32_t Length = static_cast<std::uint32_t>(Tail.size());
+    std::memcpy(FNext, &Length, sizeof Length);
+    std::memcpy(FNext + sizeof Length, Tail.data(), Tail.size());
+    FNext += Needed;
+    FLeft -= Needed;
+    return Ref;
+  }
+
+  TTail Tail(std::uint32_t Ref) const {
+    if (Ref >= Short)
+      return {{}, Ref - Short};
+    const char* Place = FBlocks[Ref >> OffsetBits].Data.get() + (Ref & OffsetMask);
+    std::uint32_t Length;
+    std::memcpy(&Length, Place, sizeof Length);
+    return {{Place + sizeof Length, Length}, 8 + std::size_t{Length}};
   }
 
 private:
-  static constexpr std::size_t BlockSize = 1 << 20;
-  std::vector<std::unique_ptr<char[]>> FBlocks;
+  static constexpr int OffsetBits = 20;
+  static constexpr std::uint32_t OffsetMask = (1u << OffsetBits) - 1;
+  static constexpr std::size_t BlockSize = std::size_t{1} << OffsetBits;
+  // The last block number is left out so that no reference reaches Short.
+  static constexpr std::size_t MaxBlocks = (std::size_t{1} << (32 - OffsetBits)) - 1;
+
+  struct TBlock {
+    std::unique_ptr<char[]> Data;
+    std::size_t Size;
+  };
+
+  // A key longer than a block gets a block of its own, starting at offset 0.
+  void AddBlock(std::size_t Needed) {
+    if (FBlocks.size() >= MaxBlocks)
+      throw ERangeError(msg::RangeError);
+    std::size_t Size = std::max(BlockSize, Needed);
+    FBlocks.push_back({std::make_unique_for_overwrite<char[]>(Size), Size});
+    FNext = FBlocks.back().Data.get();
+    FLeft = Size;
+  }
+
+  std::vector<TBlock> FBlocks;
   char* FNext = nullptr;
   std::size_t FLeft = 0;
+};
+
+// Locale sort keys (soString) and date-time keys (soDate) compare as bytes:
+// first by their leading eight bytes held in the entry (zero bytes after a
+// shorter key, so unequal numbers order the keys as their bytes do), then by
+// what follows them, then by length.
+struct TTextEntry {
+  std::uint64_t Prefix = 0;
+  std::uint32_t Key = TKeyBlocks::None; // None: not converted yet
+  std::int32_t Item = 0;
 };
 
 class TTextRun : public TSortRun<TTextEntry> {
 public:
   using TSortRun::TSortRun;
-  using Pivot = TByteKey;
-  const TByteKey& Key(int I) {
-    TTextEntry& E = At(I);
-    if (!E.Key.Bytes)
-      Convert(E);
-    return E.Key;
+  struct Pivot {
+    std::uint64_t Prefix;
+    std::uint32_t Key;
+  };
+  Pivot PivotOf(int I) {
+    TTextEntry& E = Ready(I);
+    return {E.Prefix, E.Key};
   }
-  Pivot PivotOf(int I) { return Key(I); }
-  int Compare(int I, const Pivot& P) { return CompareKeys(Key(I), P); }
-  template <bool Lazy> bool Less(int I, const Pivot& P) {
-    return CompareKeys(KeyOf<Lazy>(I), P) < 0;
-  }
-  template <bool Lazy> bool Greater(int I, const Pivot& P) {
-    return CompareKeys(KeyOf<Lazy>(I), P) > 0;
-  }
+  int Compare(int I, const Pivot& P) { return CompareTo<true>(I, P); }
+  template <bool Lazy> bool Less(int I, const Pivot& P) { return CompareTo<Lazy>(I, P) < 0; }
+  template <bool Lazy> bool Greater(int I, const Pivot& P) { return CompareTo<Lazy>(I, P) > 0; }
 
 private:
-  template <bool Lazy> const TByteKey& KeyOf(int I) { return Lazy ? Key(I) : At(I).Key; }
+  TTextEntry& Ready(int I) {
+    TTextEntry& E = At(I);
+    if (E.Key == TKeyBlocks::None)
+      Convert(E);
+    return E;
+  }
+
+  template <bool Lazy> int CompareTo(int I, const Pivot& P) {
+    const TTextEntry& E = Lazy ? Ready(I) : At(I);
+    if (E.Prefix != P.Prefix)
+      return E.Prefix < P.Prefix ? -1 : 1;
+    const TKeyBlocks::TTail A = FKeys.Tail(E.Key);
+    const TKeyBlocks::TTail B = FKeys.Tail(P.Key);
+    if (int Order = CompareBytes(A.Bytes, B.Bytes))
+      return Order;
+    return CompareValues(A.Length, B.Length);
+  }
 
   [[gnu::noinline]] void Convert(TTextEntry& E) {
     std::string_view Text = FList.Key(E.Item);
     std::string Key = FList.KeyType() == soDate ? FList.DateTimeKey(Text) : LocaleSortKey(Text);
-    E.Key = TByteKey::Of(std::string_view(FKeys.Store(Key), Key.size()));
+    E.Prefix = TByteKey::Of(Key).Prefix;
+    E.Key = FKeys.Store(Key);
   }
 
   TKeyBlocks FKeys;

@@ -1,5 +1,9 @@
 #include "sysutils.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kest {
 
 int CheckedAdd(int A, int B) {
@@ -21,6 +25,12 @@ int CheckedMul(int A, int B) {
   if (__builtin_mul_overflow(A, B, &Result))
     throw EIntOverflow(msg::IntOverflow);
   return Result;
+}
+
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void CheckRange(long long Index, long long Bound) {

@@ -58,6 +58,11 @@ int CheckedAdd(int A, int B);
 int CheckedSub(int A, int B);
 int CheckedMul(int A, int B);
 
+// Gives memory that the process freed but still holds back to the system.
+// Big operations call it when they are done so that their working memory
+// does not linger as resident memory beside the data they worked on.
+void ReleaseFreeMemory();
+
 // Throws ERangeError unless 0 <= Index < Bound (a bound-checked array access).
 void CheckRange(long long Index, long long Bound);
 
