@@ -14,6 +14,16 @@ namespace kest {
 
 namespace {
 
+bool IsPermutation(const std::vector<int>& P) {
+  std::vector<bool> Seen(P.size());
+  for (int Position : P) {
+    if (Seen[static_cast<std::size_t>(Position)])
+      return false;
+    Seen[static_cast<std::size_t>(Position)] = true;
+  }
+  return true;
+}
+
 // The cycle walk that applies P: each cycle saves the content of its first
 // position and copies every other content once. Simulated on positions, it
 // yields Final[k], the position whose content ends at k. Mappings that are
@@ -21,6 +31,8 @@ namespace {
 // content in exactly one place.
 std::vector<int> WalkCycles(std::vector<int> P) {
   const int N = static_cast<int>(P.size());
+  if (IsPermutation(P)) // every sort; the walk then ends with Final == P
+    return P;
   std::vector<int> Final(P.size());
   for (int K = 0; K < N; ++K)
     Final[K] = K;

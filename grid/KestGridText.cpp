@@ -589,9 +589,9 @@ void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separ
   const int Last = ColCount() - 1;
   for (int Row = 0; Row < RowCount(); ++Row) {
     // Sorted rows lie anywhere in memory: fetch ahead.
-    Cells.PrefetchCell(0, Row + 16);
-    Cells.PrefetchCellText(0, Row + 8);
-    Cells.PrefetchCellText(Last, Row + 8);
+    Cells.PrefetchCell(0, Row + 32);
+    Cells.PrefetchCellText(0, Row + 16);
+    Cells.PrefetchCellText(Last, Row + 16);
     for (int Col = 0; Col <= Last; ++Col) {
       if (Col > 0)
         Out.Append(Separator);

@@ -103,6 +103,7 @@ void TCellStore::GrowStride(std::size_t Needed) {
   std::vector<TRef> Wider;
   Wider.reserve(std::max(FRefs.capacity() / std::max<std::size_t>(FStride, 1) * NewStride,
                          FPhysRows * NewStride));
+  AdviseHugePages(Wider.data(), Wider.capacity() * sizeof(TRef));
   Wider.resize(FPhysRows * NewStride, 0);
   for (std::size_t Row = 0; Row < FPhysRows; ++Row)
     std::copy_n(FRefs.begin() + Row * FStride, FStride, Wider.begin() + Row * NewStride);
@@ -115,6 +116,7 @@ void TCellStore::Reserve(int Cols, int Rows) {
     GrowStride(static_cast<std::size_t>(Cols));
   if (Rows > 0) {
     FRefs.reserve(static_cast<std::size_t>(Rows) * std::max<std::size_t>(FStride, 1));
+    AdviseHugePages(FRefs.data() + FRefs.size(), (FRefs.capacity() - FRefs.size()) * sizeof(TRef));
     FRowMap.reserve(static_cast<std::size_t>(Rows));
   }
 }
@@ -353,6 +355,7 @@ void TCellStore::AddBlock(std::size_t Size) {
   TBlock Block;
   Block.Data = std::make_unique_for_overwrite<char[]>(Size);
   Block.Size = Size;
+  AdviseHugePages(Block.Data.get(), Size);
   FBlocks.push_back(std::move(Block));
 }
 

@@ -1,5 +1,9 @@
 #include "sysutils.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -30,6 +34,19 @@ int CheckedMul(int A, int B) {
 void ReleaseFreeMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+void AdviseHugePages(const void* Data, std::size_t Size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
+  auto Start = (reinterpret_cast<std::uintptr_t>(Data) + HugePage - 1) & ~(HugePage - 1);
+  auto End = (reinterpret_cast<std::uintptr_t>(Data) + Size) & ~(HugePage - 1);
+  if (End > Start)
+    ::madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
+#else
+  (void)Data;
+  (void)Size;
 #endif
 }
 

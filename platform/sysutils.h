@@ -3,6 +3,7 @@
 // the user's date and time format settings and date-time conversion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -62,6 +63,12 @@ int CheckedMul(int A, int B);
 // Big operations call it when they are done so that their working memory
 // does not linger as resident memory beside the data they worked on.
 void ReleaseFreeMemory();
+
+// Asks the kernel to back a large, not yet touched area with huge pages:
+// random access over hundreds of megabytes then misses the address cache far
+// less often. Only whole 2 MB pages inside the area are advised; a no-op
+// where the system offers nothing of the kind.
+void AdviseHugePages(const void* Data, std::size_t Size);
 
 // Throws ERangeError unless 0 <= Index < Bound (a bound-checked array access).
 void CheckRange(long long Index, long long Bound);
