@@ -72,4 +72,30 @@ TKestGrid::TFixedSpan TKestGrid::CompleteColsSpan() const {
   }
 }
 
+// Line operations copy the cells inside the grid only; cells stored beyond
+// the other count (columns from ColCount when rows move, rows from RowCount
+// when columns move) keep their places. Lines move as whole storage lines,
+// so these cells are saved before and put back after.
+std::vector<TKestGrid::TStoredCell> TKestGrid::CellsBeyond(bool Rows, int FirstLine,
+                                                           int EndLine) const {
+  std::vector<TStoredCell> Cells;
+  const int Across = Rows ? ColCount() : RowCount();
+  const int Extent = Rows ? CellStore().ColExtent() : CellStore().RowExtent();
+  for (int Position = Across; Position < Extent; ++Position)
+    for (int Line = FirstLine; Line < EndLine; ++Line) {
+      int C = Rows ? Position : Line;
+      int R = Rows ? Line : Position;
+      Cells.push_back({C, R, std::string(CellView(C, R)), Objects(C, R)});
+    }
+  return Cells;
+}
+
+void TKestGrid::PutBack(const std::vector<TStoredCell>& Cells) {
+  for (const TStoredCell& Cell : Cells) {
+    SetCellText(Cell.Col, Cell.Row, Cell.Text);
+    if (Cell.Object != 0 || Objects(Cell.Col, Cell.Row) != 0)
+      SetObjects(Cell.Col, Cell.Row, Cell.Object);
+  }
+}
+
 } // namespace kest

@@ -185,6 +185,15 @@ private:
   TFixedSpan CompleteRowsSpan() const;
   TFixedSpan CompleteColsSpan() const;
 
+  // A cell's content saved while whole storage lines move (KestGrid.cpp).
+  struct TStoredCell {
+    int Col, Row;
+    std::string Text;
+    std::intptr_t Object;
+  };
+  std::vector<TStoredCell> CellsBeyond(bool Rows, int FirstLine, int EndLine) const;
+  void PutBack(const std::vector<TStoredCell>& Cells);
+
   // Sorting helpers (KestGridSort.cpp).
   void PrepareSortIndex(int SortStart);
   void FillSortIndexFromLine(bool Row, int Index);

@@ -336,35 +336,13 @@ void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
 // leading cells and any stored beyond ColCount stay where they are.
 // (Columns likewise, with FSortFirstRow and RowCount.)
 void TKestGrid::MoveCompleteLines(bool Rows, const std::vector<int>& Final) {
-  const int Lines = static_cast<int>(Final.size());
   const int Keep = Rows ? FSortFirstCol : FSortFirstRow;
-  const int Across = Rows ? ColCount() : RowCount();
-  const int Extent = Rows ? CellStore().ColExtent() : CellStore().RowExtent();
-
-  struct THidden {
-    int Line, Position;
-    std::string Text;
-    std::intptr_t Object;
-  };
-  std::vector<THidden> Hidden;
-  for (int Position = Across; Position < Extent; ++Position)
-    for (int Line = 0; Line < Lines; ++Line) {
-      int C = Rows ? Position : Line;
-      int R = Rows ? Line : Position;
-      Hidden.push_back({Line, Position, std::string(CellView(C, R)), Objects(C, R)});
-    }
-
+  const std::vector<TStoredCell> Beyond = CellsBeyond(Rows, 0, static_cast<int>(Final.size()));
   if (Rows)
     PermuteRows(0, Final, Keep);
   else
     PermuteCols(0, Final, Keep);
-
-  for (const THidden& Cell : Hidden) {
-    int C = Rows ? Cell.Position : Cell.Line;
-    int R = Rows ? Cell.Line : Cell.Position;
-    SetCellText(C, R, Cell.Text);
-    SetObjects(C, R, Cell.Object);
-  }
+  PutBack(Beyond);
 }
 
 void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind) {

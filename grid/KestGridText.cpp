@@ -605,9 +605,10 @@ void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separ
 
 // --- structure -------------------------------------------------------------------------
 //
-// Lines move as whole storage lines (O(distance) map entries, no texts), so
-// cells beyond the other count travel with their line. Inserted cells get
-// empty texts and no object. A count of 0 or less to insert, a negative
+// Lines move as whole storage lines (O(distance) map entries, no texts);
+// cells stored beyond the other count are put back where they were, since
+// only the cells inside the grid take part. Inserted cells get empty texts
+// and no object. A count of 0 or less to insert, a negative
 // count to delete, or a line outside the grid asks for nothing the grid
 // could do sensibly; such calls leave it as it is.
 
@@ -616,6 +617,7 @@ void TKestGrid::InsertCols(int ACol, int Count) {
     return;
   int OldCount = ColCount();
   SetColCount(CheckedAdd(OldCount, Count));
+  const std::vector<TStoredCell> Beyond = CellsBeyond(false, ACol, ColCount());
   MoveCols(OldCount, Count, ACol);
   for (int Col = ACol; Col < ACol + Count; ++Col) {
     CellStore().ClearColTexts(Col, 0, INT_MAX);
@@ -623,6 +625,7 @@ void TKestGrid::InsertCols(int ACol, int Count) {
       if (Objects(Col, Row) != 0)
         SetObjects(Col, Row, 0);
   }
+  PutBack(Beyond);
   InvalidateGrid();
 }
 
@@ -631,6 +634,7 @@ void TKestGrid::InsertRows(int ARow, int Count) {
     return;
   int OldCount = RowCount();
   SetRowCount(CheckedAdd(OldCount, Count));
+  const std::vector<TStoredCell> Beyond = CellsBeyond(true, ARow, RowCount());
   MoveRows(OldCount, Count, ARow);
   for (int Row = ARow; Row < ARow + Count; ++Row) {
     CellStore().ClearRowTexts(Row, 0, INT_MAX);
@@ -638,6 +642,7 @@ void TKestGrid::InsertRows(int ARow, int Count) {
       if (Objects(Col, Row) != 0)
         SetObjects(Col, Row, 0);
   }
+  PutBack(Beyond);
   InvalidateGrid();
 }
 
@@ -649,14 +654,15 @@ void TKestGrid::DeleteCols(int ACol, int Count) {
     return;
   int OldCount = ColCount();
   Count = std::min(Count, OldCount - ACol);
+  const std::vector<TStoredCell> Beyond = CellsBeyond(false, ACol, CheckedAdd(OldCount, Count));
   MoveCols(ACol, Count, OldCount);
   for (int Col = OldCount; Col < OldCount + Count; ++Col) {
     for (int Row = 0; Row < RowCount(); ++Row) {
       SetCellText(Col, Row, CellView(Col - Count, Row));
       SetObjects(Col, Row, Objects(Col - Count, Row));
     }
-    CellStore().ClearColTexts(Col, RowCount(), INT_MAX);
   }
+  PutBack(Beyond);
   SetColCount(OldCount - Count);
 }
 
@@ -665,14 +671,15 @@ void TKestGrid::DeleteRows(int ARow, int Count) {
     return;
   int OldCount = RowCount();
   Count = std::min(Count, OldCount - ARow);
+  const std::vector<TStoredCell> Beyond = CellsBeyond(true, ARow, CheckedAdd(OldCount, Count));
   MoveRows(ARow, Count, OldCount);
   for (int Row = OldCount; Row < OldCount + Count; ++Row) {
     for (int Col = 0; Col < ColCount(); ++Col) {
       SetCellText(Col, Row, CellView(Col, Row - Count));
       SetObjects(Col, Row, Objects(Col, Row - Count));
     }
-    CellStore().ClearRowTexts(Row, ColCount(), INT_MAX);
   }
+  PutBack(Beyond);
   SetRowCount(OldCount - Count);
 }
 

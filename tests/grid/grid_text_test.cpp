@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -551,6 +552,31 @@ TEST_F(GridText, InsertedCellsHaveNoObjectAndMovedCellsKeepTheirs) {
   Grid->InsertCols(0, 1);
   EXPECT_EQ(Grid->Objects(2, 2), 11);
   EXPECT_EQ(Grid->Objects(0, 2), 0);
+}
+
+TEST_F(GridText, CellsStoredBeyondTheOtherCountStayInPlace) {
+  struct Case {
+    const char* Name;
+    std::function<void(TKestGrid&)> Change;
+  };
+  const Case Cases[] = {
+      {"InsertRows", [](TKestGrid& G) { G.InsertRows(1, 2); }},
+      {"DeleteRows", [](TKestGrid& G) { G.DeleteRows(1, 2); }},
+      {"InsertCols", [](TKestGrid& G) { G.InsertCols(1, 2); }},
+      {"DeleteCols", [](TKestGrid& G) { G.DeleteCols(1, 2); }},
+  };
+  for (const Case& C : Cases) {
+    Reset(); // 6 x 6, then column 5 and row 5 hidden
+    Grid->SetColCount(5);
+    Grid->SetRowCount(5);
+    C.Change(*Grid);
+    const bool Rows = std::string(C.Name).find("Rows") != std::string::npos;
+    for (int Line = 0; Line < 5; ++Line) {
+      int Col = Rows ? 5 : Line;
+      int Row = Rows ? Line : 5;
+      EXPECT_EQ(Grid->CellStore().Get(Col, Row), Old(Col, Row)) << C.Name << " at " << Line;
+    }
+  }
 }
 
 TEST_F(GridText, InsertingBeyondTheIntRangeOverflows) {
