@@ -9,6 +9,7 @@
 //   memory per file byte M   peak resident memory / file size
 //   worst sort ratio S       the largest sort time / its reference
 #include "KestGrid.h"
+#include "benchtiming.h"
 #include "collate.h"
 
 #include <algorithm>
@@ -24,24 +25,13 @@
 #include <vector>
 
 using namespace kest;
+using kest::bench::Median;
+using kest::bench::Seconds;
 namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const char* const DateFormat = "dd.MM.yy hh:mm:ss";
-
-double Seconds(const std::function<void()>& Work) {
-  auto Start = Clock::now();
-  Work();
-  return std::chrono::duration<double>(Clock::now() - Start).count();
-}
-
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
-}
 
 // --- the data ----------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 //
 // Prints one line per key type and ends with "worst ratio R", R being the
 // largest list time / reference time.
+#include "benchtiming.h"
 #include "collate.h"
 #include "kestlist.h"
 
@@ -18,21 +19,10 @@
 #include <vector>
 
 using namespace kest;
+using kest::bench::Median;
+using kest::bench::Seconds;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& Work) {
-  auto Start = Clock::now();
-  Work();
-  return std::chrono::duration<double>(Clock::now() - Start).count();
-}
-
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
-}
 
 std::vector<std::string> Numbers(std::mt19937_64& Random, int Count) {
   std::vector<std::string> Result;

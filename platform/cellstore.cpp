@@ -283,41 +283,29 @@ struct TKeptCell {
 } // namespace
 
 void TCellStore::PermuteRows(int First, std::span<const int> Order, int KeepCols) {
-  CheckPermutation(First, Order);
-  std::size_t Count = Order.size();
-  EnsureMapSize(FRowMap, static_cast<std::size_t>(First) + Count);
-  std::vector<TKeptCell> Kept;
-  int KeptCols = std::min<int>(std::max(KeepCols, 0), static_cast<int>(FColMap.size()));
-  for (std::size_t I = 0; I < Count && KeptCols > 0; ++I)
-    for (int Col = 0; Col < KeptCols; ++Col) {
-      int Row = First + static_cast<int>(I);
-      std::size_t Slot = FindSlot(Col, Row);
-      if (Slot == NoIndex)
-        continue;
-      Kept.push_back({Col, Row, FRefs[Slot], Object(Col, Row)});
-      FRefs[Slot] = 0;
-      SetObject(Col, Row, 0);
-    }
-  std::vector<std::uint32_t> Moved(Count);
-  for (std::size_t I = 0; I < Count; ++I)
-    Moved[I] = FRowMap[Order[I]];
-  std::copy(Moved.begin(), Moved.end(), FRowMap.begin() + First);
-  for (const TKeptCell& Cell : Kept) {
-    if (Cell.Ref != 0)
-      FRefs[MakeSlot(Cell.Col, Cell.Row)] = Cell.Ref;
-    SetObject(Cell.Col, Cell.Row, Cell.Object);
-  }
+  PermuteLines(FRowMap, FColMap, true, First, Order, KeepCols);
 }
 
 void TCellStore::PermuteCols(int First, std::span<const int> Order, int KeepRows) {
+  PermuteLines(FColMap, FRowMap, false, First, Order, KeepRows);
+}
+
+// Lines is the map of the lines that move, Across the map of the other
+// axis; the first Keep cells of every moved line are lifted out before the
+// move and put back at their old places after it.
+void TCellStore::PermuteLines(std::vector<std::uint32_t>& Lines,
+                              const std::vector<std::uint32_t>& Across, bool Rows, int First,
+                              std::span<const int> Order, int Keep) {
   CheckPermutation(First, Order);
   std::size_t Count = Order.size();
-  EnsureMapSize(FColMap, static_cast<std::size_t>(First) + Count);
+  EnsureMapSize(Lines, static_cast<std::size_t>(First) + Count);
   std::vector<TKeptCell> Kept;
-  int KeptRows = std::min<int>(std::max(KeepRows, 0), static_cast<int>(FRowMap.size()));
-  for (int Row = 0; Row < KeptRows; ++Row)
-    for (std::size_t I = 0; I < Count; ++I) {
-      int Col = First + static_cast<int>(I);
+  int KeptLines = std::min<int>(std::max(Keep, 0), static_cast<int>(Across.size()));
+  for (std::size_t I = 0; I < Count && KeptLines > 0; ++I)
+    for (int Position = 0; Position < KeptLines; ++Position) {
+      int Line = First + static_cast<int>(I);
+      int Col = Rows ? Position : Line;
+      int Row = Rows ? Line : Position;
       std::size_t Slot = FindSlot(Col, Row);
       if (Slot == NoIndex)
         continue;
@@ -327,8 +315,8 @@ void TCellStore::PermuteCols(int First, std::span<const int> Order, int KeepRows
     }
   std::vector<std::uint32_t> Moved(Count);
   for (std::size_t I = 0; I < Count; ++I)
-    Moved[I] = FColMap[Order[I]];
-  std::copy(Moved.begin(), Moved.end(), FColMap.begin() + First);
+    Moved[I] = Lines[Order[I]];
+  std::copy(Moved.begin(), Moved.end(), Lines.begin() + First);
   for (const TKeptCell& Cell : Kept) {
     if (Cell.Ref != 0)
       FRefs[MakeSlot(Cell.Col, Cell.Row)] = Cell.Ref;

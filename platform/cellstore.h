@@ -94,6 +94,8 @@ private:
   std::uint32_t MakePhysicalRow(int Row);
   std::uint32_t MakePhysicalCol(int Col);
   void GrowStride(std::size_t Needed);
+  void PermuteLines(std::vector<std::uint32_t>& Lines, const std::vector<std::uint32_t>& Across,
+                    bool Rows, int First, std::span<const int> Order, int Keep);
   static void EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size);
   static std::uint64_t ObjectKey(std::uint32_t PhysRow, std::uint32_t PhysCol) {
     return (static_cast<std::uint64_t>(PhysRow) << 32) | PhysCol;
