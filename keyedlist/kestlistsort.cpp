@@ -353,7 +353,8 @@ struct TByteKey {
   static TByteKey Of(std::string_view Key) {
     TByteKey Result{0, Key.data(), static_cast<std::uint32_t>(Key.size())};
     unsigned char Head[8] = {};
-    std::memcpy(Head, Key.data(), std::min<std::size_t>(Key.size(), 8));
+    if (!Key.empty()) // an empty view may carry no pointer at all
+      std::memcpy(Head, Key.data(), std::min<std::size_t>(Key.size(), 8));
     for (unsigned char Byte : Head)
       Result.Prefix = Result.Prefix << 8 | Byte;
     return Result;

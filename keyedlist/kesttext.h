@@ -82,7 +82,8 @@ private:
   void Clear() noexcept { FBytes[InlineCapacity] = 0; }
   void Init(std::string_view Text) {
     if (Text.size() <= InlineCapacity) {
-      std::memcpy(FBytes, Text.data(), Text.size());
+      if (!Text.empty()) // an empty view may carry no pointer at all
+        std::memcpy(FBytes, Text.data(), Text.size());
       FBytes[InlineCapacity] = static_cast<unsigned char>(Text.size());
       return;
     }
