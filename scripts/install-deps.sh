@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
-  xvfb xdotool xclip fonts-dejavu-core
+  xvfb xauth xdotool xclip fonts-dejavu-core
 )
 
 missing=()

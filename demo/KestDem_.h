@@ -1,0 +1,164 @@
+// The demo window: a sortable grid above a strip of controls that drive
+// every feature of it, working on the data file "KestDemo.dat" in the
+// current directory. Control names (and their Qt object names) are the
+// window's own; the German ones are kept as they are.
+//
+// Handlers are named after the control and its event and receive the
+// control that raised the event, which none of them uses. Errors leave the
+// handlers (only formatChange swallows its own) and end in the application
+// object's error box.
+#pragma once
+
+#include "KestGrid.h"
+#include "checkbox.h"
+#include "gridview.h"
+#include "radiogroup.h"
+#include "spinedit.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kest {
+
+class TForm1 : public QWidget {
+public:
+  // Builds the window, stores it in Form1 and runs FormCreate; an error of
+  // FormCreate goes to the error box and the window is built all the same.
+  explicit TForm1(QWidget* Parent = nullptr);
+  ~TForm1() override;
+
+private:
+  std::unique_ptr<TKestGrid> FGrid;
+
+public:
+  TKestGrid& KestGrid1;
+  TGridView* KestGrid1View = nullptr; // object name "KestGrid1"
+
+  TCheckBox* AllowClickSortCols = nullptr;
+  QLabel* Label9 = nullptr;
+  TCheckBox* AllowClickSortRows = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label2 = nullptr;
+  TSpinEdit* ColCnt = nullptr;
+  TSpinEdit* FixCol = nullptr;
+  QLabel* Label1 = nullptr;
+  TSpinEdit* RowCnt = nullptr;
+  TSpinEdit* FixRow = nullptr;
+  TRadioGroup* Key_Type = nullptr;
+  TRadioGroup* Use_fixed = nullptr;
+  QFrame* Panel3 = nullptr;
+  QFrame* Panel2 = nullptr;
+  QFrame* Panel1 = nullptr;
+  QPushButton* loadBtn = nullptr;
+  QPushButton* SaveBtn = nullptr;
+  QPushButton* AbbruchBtn = nullptr;
+  // Panel3: sorting.
+  QPushButton* SpaltenSortBtn = nullptr;
+  QPushButton* SortCols = nullptr;
+  QPushButton* SortThisCol = nullptr;
+  QPushButton* SortThisRow = nullptr;
+  QLineEdit* format = nullptr;
+  QPushButton* ZeilenSortBtn = nullptr;
+  QPushButton* SortRows = nullptr;
+  TCheckBox* Descending = nullptr;
+  QPushButton* UndoSort = nullptr;
+  // Panel2: searching.
+  TCheckBox* RowWise = nullptr;
+  TCheckBox* Substring_Search = nullptr;
+  TCheckBox* Reverse = nullptr;
+  QLineEdit* Search = nullptr;
+  QPushButton* FindBtn = nullptr;
+  QPushButton* FindSpalte = nullptr;
+  QPushButton* FindZeile = nullptr;
+  QPushButton* Nextbtn = nullptr;
+  // Panel1: inserting and deleting.
+  QPushButton* InsCol = nullptr;
+  QPushButton* DelCol = nullptr;
+  TSpinEdit* Anz = nullptr;
+  QPushButton* InsRow = nullptr;
+  QPushButton* DelRow = nullptr;
+
+  // The data file and the grid's dimensions.
+  void FormCreate(QObject* Sender);
+  void loadBtnClick(QObject* Sender);
+  void SaveBtnClick(QObject* Sender);
+  void AbbruchBtnClick(QObject* Sender);
+  void RowCntChange(QObject* Sender);
+  void ColCntChange(QObject* Sender);
+  void FixColChange(QObject* Sender);
+  void FixRowChange(QObject* Sender);
+
+  // Sorting and key options.
+  void SpaltenSortBtnClick(QObject* Sender);
+  void ZeilenSortBtnClick(QObject* Sender);
+  void SortRowsClick(QObject* Sender);
+  void SortColsClick(QObject* Sender);
+  void SortThisRowClick(QObject* Sender);
+  void SortThisColClick(QObject* Sender);
+  void UndoSortClick(QObject* Sender);
+  void DescendingClick(QObject* Sender);
+  void Key_TypeClick(QObject* Sender);
+  void Use_fixedClick(QObject* Sender);
+  void formatChange(QObject* Sender);
+  void AllowClickSortColsClick(QObject* Sender);
+  void AllowClickSortRowsClick(QObject* Sender);
+
+  // Searching.
+  void Substring_SearchClick(QObject* Sender);
+  void RowWiseClick(QObject* Sender);
+  void ReverseClick(QObject* Sender);
+  void FindBtnClick(QObject* Sender);
+  void FindZeileClick(QObject* Sender);
+  void FindSpalteClick(QObject* Sender);
+  void NextbtnClick(QObject* Sender);
+
+  // Inserting and deleting.
+  void InsColClick(QObject* Sender);
+  void DelColClick(QObject* Sender);
+  void InsRowClick(QObject* Sender);
+  void DelRowClick(QObject* Sender);
+
+protected:
+  // The grid takes any room beyond the designed size; the strip of
+  // controls stays below it.
+  void resizeEvent(QResizeEvent* Event) override;
+
+private:
+  void BuildWindow();
+  void BuildSortPanel();
+  void BuildSearchPanel();
+  void BuildInsertPanel();
+  void ConnectHandlers();
+  void SetTabOrder();
+  void ShowFindResult(bool Found, int ACol, int ARow);
+  void ContinueSearch();
+  std::string SearchText() const;
+
+  // Controls below the grid with their designed places.
+  std::vector<std::pair<QWidget*, QRect>> FStrip;
+};
+
+// The window's unit-level state: the one window, the search order handed
+// to FindFirst, and the first row that RowCntChange still labels.
+extern TForm1* Form1;
+extern bool SearchRowWise;
+extern int LabelledRowCount;
+
+// Shows the grid's counts in the four count spin edits; their change
+// handlers run for every value that changes, and their errors reach the
+// caller.
+void SyncSpinEdits();
+
+// The data file, opened by this relative name.
+inline constexpr const char* DataFileName = "KestDemo.dat";
+
+} // namespace kest

@@ -1,0 +1,538 @@
+// Sections:
+//   construction and the listener
+//   scroll bars and client size
+//   painting into the backing image
+//   mouse
+//   keyboard and focus
+//   the in-place editor
+#include "gridview.h"
+
+#include "application.h"
+#include "qttext.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace kest {
+
+namespace {
+
+// More dirty cells than this repaint the whole grid instead.
+constexpr std::size_t MaxDirtyCells = 64;
+
+// How far from a line border the pointer shows the sizing cursor.
+constexpr int SizingSlack = 3;
+
+bool ButtonOf(Qt::MouseButton Button, TMouseButton& Result) {
+  switch (Button) {
+  case Qt::LeftButton:
+    Result = mbLeft;
+    return true;
+  case Qt::RightButton:
+    Result = mbRight;
+    return true;
+  case Qt::MiddleButton:
+    Result = mbMiddle;
+    return true;
+  default:
+    return false;
+  }
+}
+
+QPoint ClientPoint(const QMouseEvent* Event) {
+  return Event->position().toPoint();
+}
+
+} // namespace
+
+// --- construction and the listener -------------------------------------------------
+
+TGridView::TGridView(TStringGrid& Grid, QWidget* Parent)
+    : QAbstractScrollArea(Parent), FGrid(Grid) {
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  FEditor = new QLineEdit(viewport());
+  FEditor->setFrame(false);
+  FEditor->hide();
+  FEditor->installEventFilter(this);
+  FCanvas = std::make_unique<TQtCanvas>(*this, FImage,
+                                        [this](const QRect& Area) { viewport()->update(Area); });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int Value) {
+    if (!FSyncingScrollBars)
+      TApplication::Guard([&] { FGrid.SetLeftCol(Value); });
+  });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int Value) {
+    if (!FSyncingScrollBars)
+      TApplication::Guard([&] { FGrid.SetTopRow(Value); });
+  });
+  FGrid.SetRepaintListener(this);
+  FGrid.SetCanvas(FCanvas.get());
+  SyncClientSize();
+  UpdateScrollBars();
+}
+
+TGridView::~TGridView() {
+  FGrid.SetRepaintListener(nullptr);
+  FGrid.SetCanvas(nullptr);
+}
+
+void TGridView::InvalidateCell(int ACol, int ARow) {
+  if (FFullRepaint)
+    return;
+  if (FDirtyCells.size() >= MaxDirtyCells) {
+    InvalidateGrid();
+    return;
+  }
+  FDirtyCells.push_back({ACol, ARow});
+  TRect Rect = FGrid.CellRect(ACol, ARow);
+  viewport()->update(QRect(Rect.Left, Rect.Top, Rect.Width(), Rect.Height()));
+}
+
+void TGridView::InvalidateGrid() {
+  FFullRepaint = true;
+  FDirtyCells.clear();
+  viewport()->update();
+}
+
+void TGridView::GridMetricsChanged() {
+  UpdateScrollBars();
+  PlaceEditor();
+  viewport()->update();
+}
+
+void TGridView::EditorModeChanged() {
+  if (FGrid.EditorMode())
+    OpenEditor();
+  else
+    CloseEditor();
+}
+
+// --- scroll bars and client size ---------------------------------------------------
+
+void TGridView::SyncClientSize() {
+  FGrid.SetClientSize(viewport()->width(), viewport()->height());
+}
+
+// The scroll bars count lines: their value is LeftCol (TopRow), from the
+// first non-fixed line to the first line that still shows the last one.
+void TGridView::UpdateScrollBars() {
+  FSyncingScrollBars = true;
+  QScrollBar* Across = horizontalScrollBar();
+  Across->setRange(FGrid.FixedCols(), std::max(FGrid.FixedCols(), MaxFirstLine(true)));
+  Across->setPageStep(std::max(1, FGrid.VisibleColCount()));
+  Across->setValue(FGrid.LeftCol());
+  QScrollBar* Down = verticalScrollBar();
+  Down->setRange(FGrid.FixedRows(), std::max(FGrid.FixedRows(), MaxFirstLine(false)));
+  Down->setPageStep(std::max(1, FGrid.VisibleRowCount()));
+  Down->setValue(FGrid.TopRow());
+  FSyncingScrollBars = false;
+}
+
+// Walks back from the last line while the lines still fit beside the
+// fixed ones: O(lines shown).
+int TGridView::MaxFirstLine(bool Columns) const {
+  int Count = Columns ? FGrid.ColCount() : FGrid.RowCount();
+  int Fixed = Columns ? FGrid.FixedCols() : FGrid.FixedRows();
+  int Line = Columns ? FGrid.VertLineWidth() : FGrid.HorzLineWidth();
+  auto Extent = [&](int Index) {
+    return Columns ? FGrid.ColWidths(Index) : FGrid.RowHeights(Index);
+  };
+  long long Room = Columns ? FGrid.ClientWidth() : FGrid.ClientHeight();
+  for (int Index = 0; Index < Fixed; ++Index)
+    Room -= static_cast<long long>(Extent(Index)) + Line;
+  if (Count - 1 < Fixed)
+    return Fixed;
+  int First = Count - 1;
+  long long Used = Extent(First);
+  while (First - 1 >= Fixed) {
+    long long Next = Used + Extent(First - 1) + Line;
+    if (Next > Room)
+      break;
+    Used = Next;
+    --First;
+  }
+  return First;
+}
+
+void TGridView::scrollContentsBy(int Dx, int Dy) {
+  (void)Dx, (void)Dy;
+}
+
+void TGridView::resizeEvent(QResizeEvent* Event) {
+  QAbstractScrollArea::resizeEvent(Event);
+  TApplication::Guard([this] { SyncClientSize(); });
+  InvalidateGrid();
+}
+
+// --- painting into the backing image ---------------------------------------------------
+
+// The image follows the viewport's size and device pixel ratio, so text
+// and lines stay sharp on a high-density screen. True when it is usable.
+bool TGridView::PrepareImage() {
+  qreal Ratio = viewport()->devicePixelRatioF();
+  QSize Wanted = viewport()->size() * Ratio;
+  if (Wanted.isEmpty())
+    return false;
+  if (FImage.size() != Wanted || FImage.devicePixelRatio() != Ratio) {
+    FImage = QImage(Wanted, QImage::Format_ARGB32_Premultiplied);
+    FImage.setDevicePixelRatio(Ratio);
+    FFullRepaint = true;
+  }
+  return true;
+}
+
+void TGridView::RepaintImage() {
+  bool Full = FFullRepaint;
+  std::vector<TGridCoord> Cells;
+  Cells.swap(FDirtyCells);
+  FFullRepaint = false;
+  if (Full) {
+    // Room beyond the last line shows the grid's colour.
+    QPainter Background(&FImage);
+    Background.fillRect(QRect(QPoint(0, 0), viewport()->size()), FCanvas->Resolve(FGrid.Color()));
+  }
+  FCanvas->BeginPaint();
+  TApplication::Guard([&] {
+    if (Full) {
+      FGrid.PaintGrid();
+      return;
+    }
+    for (const TGridCoord& Cell : Cells)
+      FGrid.PaintCell(Cell.X, Cell.Y);
+  });
+  FCanvas->EndPaint();
+}
+
+void TGridView::paintEvent(QPaintEvent* Event) {
+  (void)Event;
+  if (!PrepareImage())
+    return;
+  if (FFullRepaint || !FDirtyCells.empty())
+    RepaintImage();
+  QPainter Painter(viewport());
+  Painter.drawImage(QPoint(0, 0), FImage);
+}
+
+void TGridView::changeEvent(QEvent* Event) {
+  QAbstractScrollArea::changeEvent(Event);
+  switch (Event->type()) {
+  case QEvent::FontChange:
+    FEditor->setFont(font());
+    InvalidateGrid();
+    break;
+  case QEvent::PaletteChange:
+  case QEvent::StyleChange:
+    InvalidateGrid();
+    break;
+  default:
+    break;
+  }
+}
+
+// --- mouse -----------------------------------------------------------------------------
+
+TShiftState TGridView::ShiftState(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons) {
+  TShiftState Shift = 0;
+  if (Modifiers & Qt::ShiftModifier)
+    Shift |= ssShift;
+  if (Modifiers & Qt::AltModifier)
+    Shift |= ssAlt;
+  if (Modifiers & Qt::ControlModifier)
+    Shift |= ssCtrl;
+  if (Buttons & Qt::LeftButton)
+    Shift |= ssLeft;
+  if (Buttons & Qt::RightButton)
+    Shift |= ssRight;
+  if (Buttons & Qt::MiddleButton)
+    Shift |= ssMiddle;
+  return Shift;
+}
+
+void TGridView::mousePressEvent(QMouseEvent* Event) {
+  TMouseButton Button;
+  if (!ButtonOf(Event->button(), Button))
+    return;
+  if (!hasFocus())
+    setFocus(Qt::MouseFocusReason);
+  QPoint At = ClientPoint(Event);
+  TShiftState Shift = ShiftState(Event->modifiers(), Event->buttons());
+  TApplication::Guard([&] { FGrid.MouseDown(Button, Shift, At.x(), At.y()); });
+}
+
+// The second press of a double click reaches the model as a press with
+// ssDouble, which raises DblClick there.
+void TGridView::mouseDoubleClickEvent(QMouseEvent* Event) {
+  TMouseButton Button;
+  if (!ButtonOf(Event->button(), Button))
+    return;
+  QPoint At = ClientPoint(Event);
+  TShiftState Shift = ShiftState(Event->modifiers(), Event->buttons()) | ssDouble;
+  TApplication::Guard([&] { FGrid.MouseDown(Button, Shift, At.x(), At.y()); });
+}
+
+void TGridView::mouseMoveEvent(QMouseEvent* Event) {
+  QPoint At = ClientPoint(Event);
+  UpdateCursor(At.x(), At.y());
+  TShiftState Shift = ShiftState(Event->modifiers(), Event->buttons());
+  TApplication::Guard([&] { FGrid.MouseMove(Shift, At.x(), At.y()); });
+}
+
+void TGridView::mouseReleaseEvent(QMouseEvent* Event) {
+  TMouseButton Button;
+  if (!ButtonOf(Event->button(), Button))
+    return;
+  QPoint At = ClientPoint(Event);
+  TShiftState Shift = ShiftState(Event->modifiers(), Event->buttons());
+  TApplication::Guard([&] { FGrid.MouseUp(Button, Shift, At.x(), At.y()); });
+}
+
+// Shows where a column border (in the fixed rows) or a row border (in the
+// fixed columns) can be dragged, when the options allow sizing.
+void TGridView::UpdateCursor(int X, int Y) {
+  TGridCoord Cell = FGrid.MouseCoord(X, Y);
+  auto NearBorder = [&](bool Columns) {
+    int Index = Columns ? Cell.X : Cell.Y;
+    int Fixed = Columns ? FGrid.FixedCols() : FGrid.FixedRows();
+    for (int Line : {Index, Index - 1}) {
+      if (Line < Fixed)
+        continue;
+      TRect Rect = Columns ? FGrid.CellRect(Line, Cell.Y) : FGrid.CellRect(Cell.X, Line);
+      int Border = Columns ? Rect.Right : Rect.Bottom;
+      if (!Rect.IsEmpty() && std::abs((Columns ? X : Y) - Border) <= SizingSlack)
+        return true;
+    }
+    return false;
+  };
+  bool InFixedRows = Cell.Y >= 0 && Cell.Y < FGrid.FixedRows() && Cell.X >= 0;
+  bool InFixedCols = Cell.X >= 0 && Cell.X < FGrid.FixedCols() && Cell.Y >= 0;
+  TGridOptions Options = FGrid.Options();
+  if ((Options & goColSizing) && InFixedRows && NearBorder(true)) {
+    viewport()->setCursor(Qt::SplitHCursor);
+    return;
+  }
+  if ((Options & goRowSizing) && InFixedCols && NearBorder(false)) {
+    viewport()->setCursor(Qt::SplitVCursor);
+    return;
+  }
+  viewport()->unsetCursor();
+}
+
+// --- keyboard and focus ------------------------------------------------------------------
+
+std::uint16_t TGridView::VirtualKey(int QtKey) {
+  if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z)
+    return static_cast<std::uint16_t>('A' + (QtKey - Qt::Key_A));
+  if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9)
+    return static_cast<std::uint16_t>('0' + (QtKey - Qt::Key_0));
+  if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F12)
+    return static_cast<std::uint16_t>(112 + (QtKey - Qt::Key_F1));
+  switch (QtKey) {
+  case Qt::Key_Backspace:
+    return 8;
+  case Qt::Key_Tab:
+  case Qt::Key_Backtab:
+    return VK_TAB;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    return VK_RETURN;
+  case Qt::Key_Shift:
+    return 16;
+  case Qt::Key_Control:
+    return 17;
+  case Qt::Key_Alt:
+    return 18;
+  case Qt::Key_Escape:
+    return VK_ESCAPE;
+  case Qt::Key_Space:
+    return 32;
+  case Qt::Key_PageUp:
+    return VK_PRIOR;
+  case Qt::Key_PageDown:
+    return VK_NEXT;
+  case Qt::Key_End:
+    return VK_END;
+  case Qt::Key_Home:
+    return VK_HOME;
+  case Qt::Key_Left:
+    return VK_LEFT;
+  case Qt::Key_Up:
+    return VK_UP;
+  case Qt::Key_Right:
+    return VK_RIGHT;
+  case Qt::Key_Down:
+    return VK_DOWN;
+  case Qt::Key_Insert:
+    return VK_INSERT;
+  case Qt::Key_Delete:
+    return VK_DELETE;
+  default:
+    return 0;
+  }
+}
+
+void TGridView::keyPressEvent(QKeyEvent* Event) {
+  std::uint16_t Key = VirtualKey(Event->key());
+  TShiftState Shift = ShiftState(Event->modifiers(), QApplication::mouseButtons());
+  int OldCol = FGrid.Col();
+  int OldRow = FGrid.Row();
+  if (Key)
+    TApplication::Guard([&] { FGrid.KeyDown(Key, Shift); });
+  // Tab at either end of the grid leaves it, as it does in any other control.
+  bool TabStayed = Key == VK_TAB && FGrid.Col() == OldCol && FGrid.Row() == OldRow;
+  if (TabStayed && !FGrid.EditorMode()) {
+    QAbstractScrollArea::focusNextPrevChild(!(Shift & ssShift));
+    return;
+  }
+  TypeCharacters(Event);
+}
+
+// Ctrl with a letter types the control character of that letter; other
+// keys type what Qt says they type. A character that opens the editor
+// replaces the cell's text there.
+void TGridView::TypeCharacters(QKeyEvent* Event) {
+  Qt::KeyboardModifiers Modifiers = Event->modifiers();
+  int QtKey = Event->key();
+  bool ControlLetter = (Modifiers & Qt::ControlModifier) && !(Modifiers & Qt::AltModifier) &&
+                       QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z;
+  QString Typed = ControlLetter ? QString(QChar(QtKey - Qt::Key_A + 1)) : Event->text();
+  if (Typed.isEmpty())
+    return;
+  std::string Bytes = FromQString(Typed);
+  char Key = Bytes[0];
+  bool WasEditing = FGrid.EditorMode();
+  TApplication::Guard([&] { FGrid.KeyPress(Key); });
+  if (Key == 0 || WasEditing || !FGrid.EditorMode() || Typed[0].unicode() < 32)
+    return;
+  FEditor->setText(Typed);
+}
+
+void TGridView::keyReleaseEvent(QKeyEvent* Event) {
+  std::uint16_t Key = VirtualKey(Event->key());
+  if (!Key)
+    return;
+  TShiftState Shift = ShiftState(Event->modifiers(), QApplication::mouseButtons());
+  TApplication::Guard([&] { FGrid.KeyUp(Key, Shift); });
+}
+
+// With goTabs the grid keeps Tab for moving between its cells.
+bool TGridView::focusNextPrevChild(bool Next) {
+  if (FGrid.Options() & goTabs)
+    return false;
+  return QAbstractScrollArea::focusNextPrevChild(Next);
+}
+
+void TGridView::focusInEvent(QFocusEvent* Event) {
+  QAbstractScrollArea::focusInEvent(Event);
+  FGrid.SetFocus();
+}
+
+// The grid keeps its focus while its own editor has it.
+void TGridView::focusOutEvent(QFocusEvent* Event) {
+  QAbstractScrollArea::focusOutEvent(Event);
+  if (QApplication::focusWidget() == FEditor)
+    return;
+  FGrid.KillFocus();
+}
+
+// --- the in-place editor -------------------------------------------------------------------
+
+bool TGridView::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched != FEditor)
+    return QAbstractScrollArea::eventFilter(Watched, Event);
+  if (Event->type() == QEvent::KeyPress)
+    return EditorKeyPress(static_cast<QKeyEvent*>(Event));
+  if (Event->type() == QEvent::FocusOut)
+    EditorFocusLost();
+  return false;
+}
+
+// Keys that end the edit or move the current cell go to the model; the
+// editor keeps the rest (typing, Left, Right, Home, End, clipboard keys).
+bool TGridView::EditorKeyPress(QKeyEvent* Event) {
+  int QtKey = Event->key();
+  bool Tab = QtKey == Qt::Key_Tab || QtKey == Qt::Key_Backtab;
+  if (Tab && !(FGrid.Options() & goTabs))
+    return false;
+  switch (QtKey) {
+  case Qt::Key_Escape:
+    // Escape leaves the cell as it was.
+    FEditor->setText(FEditOriginal);
+    break;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+  case Qt::Key_F2:
+  case Qt::Key_Up:
+  case Qt::Key_Down:
+  case Qt::Key_PageUp:
+  case Qt::Key_PageDown:
+  case Qt::Key_Tab:
+  case Qt::Key_Backtab:
+    break;
+  default:
+    return false;
+  }
+  std::uint16_t Key = VirtualKey(QtKey);
+  TShiftState Shift = ShiftState(Event->modifiers(), QApplication::mouseButtons());
+  TApplication::Guard([&] { FGrid.KeyDown(Key, Shift); });
+  return true;
+}
+
+// Focus that leaves the grid altogether (a button, another edit) ends the
+// edit first, so whatever the user does next sees the typed text.
+void TGridView::EditorFocusLost() {
+  QWidget* Next = QApplication::focusWidget();
+  if (!FEditing || Next == this || Next == FEditor || !Next)
+    return;
+  TApplication::Guard([this] { FGrid.SetEditorMode(false); });
+  FGrid.KillFocus();
+}
+
+void TGridView::OpenEditor() {
+  FEditing = true;
+  FEditCol = FGrid.Col();
+  FEditRow = FGrid.Row();
+  FEditOriginal = ToQString(FGrid.CellView(FEditCol, FEditRow));
+  FEditor->setFont(font());
+  FEditor->setText(FEditOriginal);
+  FEditor->selectAll();
+  PlaceEditor();
+  FEditor->setFocus(Qt::OtherFocusReason);
+}
+
+// The text goes back to the cell the editor was opened on; an untouched
+// text is not written, so bytes that are no UTF-8 stay as they were.
+void TGridView::CloseEditor() {
+  if (!FEditing)
+    return;
+  FEditing = false;
+  QString Text = FEditor->text();
+  if (FEditor->hasFocus())
+    setFocus(Qt::OtherFocusReason);
+  FEditor->hide();
+  if (Text != FEditOriginal)
+    FGrid.SetCells(FEditCol, FEditRow, FromQString(Text));
+}
+
+void TGridView::PlaceEditor() {
+  if (!FEditing)
+    return;
+  TRect Rect = FGrid.CellRect(FEditCol, FEditRow);
+  if (Rect.IsEmpty()) {
+    if (FEditor->hasFocus())
+      setFocus(Qt::OtherFocusReason);
+    FEditor->hide();
+    return;
+  }
+  FEditor->setGeometry(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+  FEditor->show();
+}
+
+} // namespace kest

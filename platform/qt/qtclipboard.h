@@ -1,0 +1,17 @@
+// The system clipboard's plain text as the process's TClipboard. Texts go
+// to the system as UTF-8 (Windows-1252 where they are not valid UTF-8) and
+// come back as UTF-8.
+#pragma once
+
+#include "clipboard.h"
+
+namespace kest {
+
+class TQtClipboard : public TClipboard {
+public:
+  bool HasText() const override;
+  std::string Text() const override;
+  void SetText(const std::string& Text) override;
+};
+
+} // namespace kest

@@ -1,0 +1,109 @@
+// The demo window in a folder of its own: a temporary current directory
+// that holds a copy of the sample data, so Save never touches the sources.
+#pragma once
+
+#include "KestDem_.h"
+#include "error_box_spy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kest::test {
+
+using TTable = std::vector<std::vector<std::string>>;
+
+// The sample data as rows of cells (TAB-separated, CR LF line ends).
+inline TTable ReadTable(const std::string& FileName) {
+  std::ifstream In(FileName, std::ios::binary);
+  std::stringstream Whole;
+  Whole << In.rdbuf();
+  TTable Table;
+  std::string Line;
+  while (std::getline(Whole, Line)) {
+    if (!Line.empty() && Line.back() == '\r')
+      Line.pop_back();
+    std::vector<std::string> Cells;
+    std::size_t Start = 0;
+    for (std::size_t Tab; (Tab = Line.find('\t', Start)) != std::string::npos; Start = Tab + 1)
+      Cells.push_back(Line.substr(Start, Tab - Start));
+    Cells.push_back(Line.substr(Start));
+    Table.push_back(Cells);
+  }
+  return Table;
+}
+
+class DemoWindowTest : public testing::Test {
+protected:
+  explicit DemoWindowTest(bool WithData = true) : FOldDir(QDir::currentPath()) {
+    if (WithData)
+      QFile::copy(KEST_DEMO_DATA, FDir.filePath(DataFileName));
+    QDir::setCurrent(FDir.path());
+    File = ReadTable(KEST_DEMO_DATA);
+    Window = std::make_unique<TForm1>();
+    Window->show();
+    Window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  }
+  ~DemoWindowTest() override {
+    Window.reset();
+    QDir::setCurrent(FOldDir);
+  }
+
+  TKestGrid& Grid() { return Window->KestGrid1; }
+  TGridView* View() { return Window->findChild<TGridView*>("KestGrid1"); }
+  template <class TControl> TControl* Find(const char* Name) {
+    auto* Control = Window->findChild<TControl*>(Name);
+    EXPECT_NE(Control, nullptr) << Name;
+    return Control;
+  }
+  void Click(const char* Button) {
+    QPushButton* Control = Find<QPushButton>(Button);
+    QTest::mouseClick(Control, Qt::LeftButton);
+  }
+  // Replaces the text of an edit or spin edit keystroke by keystroke.
+  void Retype(const char* Name, const QString& Text) {
+    QWidget* Control = Find<QWidget>(Name);
+    QTest::keyClick(Control, Qt::Key_A, Qt::ControlModifier);
+    if (Text.isEmpty())
+      QTest::keyClick(Control, Qt::Key_Delete);
+    QTest::keyClicks(Control, Text);
+  }
+  QString Shown(const char* SpinEdit) { return Find<TSpinEdit>(SpinEdit)->Text(); }
+  std::string FilePath() const { return FDir.filePath(DataFileName).toStdString(); }
+
+  // Every cell inside the counts.
+  TTable Snapshot() {
+    TTable Table(Grid().RowCount());
+    for (int Row = 0; Row < Grid().RowCount(); ++Row)
+      for (int Col = 0; Col < Grid().ColCount(); ++Col)
+        Table[Row].push_back(Grid().Cells(Col, Row));
+    return Table;
+  }
+  // The file as the window shows it: column 0 holds the row labels.
+  TTable LabelledFile() const {
+    TTable Table = File;
+    for (std::size_t Row = 0; Row < Table.size(); ++Row)
+      Table[Row][0] = "#" + std::to_string(Row);
+    return Table;
+  }
+
+  TErrorBoxSpy Errors;
+  TTable File;
+  std::unique_ptr<TForm1> Window;
+
+private:
+  QString FOldDir;
+  QTemporaryDir FDir;
+};
+
+} // namespace kest::test

@@ -1,0 +1,221 @@
+// The view over a plain base grid: what it paints, how input reaches the
+// model, and how scroll bars, client size and the in-place editor follow.
+#include "error_box_spy.h"
+#include "gridview.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kest::test {
+namespace {
+
+QPoint Centre(const TRect& Rect) {
+  return {(Rect.Left + Rect.Right) / 2, (Rect.Top + Rect.Bottom) / 2};
+}
+
+// A point of the cell's background, away from its text.
+QPoint Background(const TRect& Rect) {
+  return {Rect.Right - 3, Rect.Bottom - 3};
+}
+
+class GridViewTest : public testing::Test {
+protected:
+  GridViewTest() {
+    Grid.SetColCount(8);
+    Grid.SetRowCount(100);
+    for (int Row = 0; Row < Grid.RowCount(); ++Row)
+      for (int Col = 0; Col < Grid.ColCount(); ++Col)
+        Grid.SetCells(Col, Row, std::to_string(Col) + "," + std::to_string(Row));
+    View.resize(400, 300);
+    View.show();
+    View.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&View));
+  }
+
+  QWidget* Client() { return View.viewport(); }
+  QColor Role(QPalette::ColorRole Role) const { return View.palette().color(Role); }
+  QImage Shot() { return Client()->grab().toImage(); }
+  QPoint At(int ACol, int ARow) { return Centre(Grid.CellRect(ACol, ARow)); }
+
+  TStringGrid Grid;
+  TGridView View{Grid};
+};
+
+TEST_F(GridViewTest, TheClientSizeIsTheViewport) {
+  EXPECT_EQ(Grid.ClientWidth(), Client()->width());
+  EXPECT_EQ(Grid.ClientHeight(), Client()->height());
+  View.resize(500, 350);
+  EXPECT_EQ(Grid.ClientWidth(), Client()->width());
+  EXPECT_EQ(Grid.ClientHeight(), Client()->height());
+}
+
+TEST_F(GridViewTest, PaintsFixedCellsCurrentCellAndOthersInTheirColours) {
+  View.clearFocus();
+  QImage Image = Shot();
+  EXPECT_EQ(Image.pixelColor(Background(Grid.CellRect(0, 2))), Role(QPalette::Button));
+  EXPECT_EQ(Image.pixelColor(Background(Grid.CellRect(2, 0))), Role(QPalette::Button));
+  EXPECT_EQ(Image.pixelColor(Background(Grid.CellRect(1, 1))), Role(QPalette::Highlight));
+  EXPECT_EQ(Image.pixelColor(Background(Grid.CellRect(2, 3))), Role(QPalette::Base));
+}
+
+TEST_F(GridViewTest, KeysMoveTheCurrentCellAndTheScrollBarsFollow) {
+  QTest::keyClick(&View, Qt::Key_Down);
+  QTest::keyClick(&View, Qt::Key_Right);
+  EXPECT_EQ(Grid.Col(), 2);
+  EXPECT_EQ(Grid.Row(), 2);
+  QTest::keyClick(&View, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(Grid.Col(), 7);
+  EXPECT_EQ(Grid.Row(), 99);
+  EXPECT_GT(Grid.TopRow(), 1);
+  EXPECT_GT(Grid.LeftCol(), 1);
+  EXPECT_EQ(View.verticalScrollBar()->value(), Grid.TopRow());
+  EXPECT_EQ(View.horizontalScrollBar()->value(), Grid.LeftCol());
+  EXPECT_EQ(View.verticalScrollBar()->maximum(), Grid.TopRow());
+}
+
+TEST_F(GridViewTest, TheScrollBarsScrollTheGrid) {
+  View.verticalScrollBar()->setValue(20);
+  View.horizontalScrollBar()->setValue(3);
+  EXPECT_EQ(Grid.TopRow(), 20);
+  EXPECT_EQ(Grid.LeftCol(), 3);
+  EXPECT_EQ(Shot().pixelColor(Background(Grid.CellRect(3, 20))), Role(QPalette::Base));
+}
+
+TEST_F(GridViewTest, APressMovesTheCurrentCellAndTakesTheFocus) {
+  View.clearFocus();
+  QTest::mouseClick(Client(), Qt::LeftButton, {}, At(3, 4));
+  EXPECT_EQ(Grid.Col(), 3);
+  EXPECT_EQ(Grid.Row(), 4);
+  EXPECT_TRUE(View.hasFocus());
+  EXPECT_TRUE(Grid.Focused());
+}
+
+TEST_F(GridViewTest, PressesReachTheModelInClientPixelsWithTheShiftState) {
+  std::vector<std::tuple<TMouseButton, TShiftState, int, int>> Seen;
+  Grid.SetOnMouseDown([&](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    Seen.emplace_back(Button, Shift, X, Y);
+  });
+  QTest::mousePress(Client(), Qt::RightButton, Qt::ShiftModifier, QPoint(70, 30));
+  QTest::mouseRelease(Client(), Qt::RightButton, Qt::ShiftModifier, QPoint(70, 30));
+  // A real double click is a click followed by the second press.
+  QTest::mouseClick(Client(), Qt::LeftButton, Qt::ControlModifier, QPoint(140, 60));
+  QTest::mouseDClick(Client(), Qt::LeftButton, Qt::ControlModifier, QPoint(140, 60));
+  ASSERT_EQ(Seen.size(), 3u);
+  EXPECT_EQ(Seen[0], std::make_tuple(mbRight, ssShift | ssRight, 70, 30));
+  EXPECT_EQ(Seen[1], std::make_tuple(mbLeft, ssCtrl | ssLeft, 140, 60));
+  EXPECT_EQ(Seen[2], std::make_tuple(mbLeft, ssCtrl | ssLeft | ssDouble, 140, 60));
+}
+
+TEST_F(GridViewTest, ADoubleClickEditsTheCellAndEnterWritesTheTextBack) {
+  Grid.SetOptions(Grid.Options() | goEditing);
+  QTest::mouseClick(Client(), Qt::LeftButton, {}, At(3, 4));
+  QTest::mouseDClick(Client(), Qt::LeftButton, {}, At(3, 4));
+  ASSERT_TRUE(Grid.EditorMode());
+  QLineEdit* Editor = View.Editor();
+  EXPECT_TRUE(Editor->isVisible());
+  EXPECT_EQ(Editor->text(), "3,4");
+  EXPECT_EQ(Editor->geometry(), QRect(Grid.CellRect(3, 4).Left, Grid.CellRect(3, 4).Top, 64, 24));
+  QTest::keyClicks(Editor, "Kiel");
+  QTest::keyClick(Editor, Qt::Key_Return);
+  EXPECT_FALSE(Grid.EditorMode());
+  EXPECT_FALSE(Editor->isVisible());
+  EXPECT_EQ(Grid.Cells(3, 4), "Kiel");
+  EXPECT_TRUE(View.hasFocus());
+}
+
+TEST_F(GridViewTest, ATypedCharacterOpensTheEditorAndMovingOnWritesItBack) {
+  Grid.SetOptions(Grid.Options() | goEditing);
+  QKeyEvent Typed(QEvent::KeyPress, Qt::Key_Udiaeresis, Qt::NoModifier, "ü");
+  QApplication::sendEvent(&View, &Typed);
+  ASSERT_TRUE(Grid.EditorMode());
+  EXPECT_EQ(View.Editor()->text(), "ü");
+  QTest::keyClicks(View.Editor(), "b");
+  QTest::keyClick(View.Editor(), Qt::Key_Down);
+  EXPECT_EQ(Grid.Cells(1, 1), "üb");
+  EXPECT_EQ(Grid.Row(), 2);
+  EXPECT_FALSE(Grid.EditorMode());
+}
+
+TEST_F(GridViewTest, EscapeLeavesTheCellAsItWas) {
+  Grid.SetOptions(Grid.Options() | goEditing);
+  QTest::keyClick(&View, Qt::Key_F2);
+  ASSERT_TRUE(Grid.EditorMode());
+  QTest::keyClicks(View.Editor(), "weg");
+  QTest::keyClick(View.Editor(), Qt::Key_Escape);
+  EXPECT_FALSE(Grid.EditorMode());
+  EXPECT_EQ(Grid.Cells(1, 1), "1,1");
+}
+
+TEST_F(GridViewTest, TabMovesBetweenCellsWhenTheOptionsSaySo) {
+  Grid.SetOptions(Grid.Options() | goTabs);
+  QTest::keyClick(&View, Qt::Key_Tab);
+  QTest::keyClick(&View, Qt::Key_Tab);
+  EXPECT_EQ(Grid.Col(), 3);
+  QTest::keyClick(&View, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(Grid.Col(), 2);
+  EXPECT_TRUE(View.hasFocus());
+}
+
+TEST_F(GridViewTest, DraggingAColumnBorderInTheHeaderSizesTheColumn) {
+  Grid.SetOptions(Grid.Options() | goColSizing);
+  int Border = Grid.CellRect(2, 0).Right;
+  QTest::mousePress(Client(), Qt::LeftButton, {}, QPoint(Border, 5));
+  QTest::mouseMove(Client(), QPoint(Border + 30, 5));
+  QTest::mouseRelease(Client(), Qt::LeftButton, {}, QPoint(Border + 30, 5));
+  EXPECT_EQ(Grid.ColWidths(2), 94);
+  EXPECT_EQ(Grid.CellRect(3, 0).Left, Border + 31);
+}
+
+TEST_F(GridViewTest, AnErrorInAModelHandlerReachesTheErrorBox) {
+  TErrorBoxSpy Spy;
+  Grid.SetOnKeyDown([](TObject*, std::uint16_t&, TShiftState) { throw Exception("Taste"); });
+  QTest::keyClick(&View, Qt::Key_Down);
+  EXPECT_EQ(Spy.Shown, (std::vector<TShownError>{{"KestTest", "Taste."}}));
+}
+
+TEST_F(GridViewTest, PaintingAtOnceLandsInTheBackingImage) {
+  Shot();
+  TRect Cell = Grid.CellRect(2, 2);
+  Grid.Canvas().BrushColor = clRed;
+  Grid.Canvas().FillRect(Cell);
+  QImage Image = View.BackingImage();
+  qreal Ratio = Image.devicePixelRatio();
+  EXPECT_EQ(Image.pixelColor(Background(Cell) * Ratio), QColor(255, 0, 0));
+  EXPECT_EQ(Shot().pixelColor(Background(Cell)), QColor(255, 0, 0));
+}
+
+TEST_F(GridViewTest, KeyCodesAreTheGridsVirtualKeys) {
+  struct {
+    int QtKey;
+    std::uint16_t Key;
+  } const Cases[] = {
+      {Qt::Key_Tab, VK_TAB},
+      {Qt::Key_Return, VK_RETURN},
+      {Qt::Key_Escape, VK_ESCAPE},
+      {Qt::Key_PageUp, VK_PRIOR},
+      {Qt::Key_PageDown, VK_NEXT},
+      {Qt::Key_End, VK_END},
+      {Qt::Key_Home, VK_HOME},
+      {Qt::Key_Left, VK_LEFT},
+      {Qt::Key_Up, VK_UP},
+      {Qt::Key_Right, VK_RIGHT},
+      {Qt::Key_Down, VK_DOWN},
+      {Qt::Key_Insert, VK_INSERT},
+      {Qt::Key_Delete, VK_DELETE},
+      {Qt::Key_F2, VK_F2},
+      {Qt::Key_C, 'C'},
+      {Qt::Key_7, '7'},
+      {Qt::Key_Percent, 0},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(TGridView::VirtualKey(Case.QtKey), Case.Key) << Case.QtKey;
+}
+
+} // namespace
+} // namespace kest::test

@@ -1,0 +1,96 @@
+#include "qtcanvas.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace kest::test {
+namespace {
+
+// A palette whose roles all differ, so every system colour shows which
+// role it came from.
+QPalette MarkedPalette() {
+  QPalette Palette;
+  Palette.setColor(QPalette::Base, QColor(1, 2, 3));
+  Palette.setColor(QPalette::Text, QColor(4, 5, 6));
+  Palette.setColor(QPalette::Highlight, QColor(7, 8, 9));
+  Palette.setColor(QPalette::HighlightedText, QColor(10, 11, 12));
+  Palette.setColor(QPalette::Button, QColor(13, 14, 15));
+  Palette.setColor(QPalette::ButtonText, QColor(16, 17, 18));
+  return Palette;
+}
+
+TEST(QtCanvasTest, ResolvesSystemColoursFromThePaletteAndPlainOnesFromTheirBytes) {
+  struct {
+    TColor Color;
+    QColor Expected;
+  } const Cases[] = {
+      {clWindow, QColor(1, 2, 3)},
+      {clWindowText, QColor(4, 5, 6)},
+      {clHighlight, QColor(7, 8, 9)},
+      {clHighlightText, QColor(10, 11, 12)},
+      {clBtnFace, QColor(13, 14, 15)},
+      {clBtnText, QColor(16, 17, 18)},
+      {clRed, QColor(255, 0, 0)},
+      {clWhite, QColor(255, 255, 255)},
+      {0x00FF8040, QColor(0x40, 0x80, 0xFF)},
+      {clBlack, QColor(0, 0, 0)},
+  };
+  QPalette Palette = MarkedPalette();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Color);
+    EXPECT_EQ(TQtCanvas::ResolveColor(Case.Color, Palette), Case.Expected);
+  }
+}
+
+class QtCanvasDrawingTest : public testing::Test {
+protected:
+  QtCanvasDrawingTest() : Image(40, 30, QImage::Format_ARGB32_Premultiplied) {
+    Widget.setPalette(MarkedPalette());
+    Image.fill(Qt::white);
+  }
+
+  QWidget Widget;
+  QImage Image;
+  std::vector<QRect> Damaged;
+  TQtCanvas Canvas{Widget, Image, [this](const QRect& Area) { Damaged.push_back(Area); }};
+};
+
+TEST_F(QtCanvasDrawingTest, OutsideAPaintPassEveryCallPaintsAtOnceAndReportsItsArea) {
+  Canvas.BrushColor = clBtnFace;
+  Canvas.FillRect({2, 3, 12, 13});
+  EXPECT_EQ(Image.pixelColor(2, 3), QColor(13, 14, 15));
+  EXPECT_EQ(Image.pixelColor(11, 12), QColor(13, 14, 15));
+  EXPECT_EQ(Image.pixelColor(12, 13), QColor(Qt::white));
+  EXPECT_EQ(Damaged, (std::vector<QRect>{QRect(2, 3, 10, 10)}));
+}
+
+TEST_F(QtCanvasDrawingTest, LinesAreOnePixelAndInsideAPassNothingIsReported) {
+  Canvas.BeginPaint();
+  Canvas.Line(5, 0, 5, 9, clRed);
+  Canvas.Line(0, 20, 19, 20, clBlack);
+  Canvas.EndPaint();
+  EXPECT_EQ(Image.pixelColor(5, 9), QColor(255, 0, 0));
+  EXPECT_EQ(Image.pixelColor(4, 5), QColor(Qt::white));
+  EXPECT_EQ(Image.pixelColor(6, 5), QColor(Qt::white));
+  EXPECT_EQ(Image.pixelColor(19, 20), QColor(0, 0, 0));
+  EXPECT_EQ(Image.pixelColor(19, 21), QColor(Qt::white));
+  EXPECT_TRUE(Damaged.empty());
+}
+
+TEST_F(QtCanvasDrawingTest, TextStaysInsideItsRectangleInTheFontColour) {
+  Canvas.FontColor = clBlack;
+  Canvas.TextRect({0, 0, 10, 30}, 2, 2, "WWWWWW");
+  bool Inside = false;
+  for (int X = 0; X < 10; ++X)
+    for (int Y = 0; Y < 30; ++Y)
+      Inside |= Image.pixelColor(X, Y) != QColor(Qt::white);
+  bool Outside = false;
+  for (int X = 10; X < 40; ++X)
+    for (int Y = 0; Y < 30; ++Y)
+      Outside |= Image.pixelColor(X, Y) != QColor(Qt::white);
+  EXPECT_TRUE(Inside);
+  EXPECT_FALSE(Outside);
+}
+
+} // namespace
+} // namespace kest::test
