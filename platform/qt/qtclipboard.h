@@ -1,5 +1,5 @@
 // The system clipboard's plain text as the process's TClipboard. Texts go
-// to the system as UTF-8 (Windows-1252 where they are not valid UTF-8) and
+// to the system as UTF-8 (CP1252 where they are not valid UTF-8) and
 // come back as UTF-8.
 #pragma once
 

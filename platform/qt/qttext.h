@@ -1,4 +1,4 @@
-// Grid texts are bytes; on screen they are UTF-8, or Windows-1252 where a
+// Grid texts are bytes; on screen they are UTF-8, or CP1252 where a
 // text is not valid UTF-8. What Qt hands back is always stored as UTF-8.
 #pragma once
 

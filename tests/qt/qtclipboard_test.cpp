@@ -13,7 +13,7 @@ TEST(QtClipboardTest, TextGoesToTheSystemClipboardAndComesBackAsUtf8) {
     std::string Put, System, Back;
   } const Cases[] = {
       {"utf-8", "Grüße\tKiel\r\n", "Grüße\tKiel\r\n", "Grüße\tKiel\r\n"},
-      {"windows-1252", "M\xFCller", "Müller", "Müller"},
+      {"cp1252", "M\xFCller", "Müller", "Müller"},
       {"empty", "", "", ""},
   };
   TQtClipboard Clipboard;
