@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kest::test {
 namespace {
 
@@ -219,6 +221,98 @@ TEST_F(GridSort, CellsStoredBeyondTheCountsStayInPlace) {
   Grid.SetColCount(3);
   EXPECT_EQ(Grid.Cells(2, 0), "hidden0");
   EXPECT_EQ(Grid.Cells(2, 1), "");
+}
+
+} // namespace
+} // namespace kest::test
+
+// --- Which lines and positions take part, by UseFixed ------------------------
+
+namespace kest::test {
+namespace {
+
+// On a 4 x 4 grid with one fixed row and column whose numbers fall along
+// every row and down every column, each sort reverses exactly the part it
+// works on. The expected grid is built from that rule alone.
+struct TakingPart {
+  const char* Name;
+  std::function<void(TKestGrid&)> Sort;
+  // Whether lines are rows; the first line and the first position in each
+  // line that take part, for hfNot, hfSmart and hfYes.
+  bool Rows;
+  bool WholeLines; // complete sorts move lines, the others cells in a line
+  int FirstLine[3];
+  int FirstPosition[3];
+  int OnlyLine = -1; // single-line sorts
+};
+
+Table Numbers() {
+  Table Cells(4, std::vector<std::string>(4));
+  for (int R = 0; R < 4; ++R)
+    for (int C = 0; C < 4; ++C)
+      Cells[R][C] = std::to_string(90 - 10 * R - C);
+  return Cells;
+}
+
+Table Reversed(const TakingPart& T, int Use) {
+  Table Before = Numbers();
+  Table After = Before;
+  const int Line0 = T.FirstLine[Use], Pos0 = T.FirstPosition[Use];
+  auto At = [&](Table& Grid, int Line, int Pos) -> std::string& {
+    return T.Rows ? Grid[Line][Pos] : Grid[Pos][Line];
+  };
+  for (int Line = Line0; Line < 4; ++Line)
+    for (int Pos = Pos0; Pos < 4; ++Pos) {
+      if (T.WholeLines) // lines change places, positions travel with them
+        At(After, Line, Pos) = At(Before, 3 - (Line - Line0), Pos);
+      else if (T.OnlyLine < 0 || T.OnlyLine == Line)
+        At(After, Line, Pos) = At(Before, Line, 3 - (Pos - Pos0));
+    }
+  return After;
+}
+
+TEST(GridSortTakingPart, EveryShapeFollowsTheHandleFixedTable) {
+  SetUserLocale("de_DE");
+  const TakingPart Cases[] = {
+      {"SortCompleteRows",
+       [](TKestGrid& G) { G.SortCompleteRows(2); },
+       true,
+       true,
+       {1, 1, 0},
+       {1, 0, 0}},
+      {"ReorderCompleteRows",
+       [](TKestGrid& G) {
+         TStringList Order;
+         for (int R = 3; R >= (G.UseFixed() == hfYes ? 0 : 1); --R)
+           Order.Add(G.Cells(2, R));
+         G.ReorderCompleteRows(2, Order);
+       },
+       true,
+       true,
+       {1, 1, 0},
+       {1, 0, 0}},
+      {"SortCompleteColumns",
+       [](TKestGrid& G) { G.SortCompleteColumns(2); },
+       false,
+       true,
+       {1, 1, 0},
+       {1, 0, 0}},
+      {"SortRow", [](TKestGrid& G) { G.SortRow(2); }, true, false, {0, 0, 0}, {1, 1, 0}, 2},
+      {"SortCol", [](TKestGrid& G) { G.SortCol(2); }, false, false, {0, 0, 0}, {1, 1, 0}, 2},
+      {"SortAllRows", [](TKestGrid& G) { G.SortAllRows(); }, true, false, {1, 0, 0}, {1, 1, 0}},
+      {"SortAllCols", [](TKestGrid& G) { G.SortAllCols(); }, false, false, {1, 0, 0}, {1, 1, 0}},
+  };
+  for (const TakingPart& T : Cases)
+    for (HandleFixed Use : {hfNot, hfSmart, hfYes}) {
+      TKestGrid Grid;
+      Fill(Grid, Numbers(), 1, 1);
+      Grid.SetKeyType(soNumeric);
+      Grid.SetUseFixed(Use);
+      T.Sort(Grid);
+      EXPECT_EQ(Texts(Grid), Reversed(T, Use)) << T.Name << " with UseFixed " << int(Use);
+      Grid.UndoSort();
+      EXPECT_EQ(Texts(Grid), Numbers()) << T.Name << " undone, UseFixed " << int(Use);
+    }
 }
 
 } // namespace
