@@ -4,14 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/install-deps.sh
+cmake --preset dev
+cmake --build --preset dev --target kestdemo
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display to open the demo window on; without one run: xvfb-run -a scripts/demo.sh" >&2
   exit 1
 fi
-
-scripts/install-deps.sh
-cmake --preset dev
-cmake --build --preset dev --target kestdemo
 
 folder=build/demo
 # An earlier copy may hold the user's saved changes: it stays.
