@@ -230,6 +230,8 @@ private:
   bool FReverseSearch = false;
   bool FSearchExists = false;
   TKestSortKind FLastSortKind = skNone;
+  // False while a sort is filling SortIndex and after one that failed.
+  bool FSortIndexIsPermutation = false;
   int FSortedLine = 0;
   std::unique_ptr<TKestList> FSortIndex;
   int FSortFirstCol = 0;

@@ -95,6 +95,7 @@ constexpr int BigSort = 1 << 16;
 
 void TKestGrid::PrepareSortIndex(int SortStart) {
   TKestList& List = *FSortIndex;
+  FSortIndexIsPermutation = false;
   List.Clear();
   List.SetKeyPos(FKeyPos);
   List.SetKeyLen(FKeyLen);
@@ -195,6 +196,7 @@ void TKestGrid::SortEveryLine(bool Rows) {
   FirstLine = FUseFixed == hfNot ? FixedAcross : 0;
   const int SortStart = FUseFixed == hfYes ? 0 : FixedAlong;
 
+  FSortIndexIsPermutation = false;
   FSortIndex->Clear();
   TKestList Working;
   Working.SetKeyPos(FKeyPos);
@@ -236,6 +238,7 @@ void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
     throw KestGridError("Incorrect list length of Order Values");
 
   TKestList& List = *FSortIndex;
+  FSortIndexIsPermutation = false;
   List.Clear();
   List.BeginUpdate();
   try {
@@ -261,8 +264,11 @@ void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
 
 // --- applying the permutation ------------------------------------------------
 
+// A sort that failed half-way leaves SortIndex holding keys, not a
+// permutation; undoing would then shuffle the grid by a sort that never
+// happened, so there is nothing to take back until the next sort completes.
 void TKestGrid::UndoSort() {
-  if (FLastSortKind == skNone)
+  if (FLastSortKind == skNone || !FSortIndexIsPermutation)
     return;
   ApplyPermutation();
   FinishSort(FLastSortKind);
@@ -270,6 +276,7 @@ void TKestGrid::UndoSort() {
 
 void TKestGrid::FinishSort(TKestSortKind Kind) {
   FLastSortKind = Kind;
+  FSortIndexIsPermutation = true;
   if (FSortIndex->Count() >= BigSort)
     ReleaseFreeMemory();
 }

@@ -213,6 +213,29 @@ TEST_F(GridSort, AFailingKeyMovesNoCell) {
   EXPECT_EQ(Grid.SortedLine(), 0) << "the state of the sort is already stored";
 }
 
+TEST_F(GridSort, UndoAfterAFailedSortChangesNothing) {
+  Fill(Grid, {{"3"}, {"1"}, {"2"}});
+  Grid.SetKeyType(soNumeric);
+  Grid.SortCompleteRows(0);
+  Grid.SetCells(0, 2, "1e39");
+  const Table Before = Texts(Grid);
+  EXPECT_THROW(Grid.SortCompleteRows(0), EOverflow);
+  EXPECT_EQ(Grid.LastSortKind(), skCompleteRows) << "the kind of the last completed sort stays";
+  Grid.UndoSort();
+  EXPECT_EQ(Texts(Grid), Before);
+
+  Fill(Grid, {{"c"}, {"a"}, {"b"}});
+  Grid.SetKeyType(soString);
+  Grid.SortCompleteRows(0);
+  const Table Sorted = Texts(Grid);
+  TStringList Order;
+  for (const char* Value : {"b", "x", "a"})
+    Order.Add(Value);
+  EXPECT_THROW(Grid.ReorderCompleteRows(0, Order), KestGridError);
+  Grid.UndoSort();
+  EXPECT_EQ(Texts(Grid), Sorted);
+}
+
 TEST_F(GridSort, CellsStoredBeyondTheCountsStayInPlace) {
   Fill(Grid, {{"b", "1"}, {"a", "2"}});
   Grid.SetCells(2, 0, "hidden0");
