@@ -163,6 +163,29 @@ void TCellStore::Set(int Col, int Row, std::string_view Text) {
   CompactIfWorthIt();
 }
 
+void TCellStore::SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts) {
+  // Columns first: widening the table moves every row.
+  for (std::size_t K = 0; K < Texts.size(); ++K)
+    if (!Texts[K].empty())
+      MakePhysicalCol(FirstCol + static_cast<int>(K));
+  std::size_t RowStart = NoIndex;
+  for (std::size_t K = 0; K < Texts.size(); ++K) {
+    const int Col = FirstCol + static_cast<int>(K);
+    if (Texts[K].empty()) {
+      Set(Col, Row, {});
+      continue;
+    }
+    if (RowStart == NoIndex)
+      RowStart = std::size_t{MakePhysicalRow(Row)} * FStride;
+    TRef& Slot = FRefs[RowStart + FColMap[static_cast<std::size_t>(Col)]];
+    TRef New = Append(Texts[K]);
+    Release(Slot);
+    Slot = New;
+    FLive += Texts[K].size();
+  }
+  CompactIfWorthIt();
+}
+
 std::intptr_t TCellStore::Object(int Col, int Row) const {
   if (FObjects.empty())
     return 0;

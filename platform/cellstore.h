@@ -32,6 +32,9 @@ public:
   // cell that was never written reads as the empty text and object 0.
   std::string_view Get(int Col, int Row) const;
   void Set(int Col, int Row, std::string_view Text);
+  // Set for the cells FirstCol, FirstCol + 1, ... of one row, finding the
+  // row once: for loading whole lines.
+  void SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts);
   std::intptr_t Object(int Col, int Row) const;
   void SetObject(int Col, int Row, std::intptr_t Value);
   void SwapCells(int Col1, int Row1, int Col2, int Row2);

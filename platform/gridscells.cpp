@@ -120,9 +120,7 @@ void TStringGrid::ClearCol(int ACol) {
 void TStringGrid::SetRowCells(int ARow, int FirstCol, std::span<const std::string_view> Pieces) {
   CheckCellIndex(FirstCol, ARow);
   CheckedAdd(FirstCol, static_cast<int>(std::min<std::size_t>(Pieces.size(), INT32_MAX)));
-  int Col = FirstCol;
-  for (std::string_view Piece : Pieces)
-    FCells.Set(Col++, ARow, Piece);
+  FCells.SetRow(ARow, FirstCol, Pieces);
   if (IsShown(FFixedCols > 0 ? 0 : FLeftCol, ARow))
     InvalidateGrid();
 }
