@@ -371,8 +371,8 @@ int CompareKeys(const TByteKey& A, const TByteKey& B) {
 }
 
 // Where a run keeps its converted keys. An entry holds a key's first eight
-// bytes itself; the blocks keep only what follows them, behind its 4-byte
-// length, named by a 32-bit reference (block number in the high bits,
+// bytes itself; the blocks keep only what follows them, behind its length,
+// named by a 32-bit reference (block number in the high bits,
 // offset in the low ones). Keys of at most eight bytes need no block: their
 // reference is Short plus their length.
 class TKeyBlocks {
@@ -390,15 +390,22 @@ public:
     if (Key.size() <= 8)
       return Short + static_cast<std::uint32_t>(Key.size());
     const std::string_view Tail = Key.substr(8);
-    const std::size_t Needed = sizeof(std::uint32_t) + Tail.size();
+    // Tails are short: their length takes one byte, or a marker byte and
+    // four more bytes for a tail of LongTail bytes or more.
+    const bool Long = Tail.size() >= LongTail;
+    const std::size_t Header = Long ? 1 + sizeof(std::uint32_t) : 1;
+    const std::size_t Needed = Header + Tail.size();
     if (Needed > FLeft)
       AddBlock(Needed);
     const std::size_t Block = FBlocks.size() - 1;
     const std::uint32_t Ref =
         static_cast<std::uint32_t>(Block << OffsetBits | (FBlocks[Block].Size - FLeft));
-    const std::uint32_t Length = static_cast<std::uint32_t>(Tail.size());
-    std::memcpy(FNext, &Length, sizeof Length);
-    std::memcpy(FNext + sizeof Length, Tail.data(), Tail.size());
+    FNext[0] = static_cast<char>(Long ? LongTail : Tail.size());
+    if (Long) {
+      const std::uint32_t Length = static_cast<std::uint32_t>(Tail.size());
+      std::memcpy(FNext + 1, &Length, sizeof Length);
+    }
+    std::memcpy(FNext + Header, Tail.data(), Tail.size());
     FNext += Needed;
     FLeft -= Needed;
     return Ref;
@@ -408,12 +415,19 @@ public:
     if (Ref >= Short)
       return {{}, Ref - Short};
     const char* Place = FBlocks[Ref >> OffsetBits].Data.get() + (Ref & OffsetMask);
-    std::uint32_t Length;
-    std::memcpy(&Length, Place, sizeof Length);
-    return {{Place + sizeof Length, Length}, 8 + std::size_t{Length}};
+    std::size_t Length = static_cast<unsigned char>(Place[0]);
+    std::size_t Header = 1;
+    if (Length == LongTail) {
+      std::uint32_t Long;
+      std::memcpy(&Long, Place + 1, sizeof Long);
+      Length = Long;
+      Header += sizeof Long;
+    }
+    return {{Place + Header, Length}, 8 + Length};
   }
 
 private:
+  static constexpr std::size_t LongTail = 255;
   static constexpr int OffsetBits = 20;
   static constexpr std::uint32_t OffsetMask = (1u << OffsetBits) - 1;
   static constexpr std::size_t BlockSize = std::size_t{1} << OffsetBits;

@@ -134,6 +134,11 @@ TEST(KestListSort, SortsByKeyType) {
        true,
        {"1.1.10", "01.02.99", "31.12.98"},
        {"01.02.99", "31.12.98", "1.1.10"}},
+      {"long locale keys",
+       soString,
+       false,
+       {std::string(300, 'x') + "b", std::string(300, 'x') + "a", std::string(300, 'x')},
+       {std::string(300, 'x'), std::string(300, 'x') + "a", std::string(300, 'x') + "b"}},
   };
   for (const SortCase& C : Cases) {
     auto List = MakeList(C.Input, C.Type);
@@ -435,7 +440,9 @@ Strings RandomTexts(TKestSortType Type, std::mt19937& Random, int Count) {
                        ":00:00");
       break;
     default:
-      Result.push_back(Words[Random() % Words.size()] + std::string(Random() % 2, 'x'));
+      // Some texts share a long start, so that keys differ only far in.
+      Result.push_back(std::string(Random() % 4 == 0 ? 300 : 0, 'x') +
+                       Words[Random() % Words.size()] + std::string(Random() % 2, 'x'));
     }
   }
   return Result;
