@@ -196,7 +196,8 @@ private:
 
   // Sorting helpers (KestGridSort.cpp).
   void PrepareSortIndex(int SortStart);
-  void FillSortIndexFromLine(bool Row, int Index);
+  void AppendLine(TKestList& List, bool Row, int Index) const;
+  void FillFromLine(TKestList& List, bool Row, int Index) const;
   void SortSortIndex(bool OrderTies);
   void SortEveryLine(bool Rows);
   void ApplyLinePermutation(TKestSortKind Kind);
@@ -204,8 +205,6 @@ private:
   void MoveCompleteLines(bool Rows, const std::vector<int>& Final);
   // Records the kind for UndoSort and hands big working memory back.
   void FinishSort(TKestSortKind Kind);
-  // Text helpers (KestGridText.cpp).
-
   // Search helpers (KestGridSearch.cpp).
   bool StartSearch(const std::string& S, const TGridRect& Area, bool RowWise, int& ACol, int& ARow);
   void MoveSearchToStart();

@@ -104,10 +104,9 @@ void TKestGrid::PrepareSortIndex(int SortStart) {
   List.SetSortDescending(FSortDescending);
 }
 
-// Appends the cells of one row (column) with their objects, then gives
-// every item its index as object.
-void TKestGrid::FillSortIndexFromLine(bool Row, int Index) {
-  TKestList& List = *FSortIndex;
+// Appends the cells of one row (column) with their objects to List, in
+// one update.
+void TKestGrid::AppendLine(TKestList& List, bool Row, int Index) const {
   const int Count = Row ? ColCount() : RowCount();
   const TCellStore& Cells = CellStore();
   List.BeginUpdate();
@@ -126,7 +125,12 @@ void TKestGrid::FillSortIndexFromLine(bool Row, int Index) {
     throw;
   }
   List.EndUpdate();
-  for (int K = 0; K < Count; ++K)
+}
+
+// The line's cells, each item carrying its index as object.
+void TKestGrid::FillFromLine(TKestList& List, bool Row, int Index) const {
+  AppendLine(List, Row, Index);
+  for (int K = 0; K < List.Count(); ++K)
     List.PutObject(K, K);
 }
 
@@ -144,7 +148,7 @@ void TKestGrid::SortCompleteColumns(int KeyRow) {
   TFixedSpan Span = CompleteColsSpan();
   FSortFirstRow = Span.Positions;
   PrepareSortIndex(Span.Lines);
-  FillSortIndexFromLine(true, KeyRow);
+  FillFromLine(*FSortIndex, true, KeyRow);
   SortSortIndex(true);
   ApplyLinePermutation(skCompleteCols);
   FinishSort(skCompleteCols);
@@ -154,7 +158,7 @@ void TKestGrid::SortCompleteRows(int KeyCol) {
   TFixedSpan Span = CompleteRowsSpan();
   FSortFirstCol = Span.Positions;
   PrepareSortIndex(Span.Lines);
-  FillSortIndexFromLine(false, KeyCol);
+  FillFromLine(*FSortIndex, false, KeyCol);
   SortSortIndex(true);
   ApplyLinePermutation(skCompleteRows);
   FinishSort(skCompleteRows);
@@ -163,7 +167,7 @@ void TKestGrid::SortCompleteRows(int KeyCol) {
 void TKestGrid::SortRow(int ARow) {
   FSortedLine = ARow;
   PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedCols());
-  FillSortIndexFromLine(true, ARow);
+  FillFromLine(*FSortIndex, true, ARow);
   SortSortIndex(false);
   ApplyLinePermutation(skRow);
   FinishSort(skRow);
@@ -172,7 +176,7 @@ void TKestGrid::SortRow(int ARow) {
 void TKestGrid::SortCol(int ACol) {
   FSortedLine = ACol;
   PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedRows());
-  FillSortIndexFromLine(false, ACol);
+  FillFromLine(*FSortIndex, false, ACol);
   SortSortIndex(false);
   ApplyLinePermutation(skCol);
   FinishSort(skCol);
@@ -209,15 +213,7 @@ void TKestGrid::SortEveryLine(bool Rows) {
   const int Length = Rows ? ColCount() : RowCount();
   for (int Line = FirstLine; Line < Lines; ++Line) {
     Working.Clear();
-    Working.BeginUpdate();
-    for (int K = 0; K < Length; ++K) {
-      int C = Rows ? K : Line;
-      int R = Rows ? Line : K;
-      Working.AddObject(std::string(CellView(C, R)), Objects(C, R));
-    }
-    Working.EndUpdate();
-    for (int K = 0; K < Length; ++K)
-      Working.PutObject(K, K);
+    FillFromLine(Working, Rows, Line);
     Working.SetSorted(true);
     Working.SetSorted(false);
     for (int K = 0; K < Length; ++K) {
@@ -240,15 +236,7 @@ void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
   TKestList& List = *FSortIndex;
   FSortIndexIsPermutation = false;
   List.Clear();
-  List.BeginUpdate();
-  try {
-    for (int R = 0; R < RowCount(); ++R)
-      List.AddObject(std::string(CellView(KeyCol, R)), Objects(KeyCol, R));
-  } catch (...) {
-    List.EndUpdate();
-    throw;
-  }
-  List.EndUpdate();
+  AppendLine(List, false, KeyCol);
   for (int I = 0; I < First; ++I)
     List.PutObject(I, I);
   for (int I = First; I < RowCount(); ++I) {

@@ -118,8 +118,7 @@ int TakeLeadingIntegerView(std::string_view& Text) {
     Text.remove_prefix(std::min(P, Text.size()));
     return HeadRead.Value;
   }
-  std::size_t HeadStop = HeadRead.Stop == 0 ? 0 : HeadRead.Stop;
-  Text.remove_prefix(std::min(P + HeadStop, Text.size()));
+  Text.remove_prefix(std::min(P + HeadRead.Stop, Text.size()));
   return 0;
 }
 
