@@ -199,6 +199,7 @@ private:
   void AppendLine(TKestList& List, bool Row, int Index) const;
   void FillFromLine(TKestList& List, bool Row, int Index) const;
   void SortSortIndex(bool OrderTies);
+  bool SortCompleteLinesDirectly(bool Rows, int KeyLine);
   void SortEveryLine(bool Rows);
   void ApplyLinePermutation(TKestSortKind Kind);
   void ApplyBlockPermutation(TKestSortKind Kind);

@@ -8,6 +8,7 @@
 // applying it again takes the sort back.
 #include "KestGrid.h"
 
+#include <optional>
 #include <vector>
 
 namespace kest {
@@ -144,13 +145,47 @@ void TKestGrid::SortSortIndex(bool OrderTies) {
     List.Put(K, Decimal(static_cast<int>(List.GetObject(K))));
 }
 
+// A sort of complete lines ends with SortIndex holding the inverse of its
+// permutation, and nothing of the keys it held on the way. So when nothing
+// watches SortIndex, the order comes straight from the key line's cells
+// (StableOrder gives the order of the list's sort and tie pass) and
+// SortIndex receives only its final content. False when that cannot be
+// done: a handler watches SortIndex, it is in sorted mode, or a key cannot
+// be read; the sort then goes through SortIndex, which fails as it must.
+bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
+  TKestList& List = *FSortIndex;
+  if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted())
+    return false;
+  const TCellStore& Cells = CellStore();
+  const int Count = Rows ? RowCount() : ColCount();
+  std::optional<std::vector<int>> Order = List.StableOrder(Count, [&](int K) {
+    if (!Rows)
+      return CellView(K, KeyLine);
+    // the rows of a column lie anywhere in memory once sorted
+    Cells.PrefetchCell(KeyLine, K + 16);
+    Cells.PrefetchCellText(KeyLine, K + 8);
+    return CellView(KeyLine, K);
+  });
+  if (!Order)
+    return false;
+  std::vector<int> Inverse(Order->size());
+  for (std::size_t K = 0; K < Order->size(); ++K)
+    Inverse[static_cast<std::size_t>((*Order)[K])] = static_cast<int>(K);
+  List.AssignPositions(Inverse);
+  if (!IsIdentity(*Order))
+    MoveCompleteLines(Rows, *Order);
+  return true;
+}
+
 void TKestGrid::SortCompleteColumns(int KeyRow) {
   TFixedSpan Span = CompleteColsSpan();
   FSortFirstRow = Span.Positions;
   PrepareSortIndex(Span.Lines);
-  FillFromLine(*FSortIndex, true, KeyRow);
-  SortSortIndex(true);
-  ApplyLinePermutation(skCompleteCols);
+  if (!SortCompleteLinesDirectly(false, KeyRow)) {
+    FillFromLine(*FSortIndex, true, KeyRow);
+    SortSortIndex(true);
+    ApplyLinePermutation(skCompleteCols);
+  }
   FinishSort(skCompleteCols);
 }
 
@@ -158,9 +193,11 @@ void TKestGrid::SortCompleteRows(int KeyCol) {
   TFixedSpan Span = CompleteRowsSpan();
   FSortFirstCol = Span.Positions;
   PrepareSortIndex(Span.Lines);
-  FillFromLine(*FSortIndex, false, KeyCol);
-  SortSortIndex(true);
-  ApplyLinePermutation(skCompleteRows);
+  if (!SortCompleteLinesDirectly(true, KeyCol)) {
+    FillFromLine(*FSortIndex, false, KeyCol);
+    SortSortIndex(true);
+    ApplyLinePermutation(skCompleteRows);
+  }
   FinishSort(skCompleteRows);
 }
 

@@ -2,6 +2,8 @@
 // operations, change notifications and what sorted mode forbids.
 #include "kestlist.h"
 
+#include <charconv>
+
 namespace kest {
 
 TKestList::TKestList() {
@@ -99,6 +101,27 @@ void TKestList::InsertAt(int Index, const std::string& S) {
   DoAfterChange();
 }
 
+void TKestList::AssignPositions(std::span<const std::int32_t> Values) {
+  CheckNotSorted();
+  if (Values.size() > static_cast<std::size_t>(MaxItems))
+    throw ERangeError(msg::RangeError);
+  DoBeforeChange();
+  FKeptKeys.reset();
+  FItems.clear();
+  SetCapacity(0);
+  // The capacity an item-by-item fill would have reached.
+  while (FCapacity < static_cast<int>(Values.size()))
+    GrowCapacity();
+  FItems.reserve(Values.size());
+  char Digits[24]; // room for a whole inline text, as TKestText copies it
+  for (std::int32_t Value : Values) {
+    const char* End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
+    FItems.push_back(
+        {TKestText(std::string_view(Digits, static_cast<std::size_t>(End - Digits))), Value});
+  }
+  DoAfterChange();
+}
+
 void TKestList::GrowCapacity() {
   int Delta = FCapacity > 8 ? 16 : FCapacity > 4 ? 8 : 4;
   SetCapacity(CheckedAdd(FCapacity, Delta));
@@ -145,7 +168,10 @@ void TKestList::Clear() {
 }
 
 std::string_view TKestList::Key(int Index) const {
-  std::string_view Text = FItems[Index].Text.View();
+  return CutKey(FItems[Index].Text.View());
+}
+
+std::string_view TKestList::CutKey(std::string_view Text) const {
   std::size_t Start = static_cast<std::size_t>(FKeyPos) - 1;
   if (Start >= Text.size())
     return {};

@@ -8,6 +8,8 @@
 //                     TakeLeadingInteger
 //   kestlistsort.cpp  ReadNumber, key comparison, the quicksort and its
 //                     follow-up passes, FindKey and IndexOf
+//   kestlistorder.cpp StableOrder: the order of a sort and its tie pass,
+//                     found for texts held outside the list
 #pragma once
 
 #include "classes.h"
@@ -16,7 +18,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +135,21 @@ public:
   // where the text ends first, empty when KeyPos lies beyond it.
   std::string_view Key(int Index) const;
 
+  // The order in which Sort followed by OrderTiesByObject would leave Count
+  // items holding the texts Text(0) .. Text(Count - 1) with the objects
+  // 0 .. Count - 1, under this list's key settings, worked out without
+  // touching the items: Order[k] is the index whose text ends at place k.
+  // Text is called once for each index from SortStart on, in rising order;
+  // a view it returns needs to last only until the next call. Empty when a
+  // key cannot be read: the caller then sorts real items, which fails the
+  // way the list's own sort fails.
+  std::optional<std::vector<std::int32_t>>
+  StableOrder(int Count, const std::function<std::string_view(int)>& Text) const;
+
+  // Replaces the items by one item per value, holding the value as its
+  // decimal text and as its object.
+  void AssignPositions(std::span<const std::int32_t> Values);
+
   // The compiled date-time format, for callers that inspect it.
   int LastToken() const { return FLastToken; }
   int FirstTimeToken() const { return FFirstTimeToken; }
@@ -159,6 +179,7 @@ private:
   void CheckNotSorted() const;
   void ResortAfterKeyChange();
   void SortKeys(); // SortRange over the sortable part plus the zero run
+  std::string_view CutKey(std::string_view Text) const;
 
   TKestSortType FKeyType = soString;
   int FKeyLen = 2147483647;

@@ -6,6 +6,7 @@
 //   [SECTION] Quicksort           the exact sequence of comparisons and swaps
 //   [SECTION] Passes and searches zero run, tie pass, FindKey, IndexOf
 #include "collate.h"
+#include "kestkeyblocks.h"
 #include "kestlist.h"
 
 #include <array>
@@ -351,13 +352,7 @@ struct TByteKey {
   std::uint32_t Length = 0;
 
   static TByteKey Of(std::string_view Key) {
-    TByteKey Result{0, Key.data(), static_cast<std::uint32_t>(Key.size())};
-    unsigned char Head[8] = {};
-    if (!Key.empty()) // an empty view may carry no pointer at all
-      std::memcpy(Head, Key.data(), std::min<std::size_t>(Key.size(), 8));
-    for (unsigned char Byte : Head)
-      Result.Prefix = Result.Prefix << 8 | Byte;
-    return Result;
+    return {KeyPrefix(Key), Key.data(), static_cast<std::uint32_t>(Key.size())};
   }
   std::string_view View() const { return {Bytes, Length}; }
 };
@@ -369,90 +364,6 @@ int CompareKeys(const TByteKey& A, const TByteKey& B) {
     return CompareValues(A.Length, B.Length);
   return CompareBytes(A.View(), B.View());
 }
-
-// Where a run keeps its converted keys. An entry holds a key's first eight
-// bytes itself; the blocks keep only what follows them, behind its length,
-// named by a 32-bit reference (block number in the high bits,
-// offset in the low ones). Keys of at most eight bytes need no block: their
-// reference is Short plus their length.
-class TKeyBlocks {
-public:
-  static constexpr std::uint32_t None = 0xFFFFFFFF;
-  static constexpr std::uint32_t Short = 0xFFFFFFF0;
-
-  // The part of a key after its first eight bytes, and the key's length.
-  struct TTail {
-    std::string_view Bytes;
-    std::size_t Length;
-  };
-
-  std::uint32_t Store(std::string_view Key) {
-    if (Key.size() <= 8)
-      return Short + static_cast<std::uint32_t>(Key.size());
-    const std::string_view Tail = Key.substr(8);
-    // Tails are short: their length takes one byte, or a marker byte and
-    // four more bytes for a tail of LongTail bytes or more.
-    const bool Long = Tail.size() >= LongTail;
-    const std::size_t Header = Long ? 1 + sizeof(std::uint32_t) : 1;
-    const std::size_t Needed = Header + Tail.size();
-    if (Needed > FLeft)
-      AddBlock(Needed);
-    const std::size_t Block = FBlocks.size() - 1;
-    const std::uint32_t Ref =
-        static_cast<std::uint32_t>(Block << OffsetBits | (FBlocks[Block].Size - FLeft));
-    FNext[0] = static_cast<char>(Long ? LongTail : Tail.size());
-    if (Long) {
-      const std::uint32_t Length = static_cast<std::uint32_t>(Tail.size());
-      std::memcpy(FNext + 1, &Length, sizeof Length);
-    }
-    std::memcpy(FNext + Header, Tail.data(), Tail.size());
-    FNext += Needed;
-    FLeft -= Needed;
-    return Ref;
-  }
-
-  TTail Tail(std::uint32_t Ref) const {
-    if (Ref >= Short)
-      return {{}, Ref - Short};
-    const char* Place = FBlocks[Ref >> OffsetBits].Data.get() + (Ref & OffsetMask);
-    std::size_t Length = static_cast<unsigned char>(Place[0]);
-    std::size_t Header = 1;
-    if (Length == LongTail) {
-      std::uint32_t Long;
-      std::memcpy(&Long, Place + 1, sizeof Long);
-      Length = Long;
-      Header += sizeof Long;
-    }
-    return {{Place + Header, Length}, 8 + Length};
-  }
-
-private:
-  static constexpr std::size_t LongTail = 255;
-  static constexpr int OffsetBits = 20;
-  static constexpr std::uint32_t OffsetMask = (1u << OffsetBits) - 1;
-  static constexpr std::size_t BlockSize = std::size_t{1} << OffsetBits;
-  // The last block number is left out so that no reference reaches Short.
-  static constexpr std::size_t MaxBlocks = (std::size_t{1} << (32 - OffsetBits)) - 1;
-
-  struct TBlock {
-    std::unique_ptr<char[]> Data;
-    std::size_t Size;
-  };
-
-  // A key longer than a block gets a block of its own, starting at offset 0.
-  void AddBlock(std::size_t Needed) {
-    if (FBlocks.size() >= MaxBlocks)
-      throw ERangeError(msg::RangeError);
-    std::size_t Size = std::max(BlockSize, Needed);
-    FBlocks.push_back({std::make_unique_for_overwrite<char[]>(Size), Size});
-    FNext = FBlocks.back().Data.get();
-    FLeft = Size;
-  }
-
-  std::vector<TBlock> FBlocks;
-  char* FNext = nullptr;
-  std::size_t FLeft = 0;
-};
 
 // Locale sort keys (soString) and date-time keys (soDate) compare as bytes:
 // first by their leading eight bytes held in the entry (zero bytes after a
@@ -491,11 +402,7 @@ private:
     const TTextEntry& E = Lazy ? Ready(I) : At(I);
     if (E.Prefix != P.Prefix)
       return E.Prefix < P.Prefix ? -1 : 1;
-    const TKeyBlocks::TTail A = FKeys.Tail(E.Key);
-    const TKeyBlocks::TTail B = FKeys.Tail(P.Key);
-    if (int Order = CompareBytes(A.Bytes, B.Bytes))
-      return Order;
-    return CompareValues(A.Length, B.Length);
+    return FKeys.CompareTails(E.Key, P.Key);
   }
 
   [[gnu::noinline]] void Convert(TTextEntry& E) {

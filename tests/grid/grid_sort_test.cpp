@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace kest::test {
 namespace {
@@ -234,6 +235,75 @@ TEST_F(GridSort, UndoAfterAFailedSortChangesNothing) {
   EXPECT_THROW(Grid.ReorderCompleteRows(0, Order), KestGridError);
   Grid.UndoSort();
   EXPECT_EQ(Texts(Grid), Sorted);
+}
+
+// A sort of complete lines works its order out from the cells unless a
+// handler watches SortIndex; both ways must leave the same grid and the same
+// SortIndex, and undo the same way.
+TEST(GridSortDirectly, CompleteLinesSortTheSameWhetherOrNotSortIndexIsWatched) {
+  SetUserLocale("de_DE");
+  const Strings Tokens = {"3",
+                          "-1.5",
+                          "10",
+                          "3.0",
+                          "x",
+                          "",
+                          "Öl",
+                          "ol",
+                          "OL",
+                          "Zebra",
+                          "äpfel",
+                          "Apfel",
+                          "1.2.03 10:00:00",
+                          "1.2.03 9:00:00",
+                          "28.2.99 0:00:00",
+                          "1.2.03 10:00:00"};
+  std::mt19937 Random(3);
+  for (TKestSortType Type : {soString, soStringCaseSensitive, soNumeric, soDate}) {
+    for (bool Descending : {false, true}) {
+      for (HandleFixed Use : {hfNot, hfSmart, hfYes}) {
+        for (bool Rows : {true, false}) {
+          Table Cells(Rows ? 40 : 5, Strings(Rows ? 5 : 40));
+          for (auto& Line : Cells)
+            for (auto& Cell : Line)
+              Cell = Type == soDate ? Tokens[12 + Random() % 4] : Tokens[Random() % 12];
+          TKestGrid Grid, Watched;
+          Watched.SortIndex().SetOnAfterChange([](TObject*) {});
+          std::string Context = "type " + std::to_string(Type) + " desc " +
+                                std::to_string(Descending) + " use " + std::to_string(Use) +
+                                (Rows ? " rows" : " cols");
+          for (TKestGrid* G : {&Grid, &Watched}) {
+            Fill(*G, Cells, 1, 2);
+            for (int R = 0; R < G->RowCount(); ++R)
+              G->SetObjects(1, R, 100 + R);
+            G->SetUseFixed(Use);
+            G->SetKeyType(Type);
+            G->SetSortDescending(Descending);
+            G->SetDateTimeFormat("dd.MM.yy hh:mm:ss");
+            if (Rows)
+              G->SortCompleteRows(3);
+            else
+              G->SortCompleteColumns(2);
+          }
+          for (int Round = 0; Round < 2; ++Round) {
+            ASSERT_EQ(Texts(Grid), Texts(Watched)) << Context;
+            for (int R = 0; R < Grid.RowCount(); ++R)
+              ASSERT_EQ(Grid.Objects(1, R), Watched.Objects(1, R)) << Context;
+            const TKestList& A = Grid.SortIndex();
+            const TKestList& B = Watched.SortIndex();
+            ASSERT_EQ(A.Count(), B.Count()) << Context;
+            EXPECT_EQ(A.Capacity(), B.Capacity()) << Context;
+            for (int I = 0; I < A.Count(); ++I) {
+              ASSERT_EQ(A.Get(I), B.Get(I)) << Context << " item " << I;
+              ASSERT_EQ(A.GetObject(I), B.GetObject(I)) << Context << " item " << I;
+            }
+            Grid.UndoSort();
+            Watched.UndoSort();
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(GridSort, CellsStoredBeyondTheCountsStayInPlace) {

@@ -475,6 +475,73 @@ TEST(KestListSort, FollowsTheDocumentedSequenceForEqualKeys) {
   }
 }
 
+// StableOrder must give what Sort and the tie pass give the same texts,
+// for every key type and direction, with a cut key and a kept head.
+TEST(KestListStableOrder, AgreesWithTheSortAndItsTiePass) {
+  std::mt19937 Random(5);
+  for (TKestSortType Type : {soString, soStringCaseSensitive, soNumeric, soDate}) {
+    for (bool Descending : {false, true}) {
+      for (int Start : {0, 3, 399, 400, 500}) {
+        for (int KeyPos : {1, 2}) {
+          Strings Input = RandomTexts(Type, Random, 400);
+          if (Type == soNumeric) // zeros of both signs and texts that read as 0
+            for (const char* Zero : {"0", "-0", "0.0", "-0.0e5", "x", ""})
+              Input[Random() % Input.size()] = Zero;
+          auto List = MakeList(Input, Type);
+          List->SetSortDescending(Descending);
+          List->SetSortStart(Start);
+          List->SetKeyPos(KeyPos);
+          List->SetKeyLen(KeyPos == 1 ? 2147483647 : 6);
+
+          auto Order = List->StableOrder(static_cast<int>(Input.size()), [&](int I) {
+            return std::string_view(Input[static_cast<std::size_t>(I)]);
+          });
+          List->Sort();
+          List->OrderTiesByObject();
+          ASSERT_TRUE(Order);
+          for (int I = 0; I < List->Count(); ++I)
+            ASSERT_EQ((*Order)[I], List->GetObject(I))
+                << "type " << int(Type) << " desc " << Descending << " start " << Start << " pos "
+                << KeyPos << " at " << I;
+        }
+      }
+    }
+  }
+}
+
+TEST(KestListStableOrder, IsEmptyWhenAKeyCannotBeRead) {
+  struct Case {
+    TKestSortType Type;
+    const char* Format;
+    Strings Texts;
+  };
+  const Case Cases[] = {
+      {soNumeric, "dd.MM.yy", {"1", "1e39", "2"}},
+      {soDate, "hh:mm AMPM", {"1:00 PM", "12:30", "2:00 AM"}},
+      {soDate, "dd.MM.yy hh", {"1.1.99", "1.1.9999999", "2.2.99"}},
+  };
+  for (const Case& C : Cases) {
+    auto List = MakeList(C.Texts, C.Type);
+    List->SetDateTimeFormat(C.Format);
+    int Calls = 0;
+    auto Order = List->StableOrder(static_cast<int>(C.Texts.size()), [&](int I) {
+      ++Calls;
+      return std::string_view(C.Texts[static_cast<std::size_t>(I)]);
+    });
+    EXPECT_FALSE(Order) << C.Texts[1];
+    EXPECT_THROW(List->Sort(), Exception) << "the list's own sort fails on " << C.Texts[1];
+  }
+  auto List = MakeList({}, soNumeric);
+  auto Unreadable = [](int) { return std::string_view("1e39"); };
+  EXPECT_EQ(List->StableOrder(1, Unreadable), (std::vector<std::int32_t>{0}))
+      << "a single text is not sorted, so its key is never read";
+  List->SetSortStart(2);
+  EXPECT_EQ(List->StableOrder(3, Unreadable), (std::vector<std::int32_t>{0, 1, 2}));
+  List->SetSortStart(-1);
+  EXPECT_FALSE(List->StableOrder(3, [](int) { return std::string_view("1"); }))
+      << "a negative start is the sort's bound error";
+}
+
 TEST(KestListSort, AFailingKeyStopsAtTheSameComparisonAndKeepsItsSwaps) {
   struct Case {
     TKestSortType Type;

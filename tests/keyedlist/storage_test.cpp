@@ -41,6 +41,29 @@ TEST(KestListStorage, CapacityGrowsByFourEightThenSixteen) {
   EXPECT_EQ(List.Capacity(), 64) << "deleting never shrinks";
 }
 
+TEST(KestListStorage, AssignPositionsReplacesItemsInOneChange) {
+  for (int Count : {0, 3, 5, 17, 49}) {
+    auto List = MakeList({"old", "items"});
+    TKestList ItemByItem;
+    std::vector<std::int32_t> Values;
+    for (int I = 0; I < Count; ++I) {
+      Values.push_back(I % 2 ? -I * 1000 : I);
+      ItemByItem.AddObject(std::to_string(Values.back()), Values.back());
+    }
+    EventLog Log;
+    Log.Attach(*List);
+    List->AssignPositions(Values);
+    EXPECT_EQ(Log.Events, "BA");
+    EXPECT_EQ(Texts(*List), Texts(ItemByItem));
+    EXPECT_EQ(Objects(*List), Objects(ItemByItem));
+    EXPECT_EQ(List->Capacity(), ItemByItem.Capacity()) << Count << " items";
+  }
+  auto Sorted = MakeList({"a"});
+  Sorted->SetSorted(true);
+  EXPECT_THROW(Sorted->AssignPositions(std::vector<std::int32_t>{1}), EListError);
+  EXPECT_EQ(Texts(*Sorted), (Strings{"a"}));
+}
+
 TEST(KestListStorage, AddAndInsertPlaceItemsWithObjectZero) {
   auto List = MakeList({"a", "b"});
   EXPECT_EQ(List->Add("c"), 2);
