@@ -156,6 +156,8 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   TKestList& List = *FSortIndex;
   if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted())
     return false;
+  // The working memory of the order takes the place of the list's items.
+  List.ReleaseItemMemory();
   const TCellStore& Cells = CellStore();
   const int Count = Rows ? RowCount() : ColCount();
   std::optional<std::vector<int>> Order = List.StableOrder(Count, [&](int K) {

@@ -515,6 +515,17 @@ public:
     FUsed += Text.size();
   }
 
+  // Room for Size more bytes, to be taken with Advance; null when Size
+  // exceeds the buffer, and the caller appends piece by piece instead.
+  char* Room(std::size_t Size) {
+    if (Size > BlockSize)
+      return nullptr;
+    if (Size > BlockSize - FUsed)
+      Flush();
+    return FData.get() + FUsed;
+  }
+  void Advance(std::size_t Size) { FUsed += Size; }
+
   void Flush() {
     FFile.WriteAll(FData.get(), FUsed);
     FUsed = 0;
@@ -525,6 +536,50 @@ private:
   std::unique_ptr<char[]> FData;
   std::size_t FUsed = 0;
 };
+
+// Copies a short text without a library call; most cells are short.
+char* CopyText(char* To, std::string_view Text) {
+  const std::size_t Size = Text.size();
+  const char* From = Text.data();
+  if (Size >= 8 && Size <= 16) {
+    std::memcpy(To, From, 8);
+    std::memcpy(To + Size - 8, From + Size - 8, 8);
+  } else if (Size >= 4 && Size < 8) {
+    std::memcpy(To, From, 4);
+    std::memcpy(To + Size - 4, From + Size - 4, 4);
+  } else if (Size < 4) {
+    for (std::size_t K = 0; K < Size; ++K)
+      To[K] = From[K];
+  } else {
+    std::memcpy(To, From, Size);
+  }
+  return To + Size;
+}
+
+// One line of the file: the texts joined by Separator, then CR LF.
+void WriteLine(TOutputBuffer& Out, std::span<const std::string_view> Texts,
+               std::string_view Separator) {
+  std::size_t Size = 2 + Separator.size() * (Texts.empty() ? 0 : Texts.size() - 1);
+  for (std::string_view Text : Texts)
+    Size += Text.size();
+  char* To = Out.Room(Size);
+  if (!To) { // longer than the buffer
+    for (std::size_t K = 0; K < Texts.size(); ++K) {
+      if (K > 0)
+        Out.Append(Separator);
+      Out.Append(Texts[K]);
+    }
+    Out.Append("\r\n");
+    return;
+  }
+  for (std::size_t K = 0; K < Texts.size(); ++K) {
+    if (K > 0)
+      To = CopyText(To, Separator);
+    To = CopyText(To, Texts[K]);
+  }
+  CopyText(To, "\r\n");
+  Out.Advance(Size);
+}
 
 } // namespace
 
@@ -587,17 +642,14 @@ void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separ
   TOutputBuffer Out(File);
   const TCellStore& Cells = CellStore();
   const int Last = ColCount() - 1;
+  std::vector<std::string_view> Texts(static_cast<std::size_t>(ColCount()));
   for (int Row = 0; Row < RowCount(); ++Row) {
     // Sorted rows lie anywhere in memory: fetch ahead.
     Cells.PrefetchCell(0, Row + 32);
     Cells.PrefetchCellText(0, Row + 16);
     Cells.PrefetchCellText(Last, Row + 16);
-    for (int Col = 0; Col <= Last; ++Col) {
-      if (Col > 0)
-        Out.Append(Separator);
-      Out.Append(CellView(Col, Row));
-    }
-    Out.Append("\r\n");
+    Cells.GetRow(Row, 0, Texts);
+    WriteLine(Out, Texts, Separator);
   }
   Out.Flush();
   File.Commit(Target);

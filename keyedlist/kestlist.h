@@ -149,6 +149,9 @@ public:
   // Replaces the items by one item per value, holding the value as its
   // decimal text and as its object.
   void AssignPositions(std::span<const std::int32_t> Values);
+  // Hands back the memory the item array keeps beyond Count (which Clear
+  // keeps for the next fill), for a caller that needs it elsewhere first.
+  void ReleaseItemMemory() { FItems.shrink_to_fit(); }
 
   // The compiled date-time format, for callers that inspect it.
   int LastToken() const { return FLastToken; }

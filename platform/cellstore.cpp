@@ -130,6 +130,18 @@ std::string_view TCellStore::Get(int Col, int Row) const {
   return Decode(FRefs[Slot]);
 }
 
+void TCellStore::GetRow(int Row, int FirstCol, std::span<std::string_view> Texts) const {
+  const auto R = static_cast<std::size_t>(Row);
+  const std::uint32_t PhysRow = R < FRowMap.size() ? FRowMap[R] : NoSlot;
+  for (std::size_t K = 0; K < Texts.size(); ++K) {
+    const std::size_t C = static_cast<std::size_t>(FirstCol) + K;
+    const std::uint32_t PhysCol = C < FColMap.size() ? FColMap[C] : NoSlot;
+    Texts[K] = PhysRow == NoSlot || PhysCol == NoSlot
+                   ? std::string_view()
+                   : Decode(FRefs[std::size_t{PhysRow} * FStride + PhysCol]);
+  }
+}
+
 void TCellStore::PrefetchCell(int Col, int Row) const {
   std::size_t Slot = FindSlot(Col, Row);
   if (Slot != NoIndex)

@@ -35,6 +35,9 @@ public:
   // Set for the cells FirstCol, FirstCol + 1, ... of one row, finding the
   // row once: for loading whole lines.
   void SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts);
+  // Get for the cells FirstCol, FirstCol + 1, ... of one row, finding the
+  // row once: for writing whole lines.
+  void GetRow(int Row, int FirstCol, std::span<std::string_view> Texts) const;
   std::intptr_t Object(int Col, int Row) const;
   void SetObject(int Col, int Row, std::intptr_t Value);
   void SwapCells(int Col1, int Row1, int Col2, int Row2);
