@@ -312,7 +312,7 @@ public:
     if (FRow > FGrid.SavedFixedRows())
       GrowTo(CheckedAdd(FRow, 1));
     SplitLine(Text, FSeparator, FPieces);
-    FGrid.SetRowCells(FRow, 0, FPieces);
+    FGrid.SetRowCells(FRow, 0, FPieces, Text);
     FMaxCells = std::max(FMaxCells, PieceCount(FPieces));
   }
 

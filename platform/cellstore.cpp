@@ -130,6 +130,41 @@ std::string_view TCellStore::Get(int Col, int Row) const {
   return Decode(FRefs[Slot]);
 }
 
+void TCellStore::SetRowPieces(int Row, int FirstCol, std::string_view Line,
+                              std::span<const std::string_view> Pieces) {
+  std::size_t Live = 0;
+  for (std::string_view Piece : Pieces)
+    Live += Piece.size();
+  // Garbage never outgrows the live text this way, so loading alone never
+  // triggers a rebuild.
+  if (Live == 0 || Line.size() - Live > Live || Line.size() >= LongText ||
+      FBlocks.size() + 1 >= MaxBlocks) {
+    SetRow(Row, FirstCol, Pieces);
+    return;
+  }
+  // Columns first: widening the table moves every row.
+  for (std::size_t K = 0; K < Pieces.size(); ++K)
+    if (!Pieces[K].empty())
+      MakePhysicalCol(FirstCol + static_cast<int>(K));
+  const std::size_t RowStart = std::size_t{MakePhysicalRow(Row)} * FStride;
+  const TRef Copy = Append(Line);
+  for (std::size_t K = 0; K < Pieces.size(); ++K) {
+    const std::size_t C = static_cast<std::size_t>(FirstCol) + K;
+    if (Pieces[K].empty() && (C >= FColMap.size() || FColMap[C] == NoSlot))
+      continue; // nothing stored there, nothing to store
+    TRef& Slot = FRefs[RowStart + FColMap[C]];
+    Release(Slot);
+    Slot = Pieces[K].empty()
+               ? 0
+               : MakeRef(RefBlock(Copy),
+                         RefOffset(Copy) + static_cast<std::size_t>(Pieces[K].data() - Line.data()),
+                         Pieces[K].size());
+  }
+  FLive += Live;
+  FGarbage += Line.size() - Live;
+  CompactIfWorthIt();
+}
+
 void TCellStore::GetRow(int Row, int FirstCol, std::span<std::string_view> Texts) const {
   const auto R = static_cast<std::size_t>(Row);
   const std::uint32_t PhysRow = R < FRowMap.size() ? FRowMap[R] : NoSlot;

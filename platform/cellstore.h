@@ -35,6 +35,12 @@ public:
   // Set for the cells FirstCol, FirstCol + 1, ... of one row, finding the
   // row once: for loading whole lines.
   void SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts);
+  // SetRow for texts that are pieces of Line (views into it, in order), as
+  // a loader has them: the line is copied once and each piece referenced
+  // where it lies in the copy, the bytes between them left as garbage.
+  // Where those bytes would outweigh the texts, this is SetRow.
+  void SetRowPieces(int Row, int FirstCol, std::string_view Line,
+                    std::span<const std::string_view> Pieces);
   // Get for the cells FirstCol, FirstCol + 1, ... of one row, finding the
   // row once: for writing whole lines.
   void GetRow(int Row, int FirstCol, std::span<std::string_view> Texts) const;

@@ -85,7 +85,9 @@ void TStringList::Changed() {
     FOnChange(this);
 }
 
-std::string TStringList::Get(int Index) const { return Text(Index); }
+std::string TStringList::Get(int Index) const {
+  return Text(Index);
+}
 
 const std::string& TStringList::Text(int Index) const {
   CheckIndex(Index);

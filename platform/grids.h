@@ -171,8 +171,10 @@ public:
   std::string_view CellView(int ACol, int ARow) const;
   // SetCells without a temporary string. O(length), amortised.
   void SetCellText(int ACol, int ARow, std::string_view Text);
-  // Writes Pieces into the cells FirstCol, FirstCol+1, ... of ARow.
-  void SetRowCells(int ARow, int FirstCol, std::span<const std::string_view> Pieces);
+  // Writes Pieces into the cells FirstCol, FirstCol+1, ... of ARow. When
+  // the pieces are views into Line, in order, the line is stored in one go.
+  void SetRowCells(int ARow, int FirstCol, std::span<const std::string_view> Pieces,
+                   std::string_view Line = {});
   void SwapCells(int Col1, int Row1, int Col2, int Row2);
   // Whole lines of storage (inside and beyond the counts) move without
   // touching their texts: O(distance) for Move, O(1) for Swap.

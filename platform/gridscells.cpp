@@ -117,10 +117,14 @@ void TStringGrid::ClearCol(int ACol) {
 
 // --- bulk primitives ------------------------------------------------------------------
 
-void TStringGrid::SetRowCells(int ARow, int FirstCol, std::span<const std::string_view> Pieces) {
+void TStringGrid::SetRowCells(int ARow, int FirstCol, std::span<const std::string_view> Pieces,
+                              std::string_view Line) {
   CheckCellIndex(FirstCol, ARow);
   CheckedAdd(FirstCol, static_cast<int>(std::min<std::size_t>(Pieces.size(), INT32_MAX)));
-  FCells.SetRow(ARow, FirstCol, Pieces);
+  if (Line.empty())
+    FCells.SetRow(ARow, FirstCol, Pieces);
+  else
+    FCells.SetRowPieces(ARow, FirstCol, Line, Pieces);
   if (IsShown(FFixedCols > 0 ? 0 : FLeftCol, ARow))
     InvalidateGrid();
 }

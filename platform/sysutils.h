@@ -46,7 +46,8 @@ KEST_EXCEPTION_CLASS(EInvalidGridOperation, Exception);
 // The platform's own message texts.
 namespace msg {
 inline constexpr const char* ListIndexError = "Listenindex außerhalb des zulässigen Bereichs";
-inline constexpr const char* SortedListError = "Operation bei sortierten Stringlisten nicht erlaubt";
+inline constexpr const char* SortedListError =
+    "Operation bei sortierten Stringlisten nicht erlaubt";
 inline constexpr const char* RangeError = "Fehler bei Bereichsprüfung";
 inline constexpr const char* IntOverflow = "Integer-Überlauf";
 inline constexpr const char* FloatOverflow = "Gleitkommaüberlauf bei Operation";

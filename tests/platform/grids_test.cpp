@@ -737,6 +737,41 @@ TEST(CellStoreArena, LongTextsGetTheirOwnBlockAndFreeIt) {
   EXPECT_EQ(Store.Get(1, 1), "short");
 }
 
+// A line stored in one go: its pieces read back, the separators count as
+// garbage, and what the row held before is released.
+TEST(CellStoreArena, RowPiecesShareOneCopyOfTheirLine) {
+  struct Case {
+    const char* Name;
+    std::string Line;
+    std::vector<std::string> Expected;
+    std::size_t Garbage; // from the line alone
+  };
+  const Case Cases[] = {
+      {"texts and separators", "ab;c;;def", {"ab", "c", "", "def"}, 3},
+      {"separators outweigh the texts, copied cell by cell", "a;;;;b", {"a", "", "", "", "b"}, 0},
+      {"nothing but separators", ";;", {"", "", ""}, 0},
+  };
+  for (const Case& C : Cases) {
+    TCellStore Store;
+    Store.SetRow(0, 1, std::vector<std::string_view>{"old1", "old2", "old3", "old4", "old5"});
+    std::vector<std::string_view> Pieces;
+    std::size_t Start = 0;
+    for (std::size_t At; (At = C.Line.find(';', Start)) != std::string::npos; Start = At + 1)
+      Pieces.push_back(std::string_view(C.Line).substr(Start, At - Start));
+    Pieces.push_back(std::string_view(C.Line).substr(Start));
+    Store.SetRowPieces(0, 1, C.Line, Pieces);
+    std::size_t Live = 0;
+    for (std::size_t K = 0; K < C.Expected.size(); ++K) {
+      EXPECT_EQ(Store.Get(1 + static_cast<int>(K), 0), C.Expected[K]) << C.Name;
+      Live += C.Expected[K].size();
+    }
+    const std::size_t Replaced = 4 * (C.Expected.size());
+    EXPECT_EQ(Store.Get(0, 0), "") << C.Name;
+    EXPECT_EQ(Store.LiveBytes(), Live + 4 * (5 - C.Expected.size())) << C.Name;
+    EXPECT_EQ(Store.GarbageBytes(), Replaced + C.Garbage) << C.Name;
+  }
+}
+
 TEST(CellStoreArena, EmptyAndUnwrittenCellsCostNoSlots) {
   TCellStore Store;
   Store.Set(1000, 1000000, "");
