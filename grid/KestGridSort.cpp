@@ -115,10 +115,8 @@ void TKestGrid::AppendLine(TKestList& List, bool Row, int Index) const {
     for (int K = 0; K < Count; ++K) {
       int C = Row ? K : Index;
       int R = Row ? Index : K;
-      if (!Row) { // the rows of a column lie anywhere in memory once sorted
-        Cells.PrefetchCell(C, R + 16);
-        Cells.PrefetchCellText(C, R + 8);
-      }
+      if (!Row && K % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere in memory
+        Cells.PrefetchRows(K, TCellStore::PrefetchBatch, C, C);
       List.AddObject(std::string(CellView(C, R)), Objects(C, R));
     }
   } catch (...) {
@@ -163,9 +161,8 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   std::optional<std::vector<int>> Order = List.StableOrder(Count, [&](int K) {
     if (!Rows)
       return CellView(K, KeyLine);
-    // the rows of a column lie anywhere in memory once sorted
-    Cells.PrefetchCell(KeyLine, K + 16);
-    Cells.PrefetchCellText(KeyLine, K + 8);
+    if ((K - List.SortStart()) % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere
+      Cells.PrefetchRows(K, TCellStore::PrefetchBatch, KeyLine, KeyLine);
     return CellView(KeyLine, K);
   });
   if (!Order)

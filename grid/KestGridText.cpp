@@ -644,10 +644,8 @@ void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separ
   const int Last = ColCount() - 1;
   std::vector<std::string_view> Texts(static_cast<std::size_t>(ColCount()));
   for (int Row = 0; Row < RowCount(); ++Row) {
-    // Sorted rows lie anywhere in memory: fetch ahead.
-    Cells.PrefetchCell(0, Row + 32);
-    Cells.PrefetchCellText(0, Row + 16);
-    Cells.PrefetchCellText(Last, Row + 16);
+    if (Row % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere in memory
+      Cells.PrefetchRows(Row, TCellStore::PrefetchBatch, 0, Last);
     Cells.GetRow(Row, 0, Texts);
     WriteLine(Out, Texts, Separator);
   }

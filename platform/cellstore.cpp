@@ -177,17 +177,31 @@ void TCellStore::GetRow(int Row, int FirstCol, std::span<std::string_view> Texts
   }
 }
 
-void TCellStore::PrefetchCell(int Col, int Row) const {
-  std::size_t Slot = FindSlot(Col, Row);
-  if (Slot != NoIndex)
-    __builtin_prefetch(&FRefs[Slot]);
-}
-
-void TCellStore::PrefetchCellText(int Col, int Row) const {
-  std::size_t Slot = FindSlot(Col, Row);
-  if (Slot == NoIndex || FRefs[Slot] == 0)
+void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) const {
+  auto PhysCol = [&](int Col) {
+    auto C = static_cast<std::size_t>(Col);
+    return C < FColMap.size() ? FColMap[C] : NoSlot;
+  };
+  const std::uint32_t Head = PhysCol(FirstCol);
+  const std::uint32_t Tail = PhysCol(LastCol);
+  if (Head == NoSlot || Tail == NoSlot || First < 0 || Count <= 0)
     return;
-  __builtin_prefetch(Decode(FRefs[Slot]).data());
+  const std::size_t Begin = static_cast<std::size_t>(First);
+  const std::size_t End = std::min(FRowMap.size(), Begin + static_cast<std::size_t>(Count));
+  for (std::size_t R = Begin; R < End; ++R)
+    if (FRowMap[R] != NoSlot)
+      __builtin_prefetch(&FRefs[std::size_t{FRowMap[R]} * FStride + Head]);
+  for (std::size_t R = Begin; R < End; ++R) {
+    if (FRowMap[R] == NoSlot)
+      continue;
+    const TRef* Row = &FRefs[std::size_t{FRowMap[R]} * FStride];
+    if (Row[Head] != 0)
+      __builtin_prefetch(Decode(Row[Head]).data());
+    if (Row[Tail] != 0) {
+      const std::string_view Text = Decode(Row[Tail]);
+      __builtin_prefetch(Text.data() + Text.size() - 1);
+    }
+  }
 }
 
 void TCellStore::Set(int Col, int Row, std::string_view Text) {

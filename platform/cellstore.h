@@ -48,12 +48,15 @@ public:
   void SetObject(int Col, int Row, std::intptr_t Value);
   void SwapCells(int Col1, int Row1, int Col2, int Row2);
 
-  // Hints for long walks over many rows: fetch a cell's reference ahead of
-  // time, and a few rows later (when the reference is at hand) its text, so
-  // that the walk does not wait for memory at every row. No effect on
-  // content; out-of-range cells are ignored.
-  void PrefetchCell(int Col, int Row) const;
-  void PrefetchCellText(int Col, int Row) const;
+  // A hint for walks over rows that lie anywhere in memory (as they do once
+  // sorted): fetches the references of rows First..First+Count-1, then the
+  // first byte of each one's text in FirstCol and the last byte of its text
+  // in LastCol, so that the walk over the batch waits for memory once rather
+  // than row by row. No effect on content; cells outside the store are
+  // ignored.
+  void PrefetchRows(int First, int Count, int FirstCol, int LastCol) const;
+  // Rows a walk should fetch at a time.
+  static constexpr int PrefetchBatch = 64;
 
   // Empties the texts of Count cells of a row (a column) from First on.
   void ClearRowTexts(int Row, int FirstCol, int Count);
