@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +41,33 @@ constexpr long long ReserveThreshold = 1 << 20;
 
 // --- splitting ------------------------------------------------------------------
 
+// Pieces of Line between the occurrences of Separator. Cells are short, so
+// rather than one library search per cell this tests sixteen bytes at a
+// time and takes the separators from the bit mask.
+void SplitOnByte(std::string_view Line, char Separator, std::vector<std::string_view>& Pieces) {
+  const char* Data = Line.data();
+  const std::size_t Size = Line.size();
+  std::size_t Start = 0;
+  std::size_t At = 0;
+  auto Cut = [&](std::size_t End) {
+    Pieces.emplace_back(Data + Start, End - Start);
+    Start = End + 1;
+  };
+#if defined(__SSE2__)
+  const __m128i Wanted = _mm_set1_epi8(Separator);
+  for (; At + 16 <= Size; At += 16) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
+    for (unsigned Mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Wanted)));
+         Mask != 0; Mask &= Mask - 1)
+      Cut(At + static_cast<std::size_t>(__builtin_ctz(Mask)));
+  }
+#endif
+  for (; At < Size; ++At)
+    if (Data[At] == Separator)
+      Cut(At);
+  Pieces.emplace_back(Data + Start, Size - Start);
+}
+
 // Pieces of Line between the occurrences of Separator, left to right; an
 // empty separator never matches, so the whole line is one piece.
 void SplitLine(std::string_view Line, std::string_view Separator,
@@ -48,15 +78,7 @@ void SplitLine(std::string_view Line, std::string_view Separator,
     return;
   }
   if (Separator.size() == 1) {
-    const char* Start = Line.data();
-    const char* End = Start + Line.size();
-    while (const void* Hit =
-               std::memchr(Start, Separator[0], static_cast<std::size_t>(End - Start))) {
-      const char* At = static_cast<const char*>(Hit);
-      Pieces.emplace_back(Start, static_cast<std::size_t>(At - Start));
-      Start = At + 1;
-    }
-    Pieces.emplace_back(Start, static_cast<std::size_t>(End - Start));
+    SplitOnByte(Line, Separator[0], Pieces);
     return;
   }
   std::size_t Start = 0;

@@ -95,6 +95,10 @@ const SplitCase SplitCases[] = {
     {"x::y", "::", {"x", "y"}},
     {"a:::b", "::", {"a", ":b"}},
     {";", ";", {"", ""}},
+    // Separators on both sides of sixteen-byte boundaries.
+    {"0123456789abcde;0123456789abcdef;;", ";", {"0123456789abcde", "0123456789abcdef", "", ""}},
+    {"0123456789abcdef;x", ";", {"0123456789abcdef", "x"}},
+    {"\xff\x80;0123456789abcdefghijklmn;\xfe", ";", {"\xff\x80", "0123456789abcdefghijklmn", "\xfe"}},
 };
 
 TEST_F(GridText, ModifyRowWritesThePiecesAndKeepsTheCellsAfterThem) {
