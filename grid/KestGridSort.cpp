@@ -5,7 +5,9 @@
 // afterwards: item k names, as object and as decimal text, a position. A
 // permutation P is applied by moving the content of position P[k] to
 // position k for every k at once; SortIndex then holds the inverse, so
-// applying it again takes the sort back.
+// applying it again takes the sort back. Sorts of complete lines usually
+// skip the key line in SortIndex and find their order straight from the
+// cells (SortCompleteLinesDirectly).
 #include "KestGrid.h"
 
 #include <optional>
