@@ -55,6 +55,17 @@ void SplitOnByte(std::string_view Line, char Separator, std::vector<std::string_
   };
 #if defined(__SSE2__)
   const __m128i Wanted = _mm_set1_epi8(Separator);
+  auto Hits = [&](std::size_t From) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + From));
+    return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Wanted)));
+  };
+  // Sixty-four bytes per mask where the line allows: the loop over a mask
+  // ends with a missed branch, and fewer masks miss fewer.
+  for (; At + 64 <= Size; At += 64)
+    for (std::uint64_t Mask =
+             Hits(At) | Hits(At + 16) << 16 | Hits(At + 32) << 32 | Hits(At + 48) << 48;
+         Mask != 0; Mask &= Mask - 1)
+      Cut(At + static_cast<std::size_t>(__builtin_ctzll(Mask)));
   for (; At + 16 <= Size; At += 16) {
     const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
     for (unsigned Mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Wanted)));

@@ -50,7 +50,9 @@ void CheckPermutation(int First, std::span<const int> Order) {
 // --- slots ---------------------------------------------------------------------
 
 void TCellStore::EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size) {
-  if (Map.size() < Size)
+  if (Map.size() + 1 == Size) // a load adds rows one at a time
+    Map.push_back(NoSlot);
+  else if (Map.size() < Size)
     Map.resize(Size, NoSlot);
 }
 
@@ -83,6 +85,17 @@ std::uint32_t TCellStore::MakePhysicalCol(int Col) {
   return Slot;
 }
 
+// Storage for the columns of the non-empty texts of a row, made before the
+// row is written: widening the table moves every row. After the first row
+// of a load the columns exist, so that is checked first.
+void TCellStore::MakePhysicalCols(int FirstCol, std::span<const std::string_view> Texts) {
+  for (std::size_t K = 0; K < Texts.size(); ++K) {
+    const std::size_t C = static_cast<std::size_t>(FirstCol) + K;
+    if (!Texts[K].empty() && (C >= FColMap.size() || FColMap[C] == NoSlot))
+      MakePhysicalCol(static_cast<int>(C));
+  }
+}
+
 std::uint32_t TCellStore::MakePhysicalRow(int Row) {
   EnsureMapSize(FRowMap, static_cast<std::size_t>(Row) + 1);
   std::uint32_t& Slot = FRowMap[Row];
@@ -90,7 +103,8 @@ std::uint32_t TCellStore::MakePhysicalRow(int Row) {
     return Slot;
   if (FPhysRows == NoSlot - 1)
     throw ERangeError(msg::RangeError);
-  FRefs.resize(FRefs.size() + FStride, 0);
+  for (std::size_t K = 0; K < FStride; ++K) // cheaper than a resize for one row
+    FRefs.push_back(0);
   Slot = FPhysRows++;
   return Slot;
 }
@@ -142,10 +156,7 @@ void TCellStore::SetRowPieces(int Row, int FirstCol, std::string_view Line,
     SetRow(Row, FirstCol, Pieces);
     return;
   }
-  // Columns first: widening the table moves every row.
-  for (std::size_t K = 0; K < Pieces.size(); ++K)
-    if (!Pieces[K].empty())
-      MakePhysicalCol(FirstCol + static_cast<int>(K));
+  MakePhysicalCols(FirstCol, Pieces);
   const std::size_t RowStart = std::size_t{MakePhysicalRow(Row)} * FStride;
   const TRef Copy = Append(Line);
   for (std::size_t K = 0; K < Pieces.size(); ++K) {
@@ -225,10 +236,7 @@ void TCellStore::Set(int Col, int Row, std::string_view Text) {
 }
 
 void TCellStore::SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts) {
-  // Columns first: widening the table moves every row.
-  for (std::size_t K = 0; K < Texts.size(); ++K)
-    if (!Texts[K].empty())
-      MakePhysicalCol(FirstCol + static_cast<int>(K));
+  MakePhysicalCols(FirstCol, Texts);
   std::size_t RowStart = NoIndex;
   for (std::size_t K = 0; K < Texts.size(); ++K) {
     const int Col = FirstCol + static_cast<int>(K);

@@ -108,6 +108,7 @@ private:
   std::size_t MakeSlot(int Col, int Row);
   std::uint32_t MakePhysicalRow(int Row);
   std::uint32_t MakePhysicalCol(int Col);
+  void MakePhysicalCols(int FirstCol, std::span<const std::string_view> Texts);
   void GrowStride(std::size_t Needed);
   void PermuteLines(std::vector<std::uint32_t>& Lines, const std::vector<std::uint32_t>& Across,
                     bool Rows, int First, std::span<const int> Order, int Keep);
