@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 
 namespace kest {
 
@@ -89,8 +90,7 @@ void OrderByTails(std::vector<TOrderEntry>& Entries, const TKeyBlocks& Keys, boo
 std::optional<std::vector<std::int32_t>>
 TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Text) const {
   std::vector<std::int32_t> Order(static_cast<std::size_t>(std::max(Count, 0)));
-  for (std::size_t K = 0; K < Order.size(); ++K)
-    Order[K] = static_cast<std::int32_t>(K);
+  std::iota(Order.begin(), Order.end(), 0);
   if (FSortStart >= Count - 1) // nothing to sort
     return Order;
   if (FSortStart < 0) // a bound error, which the list's own sort reports
