@@ -11,6 +11,13 @@
 //                       UndoSort, ReorderCompleteRows
 //   KestGridSearch.cpp  FindFirst, FindFirstInRow, FindFirstInCol, FindNext
 //                       and the ReverseSearch setter
+//   KestGridMarks.cpp   the selection marks (one per cell), SelectMethod,
+//                       the grid's own cell painting and OnDrawCell
+//   KestGridInput.cpp   mouse press and release, key down and key up: the
+//                       marks follow the user; the press classification
+//   KestGridClickSort.cpp  sorting by clicks on fixed header cells
+//   KestGridClipboard.cpp  copy, cut and paste of the marked cells, and the
+//                       key-press handling that reaches them
 #pragma once
 
 #include "classes.h"
@@ -110,7 +117,7 @@ public:
   TonFixedRowClick OnFixedRowClick() const { return FOnFixedRowClick; }
   void SetOnFixedRowClick(TonFixedRowClick Event) { FOnFixedRowClick = std::move(Event); }
   TKestSelectMethod SelectMethod() const { return FSelectMethod; }
-  void SetSelectMethod(TKestSelectMethod Value) { FSelectMethod = Value; }
+  void SetSelectMethod(TKestSelectMethod Value); // KestGridMarks.cpp
   TonDrawCell OnDrawCell() const { return FOnDrawCell; }
   void SetOnDrawCell(TonDrawCell Event) { FOnDrawCell = std::move(Event); }
   TColor SelectionColor() const { return FSelectionColor; }
@@ -160,7 +167,55 @@ public:
   // Copies the counts and every cell (text and object) of Source.
   void assign(const TStringGrid& Source);
 
+  // --- cell painting (KestGridMarks.cpp) ----------------------------------------
+  // Marked cells in the selection colours, then OnDrawCell.
+  void DrawCell(int ACol, int ARow, TRect Rect, TGridDrawState State) override;
+
+  // --- input (KestGridInput.cpp, KestGridClickSort.cpp, KestGridClipboard.cpp)
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
+  // Ctrl+C, Ctrl+X and Ctrl+V arrive as the characters 3, 24 and 22.
+  void KeyPress(char& Key) override;
+  // The base grid's click notification: a header click while a header
+  // press is in progress, OnClick otherwise.
+  void Click() override;
+
   // --- these serve the component itself; tests may call them ------------------
+  // Selection marks (KestGridMarks.cpp).
+  void BuildMarkStrings();
+  void FitSelectionMarks();
+  void ClearSelectionMarks();
+  void MarkSelectionRect();
+  bool IsCellMarked(int ACol, int ARow);
+  void SetCellMark(int ACol, int ARow, bool Value);
+  void MarkRow(int ARow);
+  void UnmarkRow(int ARow);
+  void RowsFollowSelection();
+  void CellsFollowSelection();
+  void PaintCellDirect(int ACol, int ARow, TColor BrushColor, TColor TextColor, bool Inset);
+  TGridRect LastSelection() const { return FLastSelection; }
+  const std::string& BlankMarks() const { return FBlankMarks; }
+  const std::string& FullMarks() const { return FFullMarks; }
+  // Mouse and keys (KestGridInput.cpp).
+  std::uint8_t MouseState() const { return FMouseState; }
+  bool KeyHeld() const { return FKeyHeld; }
+  // Whether a left press at (X, Y) starts a column or row resize.
+  bool IsResizePress(int X, int Y) const;
+  // Click-sorting (KestGridClickSort.cpp).
+  void HeaderPress(int ACol, int ARow);
+  void DispatchHeaderClick();
+  void ClickSortByCol(int ACol);
+  void ClickSortByRow(int ARow);
+  const std::string& ColSortDirs() const { return FColSortDirs; }
+  const std::string& RowSortDirs() const { return FRowSortDirs; }
+  bool HeaderDownOnEdge() const { return FHeaderDownOnEdge; }
+  // Clipboard (KestGridClipboard.cpp).
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+
   TKestSortKind LastSortKind() const { return FLastSortKind; }
   int SortedLine() const { return FSortedLine; }
   int SortFirstRow() const { return FSortFirstRow; }
@@ -172,6 +227,7 @@ public:
   bool SearchActive() const { return FSearchActive; }
   const std::string& SearchText() const { return FSearchText; }
   const TStringList& SelectionMarks() const { return *FSelectionMarks; }
+  TStringList& SelectionMarks() { return *FSelectionMarks; }
   bool HeaderClick() const { return FHeaderClick; }
   void SetHeaderClick(bool Value) { FHeaderClick = Value; }
 
@@ -232,6 +288,9 @@ private:
   TKestSortKind FLastSortKind = skNone;
   // False while a sort is filling SortIndex and after one that failed.
   bool FSortIndexIsPermutation = false;
+  // The counts the last sort saw: its permutation fits no other shape.
+  int FSortRowCount = 0;
+  int FSortColCount = 0;
   int FSortedLine = 0;
   std::unique_ptr<TKestList> FSortIndex;
   int FSortFirstCol = 0;
