@@ -283,10 +283,11 @@ void TCellStore::SwapCells(int Col1, int Row1, int Col2, int Row2) {
   TRef Ref1 = Slot1 == NoIndex ? 0 : FRefs[Slot1];
   TRef Ref2 = Slot2 == NoIndex ? 0 : FRefs[Slot2];
   if (Ref1 != Ref2) {
-    Slot1 = MakeSlot(Col1, Row1);
-    Slot2 = MakeSlot(Col2, Row2);
-    FRefs[Slot1] = Ref2;
-    FRefs[Slot2] = Ref1;
+    // Making the second slot may widen every row, which moves the first.
+    MakeSlot(Col1, Row1);
+    MakeSlot(Col2, Row2);
+    FRefs[FindSlot(Col1, Row1)] = Ref2;
+    FRefs[FindSlot(Col2, Row2)] = Ref1;
   }
   if (Object1 != Object2) {
     SetObject(Col1, Row1, Object2);

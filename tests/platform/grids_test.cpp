@@ -660,6 +660,36 @@ TEST(GridStore, ManyCellsAndWholeLineMoves) {
   EXPECT_LT(Grid.CellStore().ReferenceBytes(), static_cast<std::size_t>(Cols * Rows * 8 * 2));
 }
 
+// The second cell of a swap may need storage that widens every row or adds
+// a row; the first cell must still receive its new content.
+TEST(GridStore, SwapReachesCellsThatNeedNewStorage) {
+  struct Case {
+    const char* Name;
+    int Col1, Row1, Col2, Row2;
+  };
+  const Case Cases[] = {
+      {"new column second", 0, 1, 4, 1}, {"new column first", 4, 1, 0, 1},
+      {"new row second", 1, 0, 1, 6},    {"new row first", 1, 6, 1, 0},
+      {"both new", 9, 9, 0, 1},
+  };
+  for (const Case& C : Cases) {
+    TStringGrid Grid;
+    Grid.SetColCount(4); // the store then makes rows just four cells wide
+    Grid.SetCells(0, 0, "x");
+    for (int Col = 0; Col < 4; ++Col)
+      Grid.SetCells(Col, 1, "r1c" + std::to_string(Col));
+    Grid.SetObjects(C.Col1, C.Row1, 7);
+    const std::string First = Grid.Cells(C.Col1, C.Row1);
+    const std::string Second = Grid.Cells(C.Col2, C.Row2);
+    Grid.SwapCells(C.Col1, C.Row1, C.Col2, C.Row2);
+    EXPECT_EQ(Grid.Cells(C.Col1, C.Row1), Second) << C.Name;
+    EXPECT_EQ(Grid.Cells(C.Col2, C.Row2), First) << C.Name;
+    EXPECT_EQ(Grid.Objects(C.Col2, C.Row2), 7) << C.Name;
+    EXPECT_EQ(Grid.Objects(C.Col1, C.Row1), 0) << C.Name;
+    EXPECT_EQ(Grid.Cells(0, 0), "x") << C.Name;
+  }
+}
+
 TEST(GridStore, PermutationsMustBePermutations) {
   TStringGrid Grid;
   for (std::vector<int> Bad : {std::vector<int>{1, 1}, std::vector<int>{0, 2}, {3, 5}}) {
