@@ -91,7 +91,9 @@ std::optional<std::vector<std::int32_t>>
 TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Text) const {
   std::vector<std::int32_t> Order(static_cast<std::size_t>(std::max(Count, 0)));
   std::iota(Order.begin(), Order.end(), 0);
-  if (FSortStart >= Count - 1) // nothing to sort
+  // Sort leaves fewer than two items alone, and a start past the last item
+  // is an empty range; a range of one item still has its key read.
+  if (Count <= 1 || FSortStart > Count - 1)
     return Order;
   if (FSortStart < 0) // a bound error, which the list's own sort reports
     return std::nullopt;

@@ -578,8 +578,10 @@ void WithRun(TKestList& List, int First, int Last, Body&& Sort, TKeys Keys = TKe
   }
 }
 
+// A range of one item is still sorted: the quicksort reads its pivot's key,
+// and a key that cannot be read fails there as in any longer range.
 bool ValidRange(const TKestList& List, int L, int R) {
-  if (L >= R)
+  if (L > R)
     return false;
   CheckRange(L, List.Count());
   CheckRange(R, List.Count());
@@ -674,7 +676,7 @@ void TKestList::SortZeroRunAsText() {
 
 void TKestList::OrderTiesByObject() {
   const int Last = Count() - 1;
-  if (!ValidRange(*this, FSortStart, Last))
+  if (!ValidRange(*this, FSortStart, Last) || FSortStart == Last) // one item has no ties
     return;
   WithRun(
       *this, FSortStart, Last,

@@ -536,7 +536,14 @@ TEST(KestListStableOrder, IsEmptyWhenAKeyCannotBeRead) {
   EXPECT_EQ(List->StableOrder(1, Unreadable), (std::vector<std::int32_t>{0}))
       << "a single text is not sorted, so its key is never read";
   List->SetSortStart(2);
-  EXPECT_EQ(List->StableOrder(3, Unreadable), (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_FALSE(List->StableOrder(3, Unreadable))
+      << "a range of one item still has its key read, as the quicksort reads its pivot";
+  List->SetSortStart(3);
+  EXPECT_EQ(List->StableOrder(3, Unreadable), (std::vector<std::int32_t>{0, 1, 2}))
+      << "a start past the last item is an empty range";
+  auto LastAlone = MakeList({"1", "2", "1e39"}, soNumeric);
+  LastAlone->SetSortStart(2);
+  EXPECT_THROW(LastAlone->Sort(), EOverflow) << "the list's own sort of one item";
   List->SetSortStart(-1);
   EXPECT_FALSE(List->StableOrder(3, [](int) { return std::string_view("1"); }))
       << "a negative start is the sort's bound error";
