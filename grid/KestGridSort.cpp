@@ -293,8 +293,12 @@ void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
 // A sort that failed half-way leaves SortIndex holding keys, not a
 // permutation; undoing would then shuffle the grid by a sort that never
 // happened, so there is nothing to take back until the next sort completes.
+// Likewise once RowCount or ColCount differ from the sort's: the permutation
+// would show one line twice and lose another.
 void TKestGrid::UndoSort() {
   if (FLastSortKind == skNone || !FSortIndexIsPermutation)
+    return;
+  if (RowCount() != FSortRowCount || ColCount() != FSortColCount)
     return;
   ApplyPermutation();
   FinishSort(FLastSortKind);
@@ -303,6 +307,8 @@ void TKestGrid::UndoSort() {
 void TKestGrid::FinishSort(TKestSortKind Kind) {
   FLastSortKind = Kind;
   FSortIndexIsPermutation = true;
+  FSortRowCount = RowCount();
+  FSortColCount = ColCount();
   if (FSortIndex->Count() >= BigSort)
     ReleaseFreeMemory();
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <random>
 
 namespace kest::test {
@@ -406,6 +408,236 @@ TEST(GridSortTakingPart, EveryShapeFollowsTheHandleFixedTable) {
       Grid.UndoSort();
       EXPECT_EQ(Texts(Grid), Numbers()) << T.Name << " undone, UseFixed " << int(Use);
     }
+}
+
+// --- lines whose cells were stored in any order --------------------------------
+
+// Row 0 written before row 1, then a column added: the cells of row 1 must
+// all survive its sort.
+TEST_F(GridSort, SortingARowWrittenAfterAnotherKeepsEveryCell) {
+  Grid.SetColCount(4);
+  Grid.SetFixedCols(0);
+  Grid.SetCells(0, 0, "x");
+  const char* Row1[] = {"b", "a", "d", "c"};
+  for (int C = 0; C < 4; ++C)
+    Grid.SetCells(C, 1, Row1[C]);
+  Grid.SetColCount(5);
+  Grid.SetKeyType(soStringCaseSensitive);
+  Grid.SortRow(1);
+  EXPECT_EQ(Texts(Grid)[1], (Strings{"", "a", "b", "c", "d"}));
+  Grid.UndoSort();
+  EXPECT_EQ(Texts(Grid)[1], (Strings{"b", "a", "d", "c", ""}));
+}
+
+TEST_F(GridSort, SortingAllRowsAfterInsertedColumnsLeavesFixedRowsAlone) {
+  const Table Filled = {{"a0", "a1", "a2", "a3", "a4", "a5"},
+                        {"b0", "b1", "b2", "b3", "b4", "b5"},
+                        {"c5", "c4", "c3", "c2", "c1", "c0"}};
+  Fill(Grid, Filled, 2, 0);
+  Grid.InsertCols(3, 2);
+  const Table Inserted = Texts(Grid);
+  Grid.SetKeyType(soStringCaseSensitive);
+  Grid.SortAllRows();
+  const Table Sorted = Texts(Grid);
+  EXPECT_EQ(Sorted[0], Inserted[0]);
+  EXPECT_EQ(Sorted[1], Inserted[1]);
+  EXPECT_EQ(Sorted[2], (Strings{"", "", "c0", "c1", "c2", "c3", "c4", "c5"}));
+  Grid.UndoSort();
+  EXPECT_EQ(Texts(Grid), Inserted);
+}
+
+// Small grids written cell by cell in random order, with counts raised
+// after writing and cells beyond the counts: every line sort must give the
+// std::sort of the line's texts, leave every other cell alone, and undo
+// must bring back every cell.
+TEST(GridSortStorage, EveryLineSortMatchesStdSortOfItsTexts) {
+  std::mt19937 Random(12);
+  auto Pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Random); };
+  const char* Shapes[] = {"SortRow",     "SortCol",          "SortAllRows",
+                          "SortAllCols", "SortCompleteRows", "SortCompleteColumns"};
+  for (int Trial = 0; Trial < 300; ++Trial) {
+    TKestGrid Grid;
+    Grid.SetFixedRows(0);
+    Grid.SetFixedCols(0);
+    Grid.SetUseFixed(hfYes);
+    Grid.SetKeyType(soStringCaseSensitive);
+    const int Cols = 1 + Pick(6);
+    const int Rows = 1 + Pick(6);
+    // Written in a random order over a rectangle one larger than the counts.
+    std::vector<std::pair<int, int>> Cells;
+    for (int R = 0; R <= Rows; ++R)
+      for (int C = 0; C <= Cols; ++C)
+        if (Pick(4) != 0)
+          Cells.push_back({C, R});
+    std::shuffle(Cells.begin(), Cells.end(), Random);
+    Grid.SetColCount(1 + Pick(Cols));
+    Grid.SetRowCount(1 + Pick(Rows));
+    for (auto [C, R] : Cells)
+      Grid.SetCells(C, R, std::string(1, static_cast<char>('a' + Pick(5))));
+    Grid.SetColCount(Cols);
+    Grid.SetRowCount(Rows);
+    Table Before(static_cast<std::size_t>(Rows + 1));
+    for (int R = 0; R <= Rows; ++R)
+      for (int C = 0; C <= Cols; ++C)
+        Before[R].push_back(Grid.Cells(C, R));
+
+    const int Shape = Pick(6);
+    const int Line = Pick(Shape == 1 || Shape == 4 ? Cols : Rows);
+    switch (Shape) {
+    case 0:
+      Grid.SortRow(Line);
+      break;
+    case 1:
+      Grid.SortCol(Line);
+      break;
+    case 2:
+      Grid.SortAllRows();
+      break;
+    case 3:
+      Grid.SortAllCols();
+      break;
+    case 4:
+      Grid.SortCompleteRows(Line);
+      break;
+    default:
+      Grid.SortCompleteColumns(Line);
+      break;
+    }
+    Table Expected = Before;
+    auto SortRowOf = [&](int R) { std::sort(Expected[R].begin(), Expected[R].begin() + Cols); };
+    auto SortColOf = [&](int C) {
+      Strings Texts;
+      for (int R = 0; R < Rows; ++R)
+        Texts.push_back(Expected[R][C]);
+      std::sort(Texts.begin(), Texts.end());
+      for (int R = 0; R < Rows; ++R)
+        Expected[R][C] = Texts[R];
+    };
+    if (Shape == 0)
+      SortRowOf(Line);
+    if (Shape == 1)
+      SortColOf(Line);
+    for (int K = 0; Shape == 2 && K < Rows; ++K)
+      SortRowOf(K);
+    for (int K = 0; Shape == 3 && K < Cols; ++K)
+      SortColOf(K);
+    // Complete lines: a stable sort of the lines by their key cell, within
+    // the counts; cells beyond the other count stay.
+    if (Shape == 4)
+      std::stable_sort(Expected.begin(), Expected.begin() + Rows,
+                       [&](const Strings& A, const Strings& B) { return A[Line] < B[Line]; });
+    if (Shape == 4)
+      for (int R = 0; R < Rows; ++R)
+        Expected[R][Cols] = Before[R][Cols];
+    if (Shape == 5) {
+      std::vector<int> Order(static_cast<std::size_t>(Cols));
+      std::iota(Order.begin(), Order.end(), 0);
+      std::stable_sort(Order.begin(), Order.end(),
+                       [&](int A, int B) { return Before[Line][A] < Before[Line][B]; });
+      for (int R = 0; R < Rows; ++R)
+        for (int C = 0; C < Cols; ++C)
+          Expected[R][C] = Before[R][Order[C]];
+    }
+    Table After(static_cast<std::size_t>(Rows + 1));
+    for (int R = 0; R <= Rows; ++R)
+      for (int C = 0; C <= Cols; ++C)
+        After[R].push_back(Grid.Cells(C, R));
+    ASSERT_EQ(After, Expected) << "trial " << Trial << ": " << Shapes[Shape] << " on a " << Cols
+                               << " x " << Rows << " grid";
+    Grid.UndoSort();
+    Table Undone(static_cast<std::size_t>(Rows + 1));
+    for (int R = 0; R <= Rows; ++R)
+      for (int C = 0; C <= Cols; ++C)
+        Undone[R].push_back(Grid.Cells(C, R));
+    ASSERT_EQ(Undone, Before) << "trial " << Trial << ": " << Shapes[Shape] << " undone";
+  }
+}
+
+// --- one item left to sort -----------------------------------------------------
+
+// The list's quicksort reads the pivot's key even of a range of one item,
+// so a key that cannot be read fails there too, in every shape.
+TEST(GridSortOneItem, AnUnreadableKeyFailsEvenWhenOneItemIsSorted) {
+  SetUserLocale("de_DE");
+  struct Shape {
+    const char* Name;
+    std::function<void(TKestGrid&)> Sort;
+    bool ReadsTheGridsDateFormat;
+  };
+  const Shape Shapes[] = {
+      {"SortCompleteRows", [](TKestGrid& G) { G.SortCompleteRows(1); }, true},
+      {"SortCompleteColumns", [](TKestGrid& G) { G.SortCompleteColumns(1); }, true},
+      {"SortRow", [](TKestGrid& G) { G.SortRow(1); }, true},
+      {"SortCol", [](TKestGrid& G) { G.SortCol(1); }, true},
+      {"SortAllRows", [](TKestGrid& G) { G.SortAllRows(); }, false},
+      {"SortAllCols", [](TKestGrid& G) { G.SortAllCols(); }, false},
+  };
+  struct Key {
+    const char* Name;
+    TKestSortType Type;
+    const char* Text;
+    std::string Message;
+  };
+  const Key Keys[] = {
+      {"date without AM or PM", soDate, "12:30",
+       "\"12:30\" AM or PM expected. DateTimeFormat=hh:mm AMPM"},
+      {"overflowing number", soNumeric, "1e39", msg::FloatOverflow},
+  };
+  for (const Shape& S : Shapes)
+    for (const Key& K : Keys) {
+      if (K.Type == soDate && !S.ReadsTheGridsDateFormat)
+        continue;
+      TKestGrid Grid;
+      Grid.SetRowCount(2);
+      Grid.SetColCount(2);
+      Grid.SetCells(1, 1, K.Text);
+      Grid.SetKeyType(K.Type);
+      Grid.SetDateTimeFormat("hh:mm AMPM");
+      std::string Raised = "nothing";
+      try {
+        S.Sort(Grid);
+      } catch (const Exception& E) {
+        Raised = E.Message();
+        EXPECT_EQ(K.Type == soDate, dynamic_cast<const E_Format_Invalid*>(&E) != nullptr);
+        EXPECT_EQ(K.Type == soNumeric, dynamic_cast<const EOverflow*>(&E) != nullptr);
+      }
+      EXPECT_EQ(Raised, K.Message) << S.Name << ", key: " << K.Name;
+      EXPECT_EQ(Grid.LastSortKind(), skNone) << S.Name << ", key: " << K.Name;
+    }
+}
+
+// --- UndoSort after the shape changed ---------------------------------------------
+
+TEST_F(GridSort, UndoDoesNothingOnceTheCountsChangedSinceTheSort) {
+  struct Change {
+    const char* Name;
+    std::function<void(TKestGrid&)> Apply;
+    bool Undoes;
+  };
+  const Change Changes[] = {
+      {"rows deleted", [](TKestGrid& G) { G.DeleteRows(1, 3); }, false},
+      {"a row appended", [](TKestGrid& G) { G.SetRowCount(G.RowCount() + 1); }, false},
+      {"a column inserted", [](TKestGrid& G) { G.InsertCols(1, 1); }, false},
+      {"the counts changed and changed back",
+       [](TKestGrid& G) {
+         G.SetRowCount(2);
+         G.SetRowCount(5);
+       },
+       true},
+      {"a cell edited", [](TKestGrid& G) { G.SetCells(2, 2, "9"); }, true},
+  };
+  for (const Change& C : Changes) {
+    Fill(Grid, Labelled, 1, 1);
+    Grid.SetKeyType(soNumeric);
+    Grid.SortCompleteRows(2);
+    C.Apply(Grid);
+    const Table Changed = Texts(Grid);
+    Grid.UndoSort();
+    if (C.Undoes)
+      EXPECT_NE(Texts(Grid), Changed) << C.Name;
+    else
+      EXPECT_EQ(Texts(Grid), Changed) << C.Name;
+  }
 }
 
 } // namespace
