@@ -4,12 +4,21 @@
 //   grid_bench [file] [runs]
 //
 // Without a file it generates one in the temporary folder. Every figure is
-// the median of the runs. The output ends with three lines:
+// the median of the runs. Before its last three lines it prints how the
+// user's side compares with the bulk operations:
+//   click-sort vs SortCompleteRows C   a header click-sort / the same sort
+//   mark+copy vs save R                marking every row by a click and a
+//                                      Shift-click, then Ctrl+C / SaveToFile
+//   paste vs load P                    Ctrl+V of that text at the cursor /
+//                                      LoadFromFile
+// and how many cells a repaint after each of them drew. The output ends
+// with three lines:
 //   ratio vs sort R          (our load + numeric sort + save) / GNU sort
 //   memory per file byte M   peak resident memory / file size
 //   worst sort ratio S       the largest sort time / its reference
 #include "KestGrid.h"
 #include "benchtiming.h"
+#include "clipboard.h"
 #include "collate.h"
 
 #include <algorithm>
@@ -190,6 +199,89 @@ void MeasureGrid(const fs::path& File, const fs::path& SavedFile, Figures& F) {
   F.Save.push_back(Seconds([&] { Grid.SaveToFile(SavedFile.string(), "\t"); }));
 }
 
+// --- the user's side: clicks, marks and the clipboard ----------------------------
+
+// Counts the cells a repaint fills.
+class TCountingCanvas : public TCanvas {
+public:
+  int Filled = 0;
+  void FillRect(const TRect&) override { ++Filled; }
+};
+
+struct UserFigures {
+  std::vector<double> DirectSort, ClickSort, MarkCopy, Save, Paste, Load;
+  int MostCellsPainted = 0;
+  int ShownCells = 0;
+};
+
+// A left press and release in the middle of a shown cell.
+void Press(TKestGrid& Grid, int Col, int Row, TShiftState Shift) {
+  const TRect Cell = Grid.CellRect(Col, Row);
+  const int X = (Cell.Left + Cell.Right) / 2;
+  const int Y = (Cell.Top + Cell.Bottom) / 2;
+  Grid.MouseDown(mbLeft, Shift | ssLeft, X, Y);
+  Grid.MouseUp(mbLeft, Shift, X, Y);
+}
+
+// A repaint of the screen after an operation; remembers the most cells any
+// repaint drew.
+void Repaint(TKestGrid& Grid, UserFigures& F) {
+  TCountingCanvas Counter;
+  Grid.SetCanvas(&Counter);
+  Grid.PaintGrid();
+  Grid.SetCanvas(nullptr);
+  F.MostCellsPainted = std::max(F.MostCellsPainted, Counter.Filled);
+}
+
+void MeasureUserSide(const fs::path& File, const fs::path& SavedFile, UserFigures& F) {
+  TKestGrid Grid;
+  PrepareGrid(Grid);
+  Grid.SetClientSize(1280, 800);
+  Grid.LoadFromFile(File.string(), "\t");
+  // The first line is the header that a click sorts by.
+  Grid.SetFixedRows(1);
+  Grid.SetKeyType(soNumeric);
+  Grid.SetClickSortCols(true);
+  const int KeyCol = Sorts[0].Col;
+  F.DirectSort.push_back(Seconds([&] { Grid.SortCompleteRows(KeyCol); }));
+  Grid.UndoSort();
+  F.ClickSort.push_back(Seconds([&] { Press(Grid, KeyCol, 0, 0); }));
+  Repaint(Grid, F);
+  Grid.UndoSort();
+
+  // Every row marked: a click on the first data row, a Shift-click on the
+  // last one, then Ctrl+C.
+  Grid.SetSelectMethod(smCompleteRows);
+  Grid.SetEnableClipboardShortcuts(true);
+  F.MarkCopy.push_back(Seconds([&] {
+    Press(Grid, 1, Grid.FixedRows(), 0);
+    Grid.SetTopRow(Grid.RowCount() - 1);
+    Press(Grid, 1, Grid.RowCount() - 1, ssShift);
+    char CtrlC = 3;
+    Grid.KeyPress(CtrlC);
+  }));
+  Repaint(Grid, F);
+  F.Save.push_back(Seconds([&] { Grid.SaveToFile(SavedFile.string(), "\t"); }));
+
+  TKestGrid Pasted;
+  PrepareGrid(Pasted);
+  Pasted.SetClientSize(1280, 800);
+  Pasted.SetEnableClipboardShortcuts(true);
+  Pasted.SetPasteToCursor(true);
+  F.Paste.push_back(Seconds([&] {
+    char CtrlV = 22;
+    Pasted.KeyPress(CtrlV);
+  }));
+  Repaint(Pasted, F);
+  F.ShownCells = (Pasted.VisibleColCount() + 1) * (Pasted.VisibleRowCount() + 1);
+  if (Pasted.RowCount() < Grid.RowCount())
+    std::printf("paste gave %d rows, not %d\n", Pasted.RowCount(), Grid.RowCount());
+  TKestGrid Loaded;
+  PrepareGrid(Loaded);
+  F.Load.push_back(Seconds([&] { Loaded.LoadFromFile(File.string(), "\t"); }));
+  Clipboard().SetText({});
+}
+
 double GnuSort(const fs::path& File, const fs::path& Sorted) {
   std::string Command = "LC_ALL=C sort -s -t\"$(printf '\\t')\" -k3,3n '" + File.string() +
                         "' > '" + Sorted.string() + "'";
@@ -242,6 +334,18 @@ int main(int argc, char** argv) {
   std::printf("%-28s %10.3f\n", "SaveToFile", Median(F.Save));
   std::printf("%-28s %10.1f MB\n", "peak resident memory", Peak / 1e6);
 
+  UserFigures User;
+  for (int Run = 0; Run < Runs; ++Run)
+    MeasureUserSide(File, Folder / "saved.tsv", User);
+  std::printf("%-28s %10.3f   SortCompleteRows %.3f\n", "header click-sort", Median(User.ClickSort),
+              Median(User.DirectSort));
+  std::printf("%-28s %10.3f   SaveToFile %.3f\n", "mark every row + copy", Median(User.MarkCopy),
+              Median(User.Save));
+  std::printf("%-28s %10.3f   LoadFromFile %.3f\n", "paste at the cursor", Median(User.Paste),
+              Median(User.Load));
+  std::printf("cells drawn by a repaint after these: at most %d (%d cells shown)\n",
+              User.MostCellsPainted, User.ShownCells);
+
   std::vector<double> SortTimes;
   for (int Run = 0; Run < Runs; ++Run)
     SortTimes.push_back(GnuSort(File, Folder / "gnu_sorted.tsv"));
@@ -249,6 +353,10 @@ int main(int argc, char** argv) {
   const double Ours = Median(F.Load) + Median(F.Sort[0]) + Median(F.Save);
   std::printf("%-28s %10.3f\n", "GNU sort -s -k3,3n", Gnu);
   std::printf("%-28s %10.3f\n", "load + numeric sort + save", Ours);
+  std::printf("click-sort vs SortCompleteRows %.2f\n",
+              Median(User.ClickSort) / Median(User.DirectSort));
+  std::printf("mark+copy vs save %.2f\n", Median(User.MarkCopy) / Median(User.Save));
+  std::printf("paste vs load %.2f\n", Median(User.Paste) / Median(User.Load));
   std::printf("ratio vs sort %.2f\n", Ours / Gnu);
   std::printf("memory per file byte %.2f\n", Peak / FileBytes);
   std::printf("worst sort ratio %.2f\n", WorstSortRatio);
