@@ -157,6 +157,23 @@ TEST_F(ClickSort, AnEdgePressSortsAtTheReleaseAnyOtherAtThePress) {
        0,
        false,
        {{"K0", "K1", "K2"}, {"c", "x", "1"}, {"b", "y", "2"}, {"a", "z", "3"}}},
+      // The move onto row 1 passes cell (0, 1) on the way: one click only.
+      {"column 0 in the second of two fixed rows",
+       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
+       2,
+       0,
+       0,
+       1,
+       true,
+       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"a", "z", "3"}, {"b", "y", "2"}, {"c", "x", "1"}}},
+      {"column 2 in the second of two fixed rows",
+       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
+       2,
+       0,
+       2,
+       1,
+       false,
+       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"c", "x", "1"}, {"b", "y", "2"}, {"a", "z", "3"}}},
       {"row 0 without fixed rows",
        {{"R0", "b", "c", "a"}, {"R1", "1", "2", "3"}},
        0,
@@ -167,25 +184,28 @@ TEST_F(ClickSort, AnEdgePressSortsAtTheReleaseAnyOtherAtThePress) {
        {{"R0", "a", "b", "c"}, {"R1", "3", "1", "2"}}},
   };
   for (const TCase& Case : Cases) {
-    Fill(Grid, Case.Data, Case.FixedRows, Case.FixedCols);
-    Grid.SetClickSortCols(Case.FixedRows > 0);
-    Grid.SetClickSortRows(Case.FixedCols > 0);
-    ColClicks.clear();
-    RowClicks.clear();
+    TKestGrid Pressed; // directions of its own
+    Pressed.SetClientSize(400, 300);
+    Fill(Pressed, Case.Data, Case.FixedRows, Case.FixedCols);
+    Pressed.SetClickSortCols(Case.FixedRows > 0);
+    Pressed.SetClickSortRows(Case.FixedCols > 0);
+    std::vector<std::pair<TObject*, int>> Events;
+    auto Record = [&](TObject* Sender, int Line) { Events.emplace_back(Sender, Line); };
+    Pressed.SetOnFixedColClick(Record);
+    Pressed.SetOnFixedRowClick(Record);
 
-    Press(Grid, Case.Col, Case.Row);
-    const std::size_t AtPress = ColClicks.size() + RowClicks.size();
-    EXPECT_EQ(Texts(Grid) == Case.Data, Case.AtRelease) << Case.Name;
-    EXPECT_EQ(Grid.HeaderDownOnEdge(), Case.AtRelease) << Case.Name;
-    Release(Grid, Case.Col, Case.Row);
+    Press(Pressed, Case.Col, Case.Row);
+    const std::size_t AtPress = Events.size();
+    EXPECT_EQ(Texts(Pressed) == Case.Data, Case.AtRelease) << Case.Name;
+    EXPECT_EQ(Pressed.HeaderDownOnEdge(), Case.AtRelease) << Case.Name;
+    Release(Pressed, Case.Col, Case.Row);
 
     EXPECT_EQ(AtPress, Case.AtRelease ? 0u : 1u) << Case.Name;
-    EXPECT_EQ(Texts(Grid), Case.Want) << Case.Name;
-    const auto& Events = Case.FixedRows > 0 ? ColClicks : RowClicks;
+    EXPECT_EQ(Texts(Pressed), Case.Want) << Case.Name;
     const int Line = Case.FixedRows > 0 ? Case.Col : Case.Row;
     EXPECT_EQ(Events, (std::vector<std::pair<TObject*, int>>{{nullptr, Line}})) << Case.Name;
-    EXPECT_EQ(Grid.Col(), Case.FixedCols) << Case.Name;
-    EXPECT_EQ(Grid.Row(), Case.FixedRows) << Case.Name;
+    EXPECT_EQ(Pressed.Col(), Case.FixedCols) << Case.Name;
+    EXPECT_EQ(Pressed.Row(), Case.FixedRows) << Case.Name;
   }
 }
 
