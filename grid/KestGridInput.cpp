@@ -89,9 +89,17 @@ void TKestGrid::MarksFollowPress(TShiftState Shift) {
 
 void TKestGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   // A press on column 0 or row 0 of a grid without fixed lines in that
-  // direction sorts only now (see HeaderPress).
+  // direction sorts only now (see HeaderPress). Should that sort fail, the
+  // press still ends here: left in progress, it would turn every later move
+  // of the current cell into another header click.
   if (FHeaderClick && (FClickSortCols || FClickSortRows) && FHeaderDownOnEdge) {
-    DispatchHeaderClick();
+    try {
+      DispatchHeaderClick();
+    } catch (...) {
+      FHeaderClick = false;
+      FMouseState = 0;
+      throw;
+    }
     FHeaderClick = false;
     FMouseState = 0;
     TStringGrid::MouseUp(Button, Shift, X, Y);

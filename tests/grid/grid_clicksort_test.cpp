@@ -316,5 +316,29 @@ TEST_F(ClickSort, AFailedHeaderPressLeavesTheGridWithItsHeaderLines) {
   }
 }
 
+// Left in progress, the press would make every later move of the current
+// cell another header click.
+TEST_F(ClickSort, AnEdgeSortThatFailsAtTheReleaseStillEndsThePress) {
+  Fill(Grid, {{"K0", "K1"}, {"x", "1"}, {"x", "2"}}, 1, 0);
+  Grid.SetClickSortCols(true);
+  Grid.SetKeyType(soDate);
+  Grid.SetDateTimeFormat("hh:mm AMPM");
+  Press(Grid, 0, 0);
+  std::string Message = "no error";
+  try {
+    Release(Grid, 0, 0);
+  } catch (const Exception& E) {
+    Message = E.Message();
+  }
+  EXPECT_EQ(Message, "\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM");
+  EXPECT_FALSE(Grid.HeaderClick());
+  EXPECT_EQ(Grid.MouseState(), 0);
+
+  ColClicks.clear();
+  Key(Grid, VK_DOWN);
+  EXPECT_TRUE(ColClicks.empty());
+  EXPECT_EQ(Clicks, 1);
+}
+
 } // namespace
 } // namespace kest::test
