@@ -221,6 +221,12 @@ public:
   TRect CellRect(int ACol, int ARow) const;
   // The cell under a client point; -1 on an axis where no cell is there.
   TGridCoord MouseCoord(int X, int Y) const;
+  // Whether a left press at (X, Y) grabs a line border and sizes that line:
+  // with goColSizing a column border inside the fixed rows, else with
+  // goRowSizing a row border inside the fixed columns. A border is a band
+  // of 7 pixels around the line's end (the grid line itself when wider);
+  // the client edge counts as the border of the line it cuts.
+  bool IsSizingPress(int X, int Y) const;
   // Extent of the grid lines after each column (row): GridLineWidth when
   // either line option of that axis is on, else 0.
   int VertLineWidth() const;
@@ -288,12 +294,16 @@ protected:
   void InvalidateCell(int ACol, int ARow);
   void InvalidateGrid();
   void MetricsChanged();
+  // Cheap tests before painting or repainting: O(1). A cell that passes
+  // may still have an empty CellRect (a line of extent 0, or fixed lines
+  // beyond the client edge); one that fails is surely not shown.
+  bool IsShown(int ACol, int ARow) const;
+  bool IsRowShown(int ARow) const;
 
 private:
   static void CheckCellIndex(int ACol, int ARow);
   void ClampScrollPosition();
   void UpdateShownRange();
-  bool IsShown(int ACol, int ARow) const;
   // Geometry along one axis, shared by columns and rows.
   struct TAxis;
   TAxis ColAxis() const;
@@ -301,6 +311,12 @@ private:
   // The line whose trailing border lies under Pos (a band of 7 pixels, or
   // the grid line itself when wider), -1 when none; shown lines only.
   int SizingLineAt(bool Columns, int Pos) const;
+  // The line a left press at (X, Y) would size; Line -1 when none.
+  struct TSizingHit {
+    bool Columns = false;
+    int Line = -1;
+  };
+  TSizingHit SizingHitAt(int X, int Y) const;
   // Pixel extent of the fixed lines of an axis, and where a line starts
   // (-1 when not shown).
   int FixedExtent(bool Columns) const;

@@ -55,23 +55,32 @@ void TStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
 }
 
 // Column borders are grabbed within the fixed rows, row borders within the
-// fixed columns, as the headers are where a user looks for them.
-bool TStringGrid::StartSizing(int X, int Y) {
+// fixed columns, as the headers are where a user looks for them. Right of
+// the fixed columns only column borders count.
+TStringGrid::TSizingHit TStringGrid::SizingHitAt(int X, int Y) const {
   int FixedWidth = FixedExtent(true);
   int FixedHeight = FixedExtent(false);
-  if ((FOptions & goColSizing) && X > FixedWidth && Y < FixedHeight) {
-    FSizingCol = SizingLineAt(true, X);
-    if (FSizingCol >= 0)
-      FSizingOrigin = LineStart(true, FSizingCol);
-    return FSizingCol >= 0;
+  if ((FOptions & goColSizing) && X > FixedWidth) {
+    if (Y >= FixedHeight)
+      return {};
+    return {true, SizingLineAt(true, X)};
   }
-  if ((FOptions & goRowSizing) && Y > FixedHeight && X < FixedWidth) {
-    FSizingRow = SizingLineAt(false, Y);
-    if (FSizingRow >= 0)
-      FSizingOrigin = LineStart(false, FSizingRow);
-    return FSizingRow >= 0;
-  }
-  return false;
+  if ((FOptions & goRowSizing) && Y > FixedHeight && X < FixedWidth)
+    return {false, SizingLineAt(false, Y)};
+  return {};
+}
+
+bool TStringGrid::IsSizingPress(int X, int Y) const {
+  return SizingHitAt(X, Y).Line >= 0;
+}
+
+bool TStringGrid::StartSizing(int X, int Y) {
+  TSizingHit Hit = SizingHitAt(X, Y);
+  if (Hit.Line < 0)
+    return false;
+  (Hit.Columns ? FSizingCol : FSizingRow) = Hit.Line;
+  FSizingOrigin = LineStart(Hit.Columns, Hit.Line);
+  return true;
 }
 
 void TStringGrid::Click() {

@@ -487,6 +487,25 @@ TEST(GridMouse, DraggingAHeaderBorderSizesTheLineWithTheSizingOption) {
   }
 }
 
+// Column 4 runs from pixel 260 to 324 and is cut by the client edge at 320:
+// the edge is its border, grabbed from 3 pixels before it.
+TEST(GridMouse, TheClientEdgeIsTheBorderOfTheLineItCuts) {
+  struct TCase {
+    int X;
+    bool Sizes;
+  };
+  for (const TCase& Case : {TCase{316, false}, TCase{317, true}, TCase{320, true}}) {
+    TStringGrid Grid;
+    Grid.SetOptions(Grid.Options() | goColSizing);
+    ASSERT_EQ(Grid.ClientWidth(), 320);
+    EXPECT_EQ(Grid.IsSizingPress(Case.X, 10), Case.Sizes) << "x " << Case.X;
+    Grid.MouseDown(mbLeft, ssLeft, Case.X, 10);
+    Grid.MouseMove(ssLeft, 300, 10);
+    Grid.MouseUp(mbLeft, 0, 300, 10);
+    EXPECT_EQ(Grid.ColWidths(4), Case.Sizes ? 40 : 64) << "x " << Case.X;
+  }
+}
+
 // --- painting -------------------------------------------------------------------------------
 
 class TStateRecordingGrid : public TStringGrid {
