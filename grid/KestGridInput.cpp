@@ -57,8 +57,12 @@ void TKestGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
   if (!FFreezeSelection)
     MarksFollowPress(Shift);
   FMouseState = 1;
-  const bool OnRowHeader = FClickSortRows && Cell.X >= 0 && Cell.X < FixedCols();
-  const bool OnColHeader = FClickSortCols && Cell.Y >= 0 && Cell.Y < FixedRows();
+  // A header press needs a cell under the point: a press on the empty room
+  // beside the last column (below the last row) of a header line has no
+  // cell to make current and goes to the base grid, which ignores it.
+  const bool OnCell = Cell.X >= 0 && Cell.Y >= 0;
+  const bool OnRowHeader = FClickSortRows && OnCell && Cell.X < FixedCols();
+  const bool OnColHeader = FClickSortCols && OnCell && Cell.Y < FixedRows();
   if (OnRowHeader || OnColHeader) {
     HeaderPress(Cell.X, Cell.Y);
     return;

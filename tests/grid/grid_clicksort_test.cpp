@@ -285,9 +285,6 @@ TEST_F(ClickSort, AFailedHeaderPressLeavesTheGridWithItsHeaderLines) {
   } const Cases[] = {
       {"a date key that cannot be read", Centre(Grid, 3, 0).X, Centre(Grid, 3, 0).Y,
        "\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM"},
-      // Columns end at 260; the base grid has no column to make current.
-      {"a press in the header row right of the last column", 300, 10,
-       "Gitterindex außerhalb des zulässigen Bereichs"},
   };
   Grid.SetClickSortCols(true);
   Grid.SetKeyType(soDate);
@@ -313,6 +310,31 @@ TEST_F(ClickSort, AFailedHeaderPressLeavesTheGridWithItsHeaderLines) {
     Grid.MouseUp(mbLeft, 0, Case.X, Case.Y);
     EXPECT_FALSE(Grid.HeaderClick()) << Case.Name;
     EXPECT_EQ(Grid.MouseState(), 0) << Case.Name;
+  }
+}
+
+// Columns end at 260 and rows at 100: room beside a header line has no cell
+// to sort by, and a press there is an ordinary press on nothing.
+TEST_F(ClickSort, APressBesideTheLastHeaderCellIsNoHeaderPress) {
+  const struct {
+    const char* Name;
+    int X, Y;
+  } Cases[] = {{"header row, right of the last column", 300, 10},
+               {"header column, below the last row", 10, 200}};
+  Grid.SetClickSortCols(true);
+  Grid.SetClickSortRows(true);
+  const Table Before = Texts(Grid);
+  int Events = 0;
+  Grid.SetOnFixedColClick([&](TObject*, int) { ++Events; });
+  Grid.SetOnFixedRowClick([&](TObject*, int) { ++Events; });
+  for (const auto& Case : Cases) {
+    Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
+    EXPECT_FALSE(Grid.HeaderClick()) << Case.Name;
+    Grid.MouseUp(mbLeft, 0, Case.X, Case.Y);
+    EXPECT_EQ(Events, 0) << Case.Name;
+    EXPECT_EQ(Texts(Grid), Before) << Case.Name;
+    EXPECT_EQ(Grid.FixedRows(), 1) << Case.Name;
+    EXPECT_EQ(Grid.FixedCols(), 1) << Case.Name;
   }
 }
 
