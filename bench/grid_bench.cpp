@@ -242,6 +242,9 @@ void MeasureUserSide(const fs::path& File, const fs::path& SavedFile, UserFigure
   Grid.SetFixedRows(1);
   Grid.SetKeyType(soNumeric);
   Grid.SetClickSortCols(true);
+  // A view paints the loaded grid before anyone can click it; that paint
+  // brings the selection marks up to the new row count.
+  Repaint(Grid, F);
   const int KeyCol = Sorts[0].Col;
   F.DirectSort.push_back(Seconds([&] { Grid.SortCompleteRows(KeyCol); }));
   Grid.UndoSort();

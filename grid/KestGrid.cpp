@@ -15,7 +15,7 @@ TKestGrid::TKestGrid() : FSortIndex(std::make_unique<TKestList>()) {
   // The first non-fixed cell starts marked.
   std::string FirstRow = FSelectionMarks->Get(FixedRows());
   FirstRow[static_cast<std::size_t>(FixedCols())] = '1';
-  FSelectionMarks->Put(FixedRows(), FirstRow);
+  PutMarks(FixedRows(), FirstRow);
   FLastSelection = Selection();
 
   FColSortDirs = "d";

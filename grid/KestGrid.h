@@ -26,6 +26,7 @@
 #include "kestlist.h"
 #include "sysutils.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -227,7 +228,13 @@ public:
   bool SearchActive() const { return FSearchActive; }
   const std::string& SearchText() const { return FSearchText; }
   const TStringList& SelectionMarks() const { return *FSelectionMarks; }
-  TStringList& SelectionMarks() { return *FSelectionMarks; }
+  // For callers that write mark strings themselves: any row may then hold
+  // marks.
+  TStringList& SelectionMarks() {
+    FMarkedFirst = 0;
+    FMarkedLast = INT_MAX;
+    return *FSelectionMarks;
+  }
   bool HeaderClick() const { return FHeaderClick; }
   void SetHeaderClick(bool Value) { FHeaderClick = Value; }
 
@@ -275,6 +282,10 @@ private:
   void PaintRowDirect(int ARow, TCellColours Fixed, TCellColours Other,
                       const std::string* Marks = nullptr);
   void SetMarkRange(int Top, int Bottom, int Left, int Right, bool Value);
+  // Stores a row's mark string and widens the range of rows that may hold
+  // marks; ForgetMarkedRows empties that range once every row is blank.
+  void PutMarks(int ARow, const std::string& Marks);
+  void ForgetMarkedRows();
   // Input helpers (KestGridInput.cpp).
   void MarksFollowPress(TShiftState Shift);
   void MarksFollowRelease(TShiftState Shift);
@@ -331,6 +342,9 @@ private:
   TonDrawCell FOnDrawCell;
   TKestSelectMethod FSelectMethod = smRange;
   std::unique_ptr<TStringList> FSelectionMarks;
+  // Rows outside FMarkedFirst..FMarkedLast hold blank mark strings.
+  int FMarkedFirst = INT_MAX;
+  int FMarkedLast = -1;
   std::string FBlankMarks;
   std::string FFullMarks;
   TGridRect FLastSelection;

@@ -10,6 +10,9 @@
 // is shown, so marking a million rows costs the mark strings, not pixels.
 #include "KestGrid.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace kest {
 
 namespace {
@@ -37,6 +40,8 @@ void TKestGrid::FitSelectionMarks() {
   TStringList& Marks = *FSelectionMarks;
   if (FBlankMarks.size() != Width(ColCount()))
     BuildMarkStrings();
+  if (Marks.Count() < RowCount())
+    Marks.SetCapacity(RowCount());
   while (Marks.Count() < RowCount())
     Marks.Add(FBlankMarks);
   while (Marks.Count() > RowCount())
@@ -50,6 +55,17 @@ void TKestGrid::FitSelectionMarks() {
     Row.resize(Width(ColCount()), '0');
     Marks.Put(R, Row);
   }
+}
+
+void TKestGrid::PutMarks(int ARow, const std::string& Marks) {
+  FSelectionMarks->Put(ARow, Marks);
+  FMarkedFirst = std::min(FMarkedFirst, ARow);
+  FMarkedLast = std::max(FMarkedLast, ARow);
+}
+
+void TKestGrid::ForgetMarkedRows() {
+  FMarkedFirst = INT_MAX;
+  FMarkedLast = -1;
 }
 
 bool TKestGrid::IsCellMarked(int ACol, int ARow) {
@@ -99,17 +115,21 @@ constexpr TColor UnmarkedText = clWindowText;
 
 } // namespace
 
+// Only the rows that may hold marks are looked at, so a click that clears
+// a few marks costs nothing per row of a big grid.
 void TKestGrid::ClearSelectionMarks() {
   FitSelectionMarks();
   BuildMarkStrings();
   TStringList& Marks = *FSelectionMarks;
-  for (int R = 0; R < RowCount(); ++R) {
+  const int Last = std::min(FMarkedLast, RowCount() - 1);
+  for (int R = std::max(FMarkedFirst, 0); R <= Last; ++R) {
     const std::string& Row = Marks.Text(R);
     if (Row == FBlankMarks)
       continue;
     PaintRowDirect(R, {UnmarkedFixedBrush, UnmarkedFixedText}, {UnmarkedBrush, UnmarkedText}, &Row);
     Marks.Put(R, FBlankMarks);
   }
+  ForgetMarkedRows();
 }
 
 void TKestGrid::MarkSelectionRect() {
@@ -122,7 +142,7 @@ void TKestGrid::MarkSelectionRect() {
       Row[Width(C)] = '1';
       PaintCellDirect(C, R, clHighlight, clHighlightText, false);
     }
-    Marks.Put(R, Row);
+    PutMarks(R, Row);
   }
 }
 
@@ -141,7 +161,7 @@ void TKestGrid::SetCellMark(int ACol, int ARow, bool Value) {
   }
   std::string Row = FSelectionMarks->Get(ARow);
   Row[Width(ACol)] = Value ? '1' : '0';
-  FSelectionMarks->Put(ARow, Row);
+  PutMarks(ARow, Row);
   if (!IsShown(ACol, ARow))
     return;
   const TRect Rect = CellRect(ACol, ARow);
@@ -155,7 +175,7 @@ void TKestGrid::MarkRow(int ARow) {
     return;
   const TCellColours Marked{FSelectionColor, FSelectionTextColor};
   PaintRowDirect(ARow, Marked, Marked);
-  FSelectionMarks->Put(ARow, FFullMarks);
+  PutMarks(ARow, FFullMarks);
 }
 
 // A row can lie beyond RowCount: LastSelection may still name rows that a
@@ -221,8 +241,10 @@ void TKestGrid::SetSelectMethod(TKestSelectMethod Value) {
     return;
   BuildMarkStrings();
   FSelectionMarks->Clear();
+  FSelectionMarks->SetCapacity(RowCount());
   for (int R = 0; R < RowCount(); ++R)
     FSelectionMarks->Add(FBlankMarks);
+  ForgetMarkedRows();
   FSelectMethod = Value;
   if (Value == smCompleteRows)
     MarkRowsOf(Selection());

@@ -111,6 +111,12 @@ void TStringList::PutObject(int Index, std::intptr_t AObject) {
   Changed();
 }
 
+// Never below the count, as the items must stay.
+void TStringList::SetCapacity(int Value) {
+  if (Value > Count())
+    FItems.reserve(static_cast<std::size_t>(Value));
+}
+
 int TStringList::Add(const std::string& S) {
   FItems.push_back({S, 0});
   Changed();

@@ -81,6 +81,9 @@ public:
 
   // Direct access for callers that only read.
   const std::string& Text(int Index) const;
+  // Room for this many items, so that adding them one by one moves none.
+  int Capacity() const { return static_cast<int>(FItems.capacity()); }
+  void SetCapacity(int Value);
 
   TNotifyEvent OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent Event) { FOnChange = std::move(Event); }

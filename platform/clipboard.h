@@ -12,7 +12,8 @@ public:
   virtual ~TClipboard() = default;
   virtual bool HasText() const = 0;
   virtual std::string Text() const = 0;
-  virtual void SetText(const std::string& Text) = 0;
+  // Takes the text over: a big copy moves in rather than being copied.
+  virtual void SetText(std::string Text) = 0;
 };
 
 // The current clipboard; the in-memory one until SetClipboard installs another.

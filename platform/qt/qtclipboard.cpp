@@ -17,7 +17,7 @@ std::string TQtClipboard::Text() const {
   return FromQString(QGuiApplication::clipboard()->text());
 }
 
-void TQtClipboard::SetText(const std::string& Text) {
+void TQtClipboard::SetText(std::string Text) {
   QGuiApplication::clipboard()->setText(ToQString(Text));
 }
 

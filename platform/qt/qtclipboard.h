@@ -11,7 +11,7 @@ class TQtClipboard : public TClipboard {
 public:
   bool HasText() const override;
   std::string Text() const override;
-  void SetText(const std::string& Text) override;
+  void SetText(std::string Text) override;
 };
 
 } // namespace kest

@@ -24,8 +24,8 @@ class TFakeClipboard : public TClipboard {
 public:
   bool HasText() const override { return Holds; }
   std::string Text() const override { return Content; }
-  void SetText(const std::string& Text) override {
-    Content = Text;
+  void SetText(std::string Text) override {
+    Content = std::move(Text);
     Holds = true;
     ++Sets;
   }

@@ -837,7 +837,7 @@ TEST(ClipboardTest, InMemoryByDefaultAndReplaceable) {
   public:
     bool HasText() const override { return true; }
     std::string Text() const override { return "fake"; }
-    void SetText(const std::string&) override {}
+    void SetText(std::string) override {}
   } Fake;
   Clipboard().SetText("a\tb\r\n");
   EXPECT_TRUE(Clipboard().HasText());
