@@ -246,6 +246,9 @@ void MeasureUserSide(const fs::path& File, const fs::path& SavedFile, UserFigure
   // brings the selection marks up to the new row count.
   Repaint(Grid, F);
   const int KeyCol = Sorts[0].Col;
+  // Both sorts start from the loaded order with warm memory.
+  Grid.SortCompleteRows(KeyCol);
+  Grid.UndoSort();
   F.DirectSort.push_back(Seconds([&] { Grid.SortCompleteRows(KeyCol); }));
   Grid.UndoSort();
   F.ClickSort.push_back(Seconds([&] { Press(Grid, KeyCol, 0, 0); }));
