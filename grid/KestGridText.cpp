@@ -36,6 +36,9 @@ constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
 constexpr char EndOfData = 26;
 constexpr std::size_t BlockSize = std::size_t{4} << 20;
+// The buffers start this small: most files are small, and a large buffer
+// costs its setting up at every load and save.
+constexpr std::size_t FirstBufferSize = std::size_t{64} << 10;
 // Files this small load fast enough without a capacity estimate.
 constexpr long long ReserveThreshold = 1 << 20;
 
@@ -206,12 +209,14 @@ public:
 // ends the data. Files without any CR (as written on this system) end their
 // lines with a lone LF instead. Lines may span any number of blocks; the
 // unfinished line is carried to the front of the buffer and the buffer grows
-// while it does not fit.
+// while it does not fit. ExpectedSize (0 when unknown) sizes the buffer: a
+// block, or less for a file that fits in half of it.
 class TLineReader {
 public:
-  explicit TLineReader(TByteSource& Source)
-      : FSource(Source), FCapacity(BlockSize),
-        FBuffer(std::make_unique_for_overwrite<char[]>(BlockSize)) {}
+  TLineReader(TByteSource& Source, std::size_t ExpectedSize)
+      : FSource(Source), FCapacity(std::clamp(std::min(ExpectedSize, BlockSize) * 2 + 2,
+                                              FirstBufferSize, BlockSize)),
+        FBuffer(std::make_unique_for_overwrite<char[]>(FCapacity)) {}
 
   void ReadAll(TLineSink& Sink) {
     bool LineFeedEnds = !DataHasCarriageReturn();
@@ -244,7 +249,7 @@ private:
       FEnd -= FBegin;
       FBegin = 0;
     }
-    if (FCapacity - FEnd < BlockSize / 2)
+    if (FEnd > FCapacity / 2) // a long line: keep the reads large
       Grow();
     std::size_t Got = FSource.Read(FBuffer.get() + FEnd, FCapacity - FEnd);
     const void* Eof = std::memchr(FBuffer.get() + FEnd, EndOfData, Got);
@@ -408,6 +413,10 @@ int OpenForReading(const std::string& FileName, struct stat& Info) {
   return Fd;
 }
 
+long long SizeOf(const struct stat& Info) {
+  return S_ISREG(Info.st_mode) ? static_cast<long long>(Info.st_size) : 0;
+}
+
 // Reads the file into Loader. Whatever stops the reading half-way, the rows
 // read so far stay and RowCount keeps the value it had grown to.
 void LoadRows(const std::string& FileName, TRowLoader& Loader, int Fd, const struct stat& Info) {
@@ -415,7 +424,7 @@ void LoadRows(const std::string& FileName, TRowLoader& Loader, int Fd, const str
   if (Regular)
     ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   TByteSource Source(Fd, FileName, Regular);
-  TLineReader Reader(Source);
+  TLineReader Reader(Source, static_cast<std::size_t>(SizeOf(Info)));
   try {
     Reader.ReadAll(Loader);
   } catch (...) {
@@ -423,10 +432,6 @@ void LoadRows(const std::string& FileName, TRowLoader& Loader, int Fd, const str
     throw;
   }
   Loader.ApplyRowCount();
-}
-
-long long SizeOf(const struct stat& Info) {
-  return S_ISREG(Info.st_mode) ? static_cast<long long>(Info.st_size) : 0;
 }
 
 // --- writing -------------------------------------------------------------------------
@@ -527,19 +532,21 @@ private:
   bool FCommitted = false;
 };
 
-// Collects the output in large chunks; a text longer than the buffer goes
-// out directly.
+// Collects the output in chunks of up to a block; a text longer than the
+// buffer goes out directly. The buffer starts small and grows each time it
+// fills, up to a block.
 class TOutputBuffer {
 public:
   explicit TOutputBuffer(TTempFile& File)
-      : FFile(File), FData(std::make_unique_for_overwrite<char[]>(BlockSize)) {}
+      : FFile(File), FSize(FirstBufferSize),
+        FData(std::make_unique_for_overwrite<char[]>(FirstBufferSize)) {}
 
   void Append(std::string_view Text) {
     if (Text.empty())
       return;
-    if (Text.size() > BlockSize - FUsed) {
-      Flush();
-      if (Text.size() >= BlockSize) {
+    if (Text.size() > FSize - FUsed) {
+      Spill();
+      if (Text.size() >= FSize) {
         FFile.WriteAll(Text.data(), Text.size());
         return;
       }
@@ -549,12 +556,12 @@ public:
   }
 
   // Room for Size more bytes, to be taken with Advance; null when Size
-  // exceeds the buffer, and the caller appends piece by piece instead.
+  // exceeds a block, and the caller appends piece by piece instead.
   char* Room(std::size_t Size) {
     if (Size > BlockSize)
       return nullptr;
-    if (Size > BlockSize - FUsed)
-      Flush();
+    while (Size > FSize - FUsed)
+      Spill();
     return FData.get() + FUsed;
   }
   void Advance(std::size_t Size) { FUsed += Size; }
@@ -565,7 +572,18 @@ public:
   }
 
 private:
+  // Writes what is collected; a buffer that filled is too small for this
+  // output, so it grows.
+  void Spill() {
+    Flush();
+    if (FSize == BlockSize)
+      return;
+    FSize = std::min(FSize * 4, BlockSize);
+    FData = std::make_unique_for_overwrite<char[]>(FSize);
+  }
+
   TTempFile& FFile;
+  std::size_t FSize;
   std::unique_ptr<char[]> FData;
   std::size_t FUsed = 0;
 };
