@@ -454,7 +454,8 @@ TCellStore::TRef TCellStore::Append(std::string_view Text) {
   }
   if (FCurrentBlock == NoIndex ||
       FBlocks[FCurrentBlock].Used + Text.size() > FBlocks[FCurrentBlock].Size) {
-    AddBlock(FNextBlockSize);
+    // A text below the long-text size may still exceed the next block.
+    AddBlock(std::max(FNextBlockSize, Text.size()));
     FCurrentBlock = FBlocks.size() - 1;
     FNextBlockSize = std::min(FNextBlockSize * 2, MaxBlockSize);
   }
