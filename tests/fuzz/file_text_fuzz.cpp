@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +124,11 @@ std::string Old(int Col, int Row) {
 }
 
 constexpr int OldRows = 6, OldCols = 4;
+constexpr std::pair<int, int> ObjectCells[] = {{0, 0}, {1, 1}, {3, 7}};
+
+std::string Describe(int Col, int Row) {
+  return "cell " + std::to_string(Col) + "," + std::to_string(Row);
+}
 
 void Prefill(TKestGrid& Grid) {
   Grid.SetRowCount(OldRows);
@@ -133,6 +139,15 @@ void Prefill(TKestGrid& Grid) {
       Grid.SetCells(Col, Row, Old(Col, Row));
   Grid.SetFixedRows(2);
   Grid.SetFixedCols(1);
+  for (const auto& [Col, Row] : ObjectCells)
+    Grid.SetObjects(Col, Row, Col * 10 + Row + 1);
+}
+
+// Loading and Modify write texts only: these objects stay.
+void CheckObjects(const TKestGrid& Grid, bool Prefilled) {
+  for (const auto& [Col, Row] : ObjectCells)
+    Check(Grid.Objects(Col, Row) == (Prefilled ? Col * 10 + Row + 1 : 0), "objects stay",
+          Describe(Col, Row));
 }
 
 std::string OldText(bool Prefilled, int Col, int Row) {
@@ -145,10 +160,6 @@ Table Texts(const TStringGrid& Grid) {
     for (int Col = 0; Col < Grid.ColCount(); ++Col)
       Result[static_cast<std::size_t>(Row)].push_back(Grid.Cells(Col, Row));
   return Result;
-}
-
-std::string Describe(int Col, int Row) {
-  return "cell " + std::to_string(Col) + "," + std::to_string(Row);
 }
 
 // --- the checks ------------------------------------------------------------------------
@@ -298,7 +309,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       Grid.LoadFromFile(Source.Name(), Case.Separator);
   }
   CheckLoaded(Grid, Case, FirstRow, OldColCount, OldFixedRows, OldFixedCols);
+  CheckObjects(Grid, Case.Prefilled);
   CheckRoundTrip(Grid, Case.Separator);
   CheckModify(Grid, Case);
+  CheckObjects(Grid, Case.Prefilled);
   return 0;
 }
