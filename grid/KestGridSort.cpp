@@ -8,8 +8,13 @@
 // applying it again takes the sort back. Sorts of complete lines usually
 // skip the key line in SortIndex and find their order straight from the
 // cells (SortCompleteLinesDirectly).
+//
+// A sort that runs out of memory raises EOutOfMemory; what it moved by then
+// stays moved, and SortIndex holds no permutation until the next sort
+// completes, so UndoSort does nothing meanwhile.
 #include "KestGrid.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -111,6 +116,7 @@ void TKestGrid::PrepareSortIndex(int SortStart) {
 // one update.
 void TKestGrid::AppendLine(TKestList& List, bool Row, int Index) const {
   const int Count = Row ? ColCount() : RowCount();
+  List.CheckRoomFor(Count);
   const TCellStore& Cells = CellStore();
   List.BeginUpdate();
   try {
@@ -156,10 +162,11 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   TKestList& List = *FSortIndex;
   if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted())
     return false;
+  const int Count = Rows ? RowCount() : ColCount();
+  List.CheckRoomFor(Count); // SortIndex receives an item per line
   // The working memory of the order takes the place of the list's items.
   List.ReleaseItemMemory();
   const TCellStore& Cells = CellStore();
-  const int Count = Rows ? RowCount() : ColCount();
   std::optional<std::vector<int>> Order = List.StableOrder(Count, [&](int K) {
     if (!Rows)
       return CellView(K, KeyLine);
@@ -179,53 +186,61 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
 }
 
 void TKestGrid::SortCompleteColumns(int KeyRow) {
-  TFixedSpan Span = CompleteColsSpan();
-  FSortFirstRow = Span.Positions;
-  PrepareSortIndex(Span.Lines);
-  if (!SortCompleteLinesDirectly(false, KeyRow)) {
-    FillFromLine(*FSortIndex, true, KeyRow);
-    SortSortIndex(true);
-    ApplyLinePermutation(skCompleteCols);
-  }
-  FinishSort(skCompleteCols);
+  RunOrOutOfMemory([&] {
+    TFixedSpan Span = CompleteColsSpan();
+    FSortFirstRow = Span.Positions;
+    PrepareSortIndex(Span.Lines);
+    if (!SortCompleteLinesDirectly(false, KeyRow)) {
+      FillFromLine(*FSortIndex, true, KeyRow);
+      SortSortIndex(true);
+      ApplyLinePermutation(skCompleteCols);
+    }
+    FinishSort(skCompleteCols);
+  });
 }
 
 void TKestGrid::SortCompleteRows(int KeyCol) {
-  TFixedSpan Span = CompleteRowsSpan();
-  FSortFirstCol = Span.Positions;
-  PrepareSortIndex(Span.Lines);
-  if (!SortCompleteLinesDirectly(true, KeyCol)) {
-    FillFromLine(*FSortIndex, false, KeyCol);
-    SortSortIndex(true);
-    ApplyLinePermutation(skCompleteRows);
-  }
-  FinishSort(skCompleteRows);
+  RunOrOutOfMemory([&] {
+    TFixedSpan Span = CompleteRowsSpan();
+    FSortFirstCol = Span.Positions;
+    PrepareSortIndex(Span.Lines);
+    if (!SortCompleteLinesDirectly(true, KeyCol)) {
+      FillFromLine(*FSortIndex, false, KeyCol);
+      SortSortIndex(true);
+      ApplyLinePermutation(skCompleteRows);
+    }
+    FinishSort(skCompleteRows);
+  });
 }
 
 void TKestGrid::SortRow(int ARow) {
-  FSortedLine = ARow;
-  PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedCols());
-  FillFromLine(*FSortIndex, true, ARow);
-  SortSortIndex(false);
-  ApplyLinePermutation(skRow);
-  FinishSort(skRow);
+  RunOrOutOfMemory([&] {
+    FSortedLine = ARow;
+    PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedCols());
+    FillFromLine(*FSortIndex, true, ARow);
+    SortSortIndex(false);
+    ApplyLinePermutation(skRow);
+    FinishSort(skRow);
+  });
 }
 
 void TKestGrid::SortCol(int ACol) {
-  FSortedLine = ACol;
-  PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedRows());
-  FillFromLine(*FSortIndex, false, ACol);
-  SortSortIndex(false);
-  ApplyLinePermutation(skCol);
-  FinishSort(skCol);
+  RunOrOutOfMemory([&] {
+    FSortedLine = ACol;
+    PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedRows());
+    FillFromLine(*FSortIndex, false, ACol);
+    SortSortIndex(false);
+    ApplyLinePermutation(skCol);
+    FinishSort(skCol);
+  });
 }
 
 void TKestGrid::SortAllRows() {
-  SortEveryLine(true);
+  RunOrOutOfMemory([&] { SortEveryLine(true); });
 }
 
 void TKestGrid::SortAllCols() {
-  SortEveryLine(false);
+  RunOrOutOfMemory([&] { SortEveryLine(false); });
 }
 
 // Every row (column) from the first sorted one is ordered on its own by a
@@ -238,8 +253,12 @@ void TKestGrid::SortEveryLine(bool Rows) {
   FirstLine = FUseFixed == hfNot ? FixedAcross : 0;
   const int SortStart = FUseFixed == hfYes ? 0 : FixedAlong;
 
+  const int Lines = Rows ? RowCount() : ColCount();
+  const int Length = Rows ? ColCount() : RowCount();
   FSortIndexIsPermutation = false;
   FSortIndex->Clear();
+  // SortIndex receives an item per cell of the sorted lines.
+  FSortIndex->CheckRoomFor(CheckedMul(std::max(Lines - FirstLine, 0), Length));
   TKestList Working;
   Working.SetKeyPos(FKeyPos);
   Working.SetKeyLen(FKeyLen);
@@ -247,8 +266,6 @@ void TKestGrid::SortEveryLine(bool Rows) {
   Working.SetSortStart(SortStart);
   Working.SetSortDescending(FSortDescending);
 
-  const int Lines = Rows ? RowCount() : ColCount();
-  const int Length = Rows ? ColCount() : RowCount();
   for (int Line = FirstLine; Line < Lines; ++Line) {
     Working.Clear();
     FillFromLine(Working, Rows, Line);
@@ -265,27 +282,29 @@ void TKestGrid::SortEveryLine(bool Rows) {
 }
 
 void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
-  TFixedSpan Span = CompleteRowsSpan();
-  const int First = Span.Lines;
-  FSortFirstCol = Span.Positions;
-  if (OrderValues.Count() != CheckedSub(RowCount(), First))
-    throw KestGridError("Incorrect list length of Order Values");
+  RunOrOutOfMemory([&] {
+    TFixedSpan Span = CompleteRowsSpan();
+    const int First = Span.Lines;
+    FSortFirstCol = Span.Positions;
+    if (OrderValues.Count() != CheckedSub(RowCount(), First))
+      throw KestGridError("Incorrect list length of Order Values");
 
-  TKestList& List = *FSortIndex;
-  FSortIndexIsPermutation = false;
-  List.Clear();
-  AppendLine(List, false, KeyCol);
-  for (int I = 0; I < First; ++I)
-    List.PutObject(I, I);
-  for (int I = First; I < RowCount(); ++I) {
-    const std::string Value = OrderValues.Get(I - First);
-    int Found = List.IndexOf(Value);
-    if (Found < 0)
-      throw KestGridError("\"" + Value + "\" not found in Grid");
-    List.PutObject(I, Found);
-  }
-  ApplyLinePermutation(skCompleteRows);
-  FinishSort(skCompleteRows);
+    TKestList& List = *FSortIndex;
+    FSortIndexIsPermutation = false;
+    List.Clear();
+    AppendLine(List, false, KeyCol);
+    for (int I = 0; I < First; ++I)
+      List.PutObject(I, I);
+    for (int I = First; I < RowCount(); ++I) {
+      const std::string Value = OrderValues.Get(I - First);
+      int Found = List.IndexOf(Value);
+      if (Found < 0)
+        throw KestGridError("\"" + Value + "\" not found in Grid");
+      List.PutObject(I, Found);
+    }
+    ApplyLinePermutation(skCompleteRows);
+    FinishSort(skCompleteRows);
+  });
 }
 
 // --- applying the permutation ------------------------------------------------
@@ -300,8 +319,10 @@ void TKestGrid::UndoSort() {
     return;
   if (RowCount() != FSortRowCount || ColCount() != FSortColCount)
     return;
-  ApplyPermutation();
-  FinishSort(FLastSortKind);
+  RunOrOutOfMemory([&] {
+    ApplyPermutation();
+    FinishSort(FLastSortKind);
+  });
 }
 
 void TKestGrid::FinishSort(TKestSortKind Kind) {

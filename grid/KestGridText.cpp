@@ -38,6 +38,9 @@ constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
 constexpr char EndOfData = 26;
 constexpr std::size_t BlockSize = std::size_t{4} << 20;
+// The buffers start this small: most files are small, and a large buffer
+// costs its setting up at every load and save.
+constexpr std::size_t FirstBufferSize = std::size_t{64} << 10;
 // Files this small load fast enough without a capacity estimate.
 constexpr long long ReserveThreshold = 1 << 20;
 
@@ -140,12 +143,14 @@ public:
 // ends the data. Files without any CR (as written on this system) end their
 // lines with a lone LF instead. Lines may span any number of blocks; the
 // unfinished line is carried to the front of the buffer and the buffer grows
-// while it does not fit.
+// while it does not fit. ExpectedSize (0 when unknown) sizes the buffer: a
+// block, or less for a file that fits in half of it.
 class TLineReader {
 public:
-  explicit TLineReader(TByteSource& Source)
-      : FSource(Source), FCapacity(BlockSize),
-        FBuffer(std::make_unique_for_overwrite<char[]>(BlockSize)) {}
+  TLineReader(TByteSource& Source, std::size_t ExpectedSize)
+      : FSource(Source), FCapacity(std::clamp(std::min(ExpectedSize, BlockSize) * 2 + 2,
+                                              FirstBufferSize, BlockSize)),
+        FBuffer(std::make_unique_for_overwrite<char[]>(FCapacity)) {}
 
   void ReadAll(TLineSink& Sink) {
     bool LineFeedEnds = !DataHasCarriageReturn();
@@ -178,7 +183,7 @@ private:
       FEnd -= FBegin;
       FBegin = 0;
     }
-    if (FCapacity - FEnd < BlockSize / 2)
+    if (FEnd > FCapacity / 2) // a long line: keep the reads large
       Grow();
     std::size_t Got = FSource.Read(FBuffer.get() + FEnd, FCapacity - FEnd);
     const void* Eof = std::memchr(FBuffer.get() + FEnd, EndOfData, Got);
@@ -275,12 +280,18 @@ public:
     }
     if (Text.empty())
       return;
-    FRow = CheckedAdd(FRow, 1);
-    if (FRow > FGrid.SavedFixedRows())
-      GrowTo(CheckedAdd(FRow, 1));
+    // The count is checked before the row takes storage, and the row
+    // counts once its cells are written: a load that fails on the way
+    // leaves RowCount at the rows that hold their lines.
+    const int Row = CheckedAdd(FRow, 1);
+    const int Count = CheckedAdd(Row, 1);
     SplitLine(Text, FSeparator, FPieces);
-    FGrid.SetRowCells(FRow, 0, FPieces, Text);
-    FMaxCells = std::max(FMaxCells, PieceCount(FPieces));
+    const int Cells = PieceCount(FPieces);
+    FGrid.SetRowCells(Row, 0, FPieces, Text);
+    FRow = Row;
+    FMaxCells = std::max(FMaxCells, Cells);
+    if (Row > FGrid.SavedFixedRows())
+      GrowTo(Count);
   }
 
   // The count the row-by-row growth has reached.
@@ -307,10 +318,14 @@ private:
                   static_cast<double>(std::max<std::size_t>(SampleBytes, 1));
     Rows = Rows * 1.02 + 16;
     double Cap = 2.0 * static_cast<double>(FFileSize) / (8.0 * static_cast<double>(Cols));
-    Rows = std::min({Rows, Cap, static_cast<double>(INT_MAX - 1) - std::max(FRow, 0)});
+    const int Width = static_cast<int>(std::min<std::size_t>(Cols, INT_MAX));
+    const int First = std::max(FRow, 0) + 1;
+    // Rows * Width stays within the int range, as the reservation requires.
+    Rows = std::min({Rows, Cap, static_cast<double>(INT_MAX / Width - First)});
+    if (Rows < 0)
+      return;
     try {
-      FGrid.ReserveCells(static_cast<int>(std::min<std::size_t>(Cols, INT_MAX)),
-                         std::max(FRow, 0) + 1 + static_cast<int>(Rows));
+      FGrid.ReserveCells(Width, First + static_cast<int>(Rows));
     } catch (const std::bad_alloc&) {
       // Only a hint: the store grows as it goes.
     }
@@ -342,6 +357,10 @@ int OpenForReading(const std::string& FileName, struct stat& Info) {
   return Fd;
 }
 
+long long SizeOf(const struct stat& Info) {
+  return S_ISREG(Info.st_mode) ? static_cast<long long>(Info.st_size) : 0;
+}
+
 // Reads the file into Loader. Whatever stops the reading half-way, the rows
 // read so far stay and RowCount keeps the value it had grown to.
 void LoadRows(const std::string& FileName, TRowLoader& Loader, int Fd, const struct stat& Info) {
@@ -349,18 +368,14 @@ void LoadRows(const std::string& FileName, TRowLoader& Loader, int Fd, const str
   if (Regular)
     ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   TByteSource Source(Fd, FileName, Regular);
-  TLineReader Reader(Source);
   try {
+    TLineReader Reader(Source, static_cast<std::size_t>(SizeOf(Info)));
     Reader.ReadAll(Loader);
   } catch (...) {
     Loader.ApplyRowCount();
     throw;
   }
   Loader.ApplyRowCount();
-}
-
-long long SizeOf(const struct stat& Info) {
-  return S_ISREG(Info.st_mode) ? static_cast<long long>(Info.st_size) : 0;
 }
 
 // --- writing -------------------------------------------------------------------------
@@ -409,7 +424,7 @@ std::string DirectoryOf(const std::string& Path) {
 class TTempFile {
 public:
   TTempFile(const std::string& Target, const std::string& FileName)
-      : FPath(Target + ".XXXXXX"), FFileName(FileName), FFd(::mkstemp(FPath.data())) {
+      : FPath(Pattern(Target)), FFileName(FileName), FFd(::mkostemp(FPath.data(), O_CLOEXEC)) {
     if (FFd.Get() < 0)
       RaiseWriteError(FileName, errno);
   }
@@ -445,6 +460,16 @@ public:
   }
 
 private:
+  // The target's name and six random characters; a name too long for that
+  // is cut, so that any file that can be saved at all gets its temporary.
+  static std::string Pattern(const std::string& Target) {
+    constexpr std::size_t Suffix = 7; // ".XXXXXX"
+    const std::size_t Slash = Target.rfind('/');
+    const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
+    const std::size_t NameLength = std::min(Target.size() - NameStart, NAME_MAX - Suffix);
+    return Target.substr(0, NameStart + NameLength) + ".XXXXXX";
+  }
+
   // The rename itself is durable only once the folder is; a failure here
   // loses nothing that was there before, so it is not reported.
   static void SyncDirectory(const std::string& Directory) {
@@ -461,19 +486,21 @@ private:
   bool FCommitted = false;
 };
 
-// Collects the output in large chunks; a text longer than the buffer goes
-// out directly.
+// Collects the output in chunks of up to a block; a text longer than the
+// buffer goes out directly. The buffer starts small and grows each time it
+// fills, up to a block.
 class TOutputBuffer {
 public:
   explicit TOutputBuffer(TTempFile& File)
-      : FFile(File), FData(std::make_unique_for_overwrite<char[]>(BlockSize)) {}
+      : FFile(File), FSize(FirstBufferSize),
+        FData(std::make_unique_for_overwrite<char[]>(FirstBufferSize)) {}
 
   void Append(std::string_view Text) {
     if (Text.empty())
       return;
-    if (Text.size() > BlockSize - FUsed) {
-      Flush();
-      if (Text.size() >= BlockSize) {
+    if (Text.size() > FSize - FUsed) {
+      Spill();
+      if (Text.size() >= FSize) {
         FFile.WriteAll(Text.data(), Text.size());
         return;
       }
@@ -483,12 +510,12 @@ public:
   }
 
   // Room for Size more bytes, to be taken with Advance; null when Size
-  // exceeds the buffer, and the caller appends piece by piece instead.
+  // exceeds a block, and the caller appends piece by piece instead.
   char* Room(std::size_t Size) {
     if (Size > BlockSize)
       return nullptr;
-    if (Size > BlockSize - FUsed)
-      Flush();
+    while (Size > FSize - FUsed)
+      Spill();
     return FData.get() + FUsed;
   }
   void Advance(std::size_t Size) { FUsed += Size; }
@@ -499,7 +526,18 @@ public:
   }
 
 private:
+  // Writes what is collected; a buffer that filled is too small for this
+  // output, so it grows.
+  void Spill() {
+    Flush();
+    if (FSize == BlockSize)
+      return;
+    FSize = std::min(FSize * 4, BlockSize);
+    FData = std::make_unique_for_overwrite<char[]>(FSize);
+  }
+
   TTempFile& FFile;
+  std::size_t FSize;
   std::unique_ptr<char[]> FData;
   std::size_t FUsed = 0;
 };
@@ -527,6 +565,27 @@ void WriteLine(TOutputBuffer& Out, std::span<const std::string_view> Texts,
   }
   CopyText(To, "\r\n");
   Out.Advance(Size);
+}
+
+// The rows of Grid as FileName's new content, which replaces the old only
+// once it is completely written.
+void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::string& Separator) {
+  std::string Target = SaveTarget(FileName);
+  mode_t Mode = SaveMode(Target, FileName);
+  TTempFile File(Target, FileName);
+  ::fchmod(File.Fd(), Mode);
+  TOutputBuffer Out(File);
+  const TCellStore& Cells = Grid.CellStore();
+  const int Last = Grid.ColCount() - 1;
+  std::vector<std::string_view> Texts(static_cast<std::size_t>(Grid.ColCount()));
+  for (int Row = 0; Row < Grid.RowCount(); ++Row) {
+    if (Row % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere in memory
+      Cells.PrefetchRows(Row, TCellStore::PrefetchBatch, 0, Last);
+    Cells.GetRow(Row, 0, Texts);
+    WriteLine(Out, Texts, Separator);
+  }
+  Out.Flush();
+  File.Commit(Target);
 }
 
 } // namespace
@@ -562,11 +621,13 @@ void TKestGrid::AddCol(const std::string& Line, char Separator) {
 
 // --- files -------------------------------------------------------------------------------
 
+// A file too large for the memory the process may take raises
+// EOutOfMemory; the rows read by then stay, as after a read error.
 void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Separator) {
   struct stat Info;
   TFileHandle File(OpenForReading(FileName, Info));
   TRowLoader Loader(*this, Separator, -1, 0, SizeOf(Info));
-  LoadRows(FileName, Loader, File.Get(), Info);
+  RunOrOutOfMemory([&] { LoadRows(FileName, Loader, File.Get(), Info); });
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
   SetColCount(Loader.MaxCells());
 }
@@ -576,29 +637,15 @@ void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::strin
   struct stat Info;
   TFileHandle File(OpenForReading(FileName, Info));
   TRowLoader Loader(*this, Separator, RowCount() - 1, std::max(SkipLines, 0), SizeOf(Info));
-  LoadRows(FileName, Loader, File.Get(), Info);
+  RunOrOutOfMemory([&] { LoadRows(FileName, Loader, File.Get(), Info); });
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
 }
 
 void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separator) {
   if (FileName.empty() || FileName.find('\0') != std::string::npos)
     RaiseWriteError(FileName, ENOENT);
-  std::string Target = SaveTarget(FileName);
-  mode_t Mode = SaveMode(Target, FileName);
-  TTempFile File(Target, FileName);
-  ::fchmod(File.Fd(), Mode);
-  TOutputBuffer Out(File);
-  const TCellStore& Cells = CellStore();
-  const int Last = ColCount() - 1;
-  std::vector<std::string_view> Texts(static_cast<std::size_t>(ColCount()));
-  for (int Row = 0; Row < RowCount(); ++Row) {
-    if (Row % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere in memory
-      Cells.PrefetchRows(Row, TCellStore::PrefetchBatch, 0, Last);
-    Cells.GetRow(Row, 0, Texts);
-    WriteLine(Out, Texts, Separator);
-  }
-  Out.Flush();
-  File.Commit(Target);
+  CheckedMul(RowCount(), ColCount()); // every cell is written
+  RunOrOutOfMemory([&] { WriteFile(*this, FileName, Separator); });
 }
 
 // --- structure -------------------------------------------------------------------------
@@ -684,6 +731,7 @@ void TKestGrid::DeleteRows(int ARow, int Count) {
 void TKestGrid::assign(const TStringGrid& Source) {
   if (&Source == this)
     return;
+  CheckedMul(Source.RowCount(), Source.ColCount()); // every cell is copied
   SetRowCount(Source.RowCount());
   SetColCount(Source.ColCount());
   ReserveCells(ColCount(), RowCount());

@@ -109,10 +109,13 @@ private:
   };
 
   // A key longer than a block gets a block of its own, starting at offset 0.
+  // Blocks start small and double up to the full size, so that sorting a
+  // few items does not set up a megabyte.
   void AddBlock(std::size_t Needed) {
     if (FBlocks.size() >= MaxBlocks)
       throw ERangeError(msg::RangeError);
-    std::size_t Size = std::max(BlockSize, Needed);
+    std::size_t Size = std::max(FNextSize, Needed);
+    FNextSize = std::min(FNextSize * 2, BlockSize);
     FBlocks.push_back({std::make_unique_for_overwrite<char[]>(Size), Size});
     FNext = FBlocks.back().Data.get();
     FLeft = Size;
@@ -121,6 +124,7 @@ private:
   std::vector<TBlock> FBlocks;
   char* FNext = nullptr;
   std::size_t FLeft = 0;
+  std::size_t FNextSize = std::size_t{4} << 10;
 };
 
 } // namespace kest

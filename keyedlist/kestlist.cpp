@@ -101,6 +101,11 @@ void TKestList::InsertAt(int Index, const std::string& S) {
   DoAfterChange();
 }
 
+void TKestList::CheckRoomFor(long long Items) const {
+  if (Items > MaxItems - Count())
+    throw ERangeError(msg::RangeError);
+}
+
 void TKestList::AssignPositions(std::span<const std::int32_t> Values) {
   CheckNotSorted();
   if (Values.size() > static_cast<std::size_t>(MaxItems))

@@ -92,6 +92,9 @@ public:
   virtual void Sort();
 
   int Capacity() const { return FCapacity; }
+  // Raises ERangeError unless Items more items fit: the check that adding
+  // them one by one would fail at, made before anything is added.
+  void CheckRoomFor(long long Items) const;
 
   TKestSortType KeyType() const { return FKeyType; }
   void SetKeyType(TKestSortType Value);

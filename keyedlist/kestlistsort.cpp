@@ -10,6 +10,7 @@
 #include "kestlist.h"
 
 #include <array>
+#include <cfenv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -44,11 +45,45 @@ locale_t ClassicLocale() {
   return Locale;
 }
 
+long double ReadFully(std::string_view Written, bool Negative) {
+  std::string Digits(Written);
+  long double Value = strtold_l(Digits.c_str(), nullptr, ClassicLocale());
+  return Negative ? -Value : Value;
+}
+
+// Sets the direction in which the floating-point unit and the library's
+// conversions round, for the life of the object.
+class TRoundingDirection {
+public:
+  explicit TRoundingDirection(int Direction) : FSaved(std::fegetround()) {
+    std::fesetround(Direction);
+  }
+  ~TRoundingDirection() { std::fesetround(FSaved); }
+  TRoundingDirection(const TRoundingDirection&) = delete;
+  TRoundingDirection& operator=(const TRoundingDirection&) = delete;
+
+private:
+  int FSaved;
+};
+
+// Whether the number Written stands for lies below HalfWay in magnitude.
+// An 80-bit reading rounds to nearest, so a number just below a half-way
+// point between two 6-byte reals can read as that point itself; read
+// toward zero it stays below it.
+bool BelowHalfWay(std::string_view Written, long double HalfWay) {
+  if (Written.empty()) // the value is exact
+    return false;
+  TRoundingDirection TowardZero(FE_TOWARDZERO);
+  return ReadFully(Written, false) < std::fabs(HalfWay);
+}
+
 // Rounds to 40 significant bits, a remainder of one half away from zero,
 // within the exponent range of the 6-byte real (magnitudes from 2^-128 to
 // below 2^127). Works on the bits of the 80-bit value: a 64-bit mantissa
-// with its leading bit explicit, and a biased 15-bit exponent.
-double RoundToReal48(long double Value) {
+// with its leading bit explicit, and a biased 15-bit exponent. Written is
+// the text the value was read from (without its sign), which settles a
+// value that lies exactly half-way; empty when the value is exact.
+double RoundToReal48(long double Value, std::string_view Written = {}) {
   static_assert(std::numeric_limits<long double>::digits == 64, "80-bit long double expected");
   struct TBits {
     std::uint64_t Mantissa;
@@ -68,7 +103,8 @@ double RoundToReal48(long double Value) {
   if (Exponent < -129)           // cannot round up to 2^-128
     return 0;
   std::uint64_t Kept = Bits.Mantissa >> 24;
-  if ((Bits.Mantissa & 0xFFFFFF) >= 0x800000)
+  const std::uint64_t Dropped = Bits.Mantissa & 0xFFFFFF;
+  if (Dropped > 0x800000 || (Dropped == 0x800000 && !BelowHalfWay(Written, Value)))
     ++Kept;
   if (Kept == (std::uint64_t{1} << 40)) {
     Kept >>= 1;
@@ -109,7 +145,7 @@ struct TNumberText {
 
 // Up to 19 significant digits with a small decimal exponent: the digits and
 // the power of ten are exact in long double, so one multiplication or
-// division rounds once, exactly as a full-precision reading does.
+// division rounds once to 80 bits, exactly as a full-precision reading does.
 bool ReadQuickly(const TNumberText& Number, long double& Value) {
   std::uint64_t Digits = 0;
   int Significant = 0;
@@ -145,12 +181,6 @@ bool ReadQuickly(const TNumberText& Number, long double& Value) {
       Exponent >= 0 ? Magnitude * PowersOfTen[Exponent] : Magnitude / PowersOfTen[-Exponent];
   Value = Number.Negative ? -Magnitude : Magnitude;
   return true;
-}
-
-long double ReadFully(std::string_view Written, bool Negative) {
-  std::string Digits(Written);
-  long double Value = strtold_l(Digits.c_str(), nullptr, ClassicLocale());
-  return Negative ? -Value : Value;
 }
 
 } // namespace
@@ -190,10 +220,11 @@ double ReadNumber(std::string_view Text) {
       End = ExponentEnd;
     }
   }
+  const std::string_view Written = Text.substr(MantissaStart, End - MantissaStart);
   long double Value;
   if (!ReadQuickly(Number, Value))
-    Value = ReadFully(Text.substr(MantissaStart, End - MantissaStart), Number.Negative);
-  return RoundToReal48(Value);
+    Value = ReadFully(Written, Number.Negative);
+  return RoundToReal48(Value, Written);
 }
 
 // =============================================================================

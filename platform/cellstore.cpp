@@ -110,10 +110,14 @@ std::uint32_t TCellStore::MakePhysicalRow(int Row) {
 }
 
 // Widening every physical row copies the whole table, so it grows by half
-// at least and never below the width the grid announced.
+// at least and never below the width the grid announced, as far as that is
+// a likely width: a ColCount near the int range is no reason to give every
+// row gigabytes of references before its second cell is written.
 void TCellStore::GrowStride(std::size_t Needed) {
+  constexpr int LikelyWidth = 1 << 12;
   std::size_t NewStride =
-      std::max({Needed, static_cast<std::size_t>(std::max(FWidthHint, 4)), FStride + FStride / 2});
+      std::max({Needed, static_cast<std::size_t>(std::clamp(FWidthHint, 4, LikelyWidth)),
+                FStride + FStride / 2});
   std::vector<TRef> Wider;
   Wider.reserve(std::max(FRefs.capacity() / std::max<std::size_t>(FStride, 1) * NewStride,
                          FPhysRows * NewStride));
@@ -392,8 +396,12 @@ void TCellStore::PermuteLines(std::vector<std::uint32_t>& Lines,
   CheckPermutation(First, Order);
   std::size_t Count = Order.size();
   EnsureMapSize(Lines, static_cast<std::size_t>(First) + Count);
+  // Memory is taken before the first cell is lifted: running out later
+  // would lose the cells lifted by then.
+  std::vector<std::uint32_t> Moved(Count);
   std::vector<TKeptCell> Kept;
   int KeptLines = std::min<int>(std::max(Keep, 0), static_cast<int>(Across.size()));
+  Kept.reserve(Count * static_cast<std::size_t>(KeptLines));
   for (std::size_t I = 0; I < Count && KeptLines > 0; ++I)
     for (int Position = 0; Position < KeptLines; ++Position) {
       int Line = First + static_cast<int>(I);
@@ -406,7 +414,6 @@ void TCellStore::PermuteLines(std::vector<std::uint32_t>& Lines,
       FRefs[Slot] = 0;
       SetObject(Col, Row, 0);
     }
-  std::vector<std::uint32_t> Moved(Count);
   for (std::size_t I = 0; I < Count; ++I)
     Moved[I] = Lines[Order[I]];
   std::copy(Moved.begin(), Moved.end(), Lines.begin() + First);
@@ -454,7 +461,8 @@ TCellStore::TRef TCellStore::Append(std::string_view Text) {
   }
   if (FCurrentBlock == NoIndex ||
       FBlocks[FCurrentBlock].Used + Text.size() > FBlocks[FCurrentBlock].Size) {
-    AddBlock(FNextBlockSize);
+    // A text below the long-text size may still exceed the next block.
+    AddBlock(std::max(FNextBlockSize, Text.size()));
     FCurrentBlock = FBlocks.size() - 1;
     FNextBlockSize = std::min(FNextBlockSize * 2, MaxBlockSize);
   }

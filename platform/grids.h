@@ -186,7 +186,8 @@ public:
   // row stay in place. O(Order.size() * (1 + KeepCols)).
   void PermuteRows(int First, std::span<const int> Order, int KeepCols = 0);
   void PermuteCols(int First, std::span<const int> Order, int KeepRows = 0);
-  // Capacity for a bulk load of Rows rows of Cols cells.
+  // Capacity for a bulk load of Rows rows of Cols cells. Raises
+  // EIntOverflow when Rows * Cols leaves the int range.
   void ReserveCells(int Cols, int Rows);
   TCellStore& CellStore() { return FCells; }
   const TCellStore& CellStore() const { return FCells; }

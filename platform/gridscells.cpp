@@ -170,6 +170,7 @@ void TStringGrid::PermuteCols(int First, std::span<const int> Order, int KeepRow
 }
 
 void TStringGrid::ReserveCells(int Cols, int Rows) {
+  CheckedMul(Cols, Rows);
   FCells.Reserve(Cols, Rows);
 }
 

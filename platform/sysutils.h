@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ KEST_EXCEPTION_CLASS(EOverflow, Exception);
 KEST_EXCEPTION_CLASS(EConvertError, Exception);
 KEST_EXCEPTION_CLASS(EInOutError, Exception);
 KEST_EXCEPTION_CLASS(EInvalidGridOperation, Exception);
+// Memory ran out; raised where an operation catches std::bad_alloc, so that
+// callers see a message of the platform's kind.
+KEST_EXCEPTION_CLASS(EOutOfMemory, Exception);
 
 #undef KEST_EXCEPTION_CLASS
 
@@ -52,7 +56,13 @@ inline constexpr const char* RangeError = "Fehler bei Bereichsprüfung";
 inline constexpr const char* IntOverflow = "Integer-Überlauf";
 inline constexpr const char* FloatOverflow = "Gleitkommaüberlauf bei Operation";
 inline constexpr const char* GridIndexError = "Gitterindex außerhalb des zulässigen Bereichs";
+inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
 } // namespace msg
+
+// Runs Operation; memory running out inside it raises EOutOfMemory instead
+// of std::bad_alloc, after handing what was freed on the way back to the
+// system. For the operations whose memory grows with what they are given.
+template <class TOperation> void RunOrOutOfMemory(TOperation&& Operation);
 
 // Overflow-checked arithmetic on 32-bit counts, indexes and positions.
 // Each throws EIntOverflow when the exact result does not fit an int.
@@ -102,5 +112,14 @@ TFormatSettings FormatSettingsForLocale(const std::string& LocaleName);
 // Throws EConvertError on a text it cannot read, the empty text included.
 double StrToDateTime(std::string_view Text);
 double StrToDateTime(std::string_view Text, const TFormatSettings& Settings);
+
+template <class TOperation> void RunOrOutOfMemory(TOperation&& Operation) {
+  try {
+    Operation();
+  } catch (const std::bad_alloc&) {
+    ReleaseFreeMemory();
+    throw EOutOfMemory(msg::OutOfMemory);
+  }
+}
 
 } // namespace kest

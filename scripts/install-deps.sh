@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and runs with.
+# Installs the Debian packages the project builds, tests and runs with, and
+# any further packages named as arguments (scripts/fuzz.sh names its own).
 # Idempotent: a machine that has everything installs nothing and needs no sudo.
 set -euo pipefail
 
@@ -10,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   xvfb xauth xdotool xclip fonts-dejavu-core
+  "$@"
 )
 
 missing=()

@@ -2,7 +2,6 @@
 // separated text files, inserting and deleting lines, assign.
 #include "gridfixture.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -98,7 +96,9 @@ const SplitCase SplitCases[] = {
     // Separators on both sides of sixteen-byte boundaries.
     {"0123456789abcde;0123456789abcdef;;", ";", {"0123456789abcde", "0123456789abcdef", "", ""}},
     {"0123456789abcdef;x", ";", {"0123456789abcdef", "x"}},
-    {"\xff\x80;0123456789abcdefghijklmn;\xfe", ";", {"\xff\x80", "0123456789abcdefghijklmn", "\xfe"}},
+    {"\xff\x80;0123456789abcdefghijklmn;\xfe",
+     ";",
+     {"\xff\x80", "0123456789abcdefghijklmn", "\xfe"}},
 };
 
 TEST_F(GridText, ModifyRowWritesThePiecesAndKeepsTheCellsAfterThem) {
@@ -414,29 +414,6 @@ TEST_F(GridText, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
   EXPECT_TRUE(fs::is_empty(Dir / "folder"));
   EXPECT_EQ(ReadBytes(Dir / "old.txt"), "old content\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
-}
-
-// A file size limit makes the write fail half-way, as a full disk would.
-TEST_F(GridText, AWriteFailingHalfWayKeepsTheOldFile) {
-  fs::path Path = File("old content\r\n", "old.txt");
-  Fill(*Grid, {{std::string(100000, 'n')}});
-  rlimit Saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Saved), 0);
-  rlimit Small = Saved;
-  Small.rlim_cur = 4096;
-  auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
-  std::string Message;
-  try {
-    Grid->SaveToFile(Path.string(), ";");
-  } catch (const EInOutError& E) {
-    Message = E.Message();
-  }
-  ::setrlimit(RLIMIT_FSIZE, &Saved);
-  std::signal(SIGXFSZ, OldHandler);
-  EXPECT_EQ(Message, WriteMessage(EFBIG, Path.string()));
-  EXPECT_EQ(ReadBytes(Path), "old content\r\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
 }
 
 // --- inserting and deleting ---------------------------------------------------------------

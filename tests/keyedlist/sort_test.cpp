@@ -59,6 +59,24 @@ TEST(ReadNumber, RoundsToFortyBitsHalfAwayFromZero) {
   EXPECT_EQ(ReadNumber("1.7e38"), Rounded40(1.7e38L));
 }
 
+// Read to 80 bits, these numbers land exactly half-way between two 6-byte
+// reals; they lie just below that point, so they round down.
+TEST(ReadNumber, ANumberJustBelowHalfWayRoundsDown) {
+  struct Case {
+    const char* Text;
+    double Value;
+  };
+  const Case Cases[] = {
+      {"634655.8287682533264", 0x1.35e3fa8544p+19},
+      {"-634655.8287682533264", -0x1.35e3fa8544p+19},
+      {"6346558287682533264e-13", 0x1.35e3fa8544p+19},
+      {"2.8803771879265696043", 0x1.70b0331f24p+1},
+      {"0.0013319737310295565180", 0x1.5d2b3e74a2p-10},
+  };
+  for (const Case& C : Cases)
+    EXPECT_EQ(ReadNumber(C.Text), C.Value) << C.Text;
+}
+
 TEST(ReadNumber, AgreesWithAFullPrecisionReadingOfTheSameDigits) {
   std::mt19937_64 Random(3);
   for (int I = 0; I < 20000; ++I) {

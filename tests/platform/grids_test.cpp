@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -784,6 +785,39 @@ TEST(CellStoreArena, LongTextsGetTheirOwnBlockAndFreeIt) {
   Store.Compact();
   EXPECT_EQ(Store.Get(3, 3), Long);
   EXPECT_EQ(Store.Get(1, 1), "short");
+}
+
+// Texts too short for a block of their own but longer than the block that
+// short texts go to next, written alone, as the pieces of a line and after
+// a rebuild made the next block small.
+TEST(CellStoreArena, TextsLargerThanTheNextBlockGetARoomyOne) {
+  const std::string Text(100000, 't');
+  const std::string Line = Text + ";" + Text;
+  const std::vector<std::string_view> Pieces{std::string_view(Line).substr(0, Text.size()),
+                                             std::string_view(Line).substr(Text.size() + 1)};
+  struct Case {
+    const char* Name;
+    std::function<void(TCellStore&)> Write;
+    int Cells;
+  };
+  const Case Cases[] = {
+      {"a cell", [&](TCellStore& S) { S.Set(0, 0, Text); }, 1},
+      {"the pieces of a line", [&](TCellStore& S) { S.SetRowPieces(0, 0, Line, Pieces); }, 2},
+      {"a cell after a rebuild",
+       [&](TCellStore& S) {
+         S.Set(5, 5, "x");
+         S.Compact();
+         S.Set(0, 0, Text);
+       },
+       1},
+  };
+  for (const Case& C : Cases) {
+    TCellStore Store;
+    C.Write(Store);
+    for (int Col = 0; Col < C.Cells; ++Col)
+      EXPECT_EQ(Store.Get(Col, 0), Text) << C.Name;
+    EXPECT_GE(Store.BlockBytes(), Store.LiveBytes() + Store.GarbageBytes()) << C.Name;
+  }
 }
 
 // A line stored in one go: its pieces read back, the separators count as

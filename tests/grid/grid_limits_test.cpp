@@ -1,0 +1,477 @@
+// Faults and limits: saving onto a full disk and under a file-size limit,
+// loading more than the memory the process may take, and counts at the
+// edge of the int range. Every limit is set in a child process of its own,
+// so that it ends with the child.
+#include "gridfixture.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace kest::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
+// --- a child process per limit -------------------------------------------------------------
+
+// A child's report starting with this was not run: what it needed is missing.
+constexpr std::string_view Skipped = "skipped: ";
+
+// Runs Body in a child process and returns its report: empty when all went
+// as expected, otherwise what did not. An exception leaving Body or the
+// child dying is reported too.
+std::string InChild(const std::function<std::string()>& Body) {
+  int Pipe[2];
+  if (::pipe(Pipe) != 0)
+    return "no pipe";
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    ::close(Pipe[0]);
+    std::string Report;
+    try {
+      Report = Body();
+    } catch (const std::exception& E) {
+      Report = std::string("escaped: ") + typeid(E).name() + " " + E.what();
+    }
+    for (std::size_t Done = 0; Done < Report.size();) {
+      ssize_t Written = ::write(Pipe[1], Report.data() + Done, Report.size() - Done);
+      if (Written <= 0)
+        break;
+      Done += static_cast<std::size_t>(Written);
+    }
+    ::_exit(0);
+  }
+  ::close(Pipe[1]);
+  std::string Report;
+  char Buffer[4096];
+  for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
+    Report.append(Buffer, static_cast<std::size_t>(Got));
+  ::close(Pipe[0]);
+  int Status = 0;
+  ::waitpid(Child, &Status, 0);
+  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+    Report += "child ended with status " + std::to_string(Status);
+  return Report;
+}
+
+// What a child finds wrong, one line each.
+class TFindings {
+public:
+  void Expect(bool Holds, const std::string& What) {
+    if (!Holds)
+      FText += What + "\n";
+  }
+  void ExpectEqual(const std::string& Actual, const std::string& Expected,
+                   const std::string& What) {
+    Expect(Actual == Expected, What + ": \"" + Actual + "\", expected \"" + Expected + "\"");
+  }
+  const std::string& Text() const { return FText; }
+
+private:
+  std::string FText;
+};
+
+// The class and message of what Operation raised; empty when it raised
+// nothing.
+std::string Raised(const std::function<void()>& Operation) {
+  try {
+    Operation();
+  } catch (const EOutOfMemory& E) {
+    return "EOutOfMemory: " + E.Message();
+  } catch (const EInOutError& E) {
+    return "EInOutError: " + E.Message();
+  } catch (const EIntOverflow& E) {
+    return "EIntOverflow: " + E.Message();
+  } catch (const ERangeError& E) {
+    return "ERangeError: " + E.Message();
+  } catch (const Exception& E) {
+    return std::string(typeid(E).name()) + ": " + E.Message();
+  } catch (const std::exception& E) {
+    return std::string(typeid(E).name()) + ": " + E.what();
+  }
+  return {};
+}
+
+std::string WriteError(const std::string& Name, int Error) {
+  return "EInOutError: E/A-Fehler: Datei " + Name + " kann nicht geschrieben werden (" +
+         std::strerror(Error) + ")";
+}
+
+const std::string OutOfMemory = "EOutOfMemory: Zu wenig Arbeitsspeicher";
+const std::string IntOverflow = "EIntOverflow: Integer-Überlauf";
+const std::string RangeError = "ERangeError: Fehler bei Bereichsprüfung";
+
+std::string ReadBytes(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& Path, const std::string& Bytes) {
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+std::size_t Entries(const fs::path& Folder) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(Folder), fs::directory_iterator()));
+}
+
+// The address space the process holds now, in bytes.
+std::size_t AddressSpace() {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind("VmSize:", 0) == 0)
+      return std::stoull(Line.substr(7)) * 1024;
+  return 0;
+}
+
+// At most the hard limit; RLIM_INFINITY lifts the soft limit to it.
+void LimitAddressSpace(rlim_t Bytes) {
+  rlimit Limit{};
+  ::getrlimit(RLIMIT_AS, &Limit);
+  Limit.rlim_cur = std::min(Bytes, Limit.rlim_max);
+  ::setrlimit(RLIMIT_AS, &Limit);
+}
+
+class GridLimits : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static std::atomic<int> Counter{0};
+    Dir = fs::temp_directory_path() /
+          ("kest_limits_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
+    fs::create_directories(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  fs::path Dir;
+};
+
+// --- saving ----------------------------------------------------------------------------------
+
+// The old file keeps its content and nothing but it is left in the folder.
+void CheckFailedSave(TFindings& Found, const fs::path& Old, const std::string& Error,
+                     const std::string& Expected) {
+  Found.ExpectEqual(Error, Expected, "error");
+  Found.ExpectEqual(ReadBytes(Old), "old content\r\n", "the old file");
+  Found.Expect(Entries(Old.parent_path()) == 1, "a temporary file was left behind");
+}
+
+TEST_F(GridLimits, SavingBeyondAFileSizeLimitKeepsTheOldFile) {
+  const fs::path Old = Dir / "old.txt";
+  WriteBytes(Old, "old content\r\n");
+  EXPECT_EQ(InChild([&] {
+              TKestGrid Grid;
+              Fill(Grid, {{std::string(100000, 'n'), "m"}});
+              std::signal(SIGXFSZ, SIG_IGN);
+              rlimit Limit{};
+              ::getrlimit(RLIMIT_FSIZE, &Limit);
+              Limit.rlim_cur = 4096;
+              ::setrlimit(RLIMIT_FSIZE, &Limit);
+              TFindings Found;
+              CheckFailedSave(Found, Old, Raised([&] { Grid.SaveToFile(Old.string(), ";"); }),
+                              WriteError(Old.string(), EFBIG));
+              return Found.Text();
+            }),
+            "");
+}
+
+// The temporary file beside the target must not need a longer name than
+// the folder allows.
+TEST_F(GridLimits, SavesAFileWhoseNameIsAsLongAsAllowed) {
+  const fs::path Target = Dir / std::string(NAME_MAX, 'x');
+  WriteBytes(Target, "old content\r\n");
+  TKestGrid Grid;
+  Fill(Grid, {{"new"}});
+  Grid.SaveToFile(Target.string(), ";");
+  EXPECT_EQ(ReadBytes(Target), "new\r\n");
+  EXPECT_EQ(Entries(Dir), 1u);
+}
+
+// A file system of its own, small enough to fill: a tmpfs mounted in a
+// mount namespace that a user namespace lets an unprivileged process make.
+std::string MountSmallFileSystem(const fs::path& Folder) {
+  const uid_t User = ::getuid();
+  const gid_t Group = ::getgid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    return std::string(Skipped) + "no user and mount namespace: " + std::strerror(errno);
+  auto Put = [](const char* File, const std::string& Text) {
+    int Fd = ::open(File, O_WRONLY);
+    bool Done = Fd >= 0 && ::write(Fd, Text.data(), Text.size()) == ssize_t(Text.size());
+    if (Fd >= 0)
+      ::close(Fd);
+    return Done;
+  };
+  if (!Put("/proc/self/setgroups", "deny") ||
+      !Put("/proc/self/uid_map", "0 " + std::to_string(User) + " 1") ||
+      !Put("/proc/self/gid_map", "0 " + std::to_string(Group) + " 1"))
+    return std::string(Skipped) + "no identity map in the user namespace";
+  if (::mount("kest", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+    return std::string(Skipped) + "no tmpfs: " + std::strerror(errno);
+  return {};
+}
+
+// Fills the file system that holds Folder to the last byte.
+void FillUp(const fs::path& Folder) {
+  int Fd = ::open((Folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+  const std::string Block(4096, 'f');
+  while (::write(Fd, Block.data(), Block.size()) > 0) {
+  }
+  while (::write(Fd, Block.data(), 1) > 0) {
+  }
+  ::close(Fd);
+}
+
+TEST_F(GridLimits, SavingOntoAFullDiskKeepsTheOldFile) {
+  struct Case {
+    const char* Name;
+    bool FullBefore; // no room at all, or room for less than the grid
+  };
+  for (const Case& C :
+       {Case{"a grid larger than the disk", false}, Case{"a disk full before the save", true}}) {
+    const fs::path Disk = Dir / "disk";
+    fs::create_directories(Disk);
+    const std::string Report = InChild([&]() -> std::string {
+      if (std::string Missing = MountSmallFileSystem(Disk); !Missing.empty())
+        return Missing;
+      const fs::path Folder = Disk / "data";
+      fs::create_directories(Folder);
+      const fs::path Old = Folder / "old.txt";
+      WriteBytes(Old, "old content\r\n");
+      TKestGrid Grid;
+      Fill(Grid, {{std::string(C.FullBefore ? 10 : 400000, 'n')}});
+      if (C.FullBefore)
+        FillUp(Disk);
+      TFindings Found;
+      CheckFailedSave(Found, Old, Raised([&] { Grid.SaveToFile(Old.string(), ";"); }),
+                      WriteError(Old.string(), ENOSPC));
+      return Found.Text();
+    });
+    if (Report.starts_with(Skipped))
+      GTEST_SKIP() << Report;
+    EXPECT_EQ(Report, "") << C.Name;
+    fs::remove_all(Disk);
+  }
+}
+
+// --- memory ------------------------------------------------------------------------------------
+
+std::string Row(int K) {
+  return "r" + std::to_string(K) + "\t" + std::to_string((K * 7919L) % 1000003);
+}
+
+// A tab-separated file of numbered rows, Size bytes or a little more.
+void WriteRows(const fs::path& Path, std::size_t Size) {
+  std::ofstream Out(Path, std::ios::binary);
+  std::string Chunk;
+  std::size_t Written = 0;
+  for (int K = 0; Written < Size; ++K) {
+    Chunk += Row(K) + "\r\n";
+    if (Chunk.size() < (1 << 20))
+      continue;
+    Out << Chunk;
+    Written += Chunk.size();
+    Chunk.clear();
+  }
+}
+
+// Whether the grid holds the numbered rows 0 to RowCount - 1, each once.
+bool EveryRowOnce(const TKestGrid& Grid) {
+  std::vector<bool> Seen(static_cast<std::size_t>(Grid.RowCount()));
+  for (int R = 0; R < Grid.RowCount(); ++R) {
+    const std::string Text = Grid.Cells(0, R);
+    const int K = Text.size() < 2 || Text[0] != 'r' ? -1 : std::stoi(Text.substr(1));
+    if (K < 0 || K >= Grid.RowCount() || Seen[static_cast<std::size_t>(K)] ||
+        Grid.Cells(0, R) + "\t" + Grid.Cells(1, R) != Row(K))
+      return false;
+    Seen[static_cast<std::size_t>(K)] = true;
+  }
+  return true;
+}
+
+// What a grid that ran out of memory while loading numbered rows must still
+// do. Finding a text needs no memory to speak of. A sort under the same
+// limit may run out of memory as well, and must then leave every row in
+// the grid once; without the limit the grid sorts and saves.
+void CheckStillWorks(TFindings& Found, TKestGrid& Grid, const fs::path& Saved) {
+  const int Last = Grid.RowCount() - 1;
+  const std::string Wanted = Grid.Cells(0, Last);
+  Grid.SetUseFixed(hfYes);
+  int Col = -1, Row = -1;
+  Found.Expect(Grid.FindFirst(Wanted, true, Col, Row) && Col == 0 && Row == Last,
+               "the last row is found");
+  Grid.SetKeyType(soNumeric);
+  Grid.SetKeyPos(2);
+  Grid.SetSortDescending(true);
+  const std::string Tight = Raised([&] { Grid.SortCompleteRows(0); });
+  Found.Expect(Tight.empty() || Tight == OutOfMemory, "sorting under the limit: " + Tight);
+  Found.Expect(EveryRowOnce(Grid), "every row is there once after sorting under the limit");
+
+  LimitAddressSpace(RLIM_INFINITY);
+  Found.ExpectEqual(Raised([&] { Grid.SortCompleteRows(0); }), "", "sorting");
+  Found.ExpectEqual(Grid.Cells(0, 0), Wanted, "the sort's first row");
+  Found.Expect(EveryRowOnce(Grid), "every row is there once after sorting");
+  Found.ExpectEqual(Raised([&] { Grid.SaveToFile(Saved.string(), "\t"); }), "", "saving");
+  std::ifstream In(Saved, std::ios::binary);
+  std::string Line;
+  std::getline(In, Line);
+  Found.ExpectEqual(Line, Wanted + "\t" + Grid.Cells(1, 0) + "\t\t\t\r", "the saved first row");
+}
+
+TEST_F(GridLimits, LoadingMoreRowsThanMemoryHoldsRaisesOutOfMemory) {
+  if (AddressSanitizer)
+    GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
+  const std::size_t Limit = AddressSpace() + (48 << 20);
+  const fs::path File = Dir / "rows.txt";
+  WriteRows(File, Limit + (8 << 20));
+  EXPECT_EQ(InChild([&] {
+              TFindings Found;
+              TKestGrid Grid;
+              LimitAddressSpace(Limit);
+              Found.ExpectEqual(Raised([&] { Grid.LoadFromFile(File.string(), "\t"); }),
+                                OutOfMemory, "loading");
+              Found.Expect(Grid.RowCount() > 1, "rows were read before memory ran out");
+              Found.Expect(Grid.ColCount() == 5, "ColCount is not adjusted");
+              for (int K = 0; K < Grid.RowCount() && Found.Text().empty(); ++K)
+                Found.ExpectEqual(Grid.Cells(0, K) + "\t" + Grid.Cells(1, K), Row(K),
+                                  "row " + std::to_string(K));
+              CheckStillWorks(Found, Grid, Dir / "saved.txt");
+              return Found.Text();
+            }),
+            "");
+}
+
+// A line longer than the memory the process may take, after two short
+// ones: a file of that size costs nothing as a hole of zero bytes.
+TEST_F(GridLimits, LoadingALineLargerThanMemoryRaisesOutOfMemory) {
+  if (AddressSanitizer)
+    GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
+  const std::size_t Limit = AddressSpace() + (48 << 20);
+  const fs::path File = Dir / "line.txt";
+  WriteBytes(File, Row(0) + "\r\n" + Row(1) + "\r\n");
+  fs::resize_file(File, Limit + (8 << 20));
+  EXPECT_EQ(InChild([&] {
+              TFindings Found;
+              TKestGrid Grid;
+              Grid.SetFixedRows(0); // so that RowCount follows every row
+              LimitAddressSpace(Limit);
+              Found.ExpectEqual(Raised([&] { Grid.LoadFromFile(File.string(), "\t"); }),
+                                OutOfMemory, "loading");
+              Found.Expect(Grid.RowCount() == 2, "RowCount counts the rows read");
+              Found.ExpectEqual(Grid.Cells(0, 1) + "\t" + Grid.Cells(1, 1), Row(1),
+                                "the second row");
+              CheckStillWorks(Found, Grid, Dir / "saved.txt");
+              return Found.Text();
+            }),
+            "");
+}
+
+// --- counts at the edge of the int range ---------------------------------------------------
+
+// Each operation fails on its counts before it asks for memory in
+// proportion to them: run under a memory limit far below that, anything
+// else would show as running out of memory.
+TEST_F(GridLimits, CountsBeyondWhatAnOperationCanHoldFailBeforeAllocating) {
+  struct Case {
+    const char* Name;
+    int Rows, Cols;
+    std::function<void(TKestGrid&)> Operation;
+    std::string Error;
+  };
+  const fs::path Saved = Dir / "saved.txt";
+  const fs::path Lines = Dir / "lines.txt";
+  WriteBytes(Lines, "x\r\ny\r\n");
+  const Case Cases[] = {
+      {"SortAllRows, rows times columns beyond int", 65536, 65536,
+       [](TKestGrid& G) { G.SortAllRows(); }, IntOverflow},
+      {"SortAllCols, rows times columns beyond int", 65536, 65536,
+       [](TKestGrid& G) { G.SortAllCols(); }, IntOverflow},
+      {"SortAllRows, more cells than a list holds", 1 << 20, 256,
+       [](TKestGrid& G) { G.SortAllRows(); }, RangeError},
+      {"SortCompleteRows, INT_MAX rows", INT_MAX, 2, [](TKestGrid& G) { G.SortCompleteRows(0); },
+       RangeError},
+      {"SortCompleteRows through a watched SortIndex", INT_MAX, 2,
+       [](TKestGrid& G) {
+         G.SortIndex().SetOnAfterChange([](TObject*) {});
+         G.SortCompleteRows(0);
+       },
+       RangeError},
+      {"SortCompleteColumns, INT_MAX columns", 2, INT_MAX,
+       [](TKestGrid& G) { G.SortCompleteColumns(0); }, RangeError},
+      {"SortCol, INT_MAX rows", INT_MAX, 2, [](TKestGrid& G) { G.SortCol(0); }, RangeError},
+      {"SortRow, INT_MAX columns", 2, INT_MAX, [](TKestGrid& G) { G.SortRow(0); }, RangeError},
+      {"assign, rows times columns beyond int", 2, 2,
+       [](TKestGrid& G) {
+         TStringGrid Source;
+         Source.SetRowCount(65536);
+         Source.SetColCount(65536);
+         G.assign(Source);
+       },
+       IntOverflow},
+      {"SaveToFile, rows times columns beyond int", 65536, 65536,
+       [&](TKestGrid& G) { G.SaveToFile(Saved.string(), ";"); }, IntOverflow},
+      {"ReserveCells, rows times columns beyond int", 2, 2,
+       [](TKestGrid& G) { G.ReserveCells(65536, 65536); }, IntOverflow},
+      {"AppendRowsFromFile past INT_MAX rows", INT_MAX, 2,
+       [&](TKestGrid& G) { G.AppendRowsFromFile(Lines.string(), ";", 0); }, IntOverflow},
+      {"AddRow past INT_MAX rows", INT_MAX, 2, [](TKestGrid& G) { G.AddRow("a;b", ';'); },
+       IntOverflow},
+      {"a cell written in a grid of INT_MAX columns", 2, INT_MAX,
+       [](TKestGrid& G) { G.SetCells(1, 1, "x"); }, ""},
+      {"a file loaded into a grid of INT_MAX columns", 2, INT_MAX,
+       [&](TKestGrid& G) { G.LoadFromFile(Lines.string(), ";"); }, ""},
+  };
+  const std::size_t Limit = AddressSpace() + (256 << 20);
+  for (const Case& C : Cases) {
+    EXPECT_EQ(InChild([&] {
+                TKestGrid Grid;
+                Grid.SetRowCount(C.Rows);
+                Grid.SetColCount(C.Cols);
+                if (!AddressSanitizer) // its shadow memory does not live with a limit
+                  LimitAddressSpace(Limit);
+                TFindings Found;
+                Found.ExpectEqual(Raised([&] { C.Operation(Grid); }), C.Error, "raised");
+                Found.Expect(!fs::exists(Saved), "a file was saved");
+                return Found.Text();
+              }),
+              "")
+        << C.Name;
+  }
+}
+
+} // namespace
+} // namespace kest::test
