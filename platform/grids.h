@@ -257,6 +257,11 @@ public:
   virtual void KeyDown(std::uint16_t& Key, TShiftState Shift);
   virtual void KeyUp(std::uint16_t& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
+  // Whether a left press at (X, Y) grabs a line border to size it: column
+  // borders inside the fixed rows, row borders inside the fixed columns,
+  // with the sizing options. A view shows the sizing cursor exactly there;
+  // a grid that classifies its presses itself answers for its own rule.
+  virtual bool IsResizePress(int X, int Y) const;
   // Raised when the current cell is set or a cell is clicked; fires OnClick.
   virtual void Click();
   virtual void DblClick();
@@ -305,6 +310,12 @@ private:
   // (-1 when not shown).
   int FixedExtent(bool Columns) const;
   int LineStart(bool Columns, int Index) const;
+  // The line a left press at (X, Y) would size; Index -1 when none.
+  struct TSizingTarget {
+    bool Columns;
+    int Index;
+  };
+  TSizingTarget SizingTarget(int X, int Y) const;
   bool StartSizing(int X, int Y);
   // Key navigation.
   bool NavigationTarget(std::uint16_t Key, TShiftState Shift, int& ACol, int& ARow) const;

@@ -56,22 +56,27 @@ void TStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
 
 // Column borders are grabbed within the fixed rows, row borders within the
 // fixed columns, as the headers are where a user looks for them.
-bool TStringGrid::StartSizing(int X, int Y) {
+TStringGrid::TSizingTarget TStringGrid::SizingTarget(int X, int Y) const {
   int FixedWidth = FixedExtent(true);
   int FixedHeight = FixedExtent(false);
-  if ((FOptions & goColSizing) && X > FixedWidth && Y < FixedHeight) {
-    FSizingCol = SizingLineAt(true, X);
-    if (FSizingCol >= 0)
-      FSizingOrigin = LineStart(true, FSizingCol);
-    return FSizingCol >= 0;
-  }
-  if ((FOptions & goRowSizing) && Y > FixedHeight && X < FixedWidth) {
-    FSizingRow = SizingLineAt(false, Y);
-    if (FSizingRow >= 0)
-      FSizingOrigin = LineStart(false, FSizingRow);
-    return FSizingRow >= 0;
-  }
-  return false;
+  if ((FOptions & goColSizing) && X > FixedWidth && Y < FixedHeight)
+    return {true, SizingLineAt(true, X)};
+  if ((FOptions & goRowSizing) && Y > FixedHeight && X < FixedWidth)
+    return {false, SizingLineAt(false, Y)};
+  return {true, -1};
+}
+
+bool TStringGrid::IsResizePress(int X, int Y) const {
+  return SizingTarget(X, Y).Index >= 0;
+}
+
+bool TStringGrid::StartSizing(int X, int Y) {
+  TSizingTarget Target = SizingTarget(X, Y);
+  if (Target.Index < 0)
+    return false;
+  (Target.Columns ? FSizingCol : FSizingRow) = Target.Index;
+  FSizingOrigin = LineStart(Target.Columns, Target.Index);
+  return true;
 }
 
 void TStringGrid::Click() {
