@@ -221,6 +221,12 @@ public:
   TRect CellRect(int ACol, int ARow) const;
   // The cell under a client point; -1 on an axis where no cell is there.
   TGridCoord MouseCoord(int X, int Y) const;
+  // Whether a left press at (X, Y) grabs a line border and sizes that line:
+  // with goColSizing a column border inside the fixed rows, else with
+  // goRowSizing a row border inside the fixed columns. A border is a band
+  // of 7 pixels around the line's end (the grid line itself when wider);
+  // the client edge counts as the border of the line it cuts.
+  bool IsSizingPress(int X, int Y) const;
   // Extent of the grid lines after each column (row): GridLineWidth when
   // either line option of that axis is on, else 0.
   int VertLineWidth() const;
@@ -257,11 +263,6 @@ public:
   virtual void KeyDown(std::uint16_t& Key, TShiftState Shift);
   virtual void KeyUp(std::uint16_t& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
-  // Whether a left press at (X, Y) grabs a line border to size it: column
-  // borders inside the fixed rows, row borders inside the fixed columns,
-  // with the sizing options. A view shows the sizing cursor exactly there;
-  // a grid that classifies its presses itself answers for its own rule.
-  virtual bool IsResizePress(int X, int Y) const;
   // Raised when the current cell is set or a cell is clicked; fires OnClick.
   virtual void Click();
   virtual void DblClick();
@@ -293,12 +294,16 @@ protected:
   void InvalidateCell(int ACol, int ARow);
   void InvalidateGrid();
   void MetricsChanged();
+  // Cheap tests before painting or repainting: O(1). A cell that passes
+  // may still have an empty CellRect (a line of extent 0, or fixed lines
+  // beyond the client edge); one that fails is surely not shown.
+  bool IsShown(int ACol, int ARow) const;
+  bool IsRowShown(int ARow) const;
 
 private:
   static void CheckCellIndex(int ACol, int ARow);
   void ClampScrollPosition();
   void UpdateShownRange();
-  bool IsShown(int ACol, int ARow) const;
   // Geometry along one axis, shared by columns and rows.
   struct TAxis;
   TAxis ColAxis() const;
@@ -306,16 +311,16 @@ private:
   // The line whose trailing border lies under Pos (a band of 7 pixels, or
   // the grid line itself when wider), -1 when none; shown lines only.
   int SizingLineAt(bool Columns, int Pos) const;
+  // The line a left press at (X, Y) would size; Line -1 when none.
+  struct TSizingHit {
+    bool Columns = false;
+    int Line = -1;
+  };
+  TSizingHit SizingHitAt(int X, int Y) const;
   // Pixel extent of the fixed lines of an axis, and where a line starts
   // (-1 when not shown).
   int FixedExtent(bool Columns) const;
   int LineStart(bool Columns, int Index) const;
-  // The line a left press at (X, Y) would size; Index -1 when none.
-  struct TSizingTarget {
-    bool Columns;
-    int Index;
-  };
-  TSizingTarget SizingTarget(int X, int Y) const;
   bool StartSizing(int X, int Y);
   // Key navigation.
   bool NavigationTarget(std::uint16_t Key, TShiftState Shift, int& ACol, int& ARow) const;

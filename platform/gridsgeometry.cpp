@@ -265,8 +265,12 @@ void TStringGrid::UpdateShownRange() {
 
 bool TStringGrid::IsShown(int ACol, int ARow) const {
   bool ColShown = ACol < FFixedCols || (ACol >= FLeftCol && ACol <= FLastShownCol);
+  return ACol >= 0 && ACol < FColCount && ColShown && IsRowShown(ARow);
+}
+
+bool TStringGrid::IsRowShown(int ARow) const {
   bool RowShown = ARow < FFixedRows || (ARow >= FTopRow && ARow <= FLastShownRow);
-  return ACol >= 0 && ARow >= 0 && ACol < FColCount && ARow < FRowCount && ColShown && RowShown;
+  return ARow >= 0 && ARow < FRowCount && RowShown;
 }
 
 std::vector<TStringGrid::TShownLine> TStringGrid::ShownLines(bool Columns) const {
@@ -301,12 +305,17 @@ int TStringGrid::SizingLineAt(bool Columns, int Pos) const {
   for (int Index = Axis.First; Index < Axis.Count; ++Index) {
     Line = CheckedAdd(Line, Axis.Extent(Index));
     if (Line > Axis.Client)
-      return -1;
+      break;
     if (Pos >= Line - Back && Pos <= Line - Back + Zone)
       return Index;
     Line = CheckedAdd(Line, Axis.Line);
   }
-  return -1;
+  // The client edge is a border too: it belongs to the line it cuts, or to
+  // the last line when every line fits.
+  if (Pos < Axis.Client - Back || Pos > Axis.Client)
+    return -1;
+  int Last = Axis.LastShown();
+  return Last >= Axis.First ? Last : -1;
 }
 
 // --- cells and points -------------------------------------------------------------------

@@ -55,27 +55,31 @@ void TStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
 }
 
 // Column borders are grabbed within the fixed rows, row borders within the
-// fixed columns, as the headers are where a user looks for them.
-TStringGrid::TSizingTarget TStringGrid::SizingTarget(int X, int Y) const {
+// fixed columns, as the headers are where a user looks for them. Right of
+// the fixed columns only column borders count.
+TStringGrid::TSizingHit TStringGrid::SizingHitAt(int X, int Y) const {
   int FixedWidth = FixedExtent(true);
   int FixedHeight = FixedExtent(false);
-  if ((FOptions & goColSizing) && X > FixedWidth && Y < FixedHeight)
+  if ((FOptions & goColSizing) && X > FixedWidth) {
+    if (Y >= FixedHeight)
+      return {};
     return {true, SizingLineAt(true, X)};
+  }
   if ((FOptions & goRowSizing) && Y > FixedHeight && X < FixedWidth)
     return {false, SizingLineAt(false, Y)};
-  return {true, -1};
+  return {};
 }
 
-bool TStringGrid::IsResizePress(int X, int Y) const {
-  return SizingTarget(X, Y).Index >= 0;
+bool TStringGrid::IsSizingPress(int X, int Y) const {
+  return SizingHitAt(X, Y).Line >= 0;
 }
 
 bool TStringGrid::StartSizing(int X, int Y) {
-  TSizingTarget Target = SizingTarget(X, Y);
-  if (Target.Index < 0)
+  TSizingHit Hit = SizingHitAt(X, Y);
+  if (Hit.Line < 0)
     return false;
-  (Target.Columns ? FSizingCol : FSizingRow) = Target.Index;
-  FSizingOrigin = LineStart(Target.Columns, Target.Index);
+  (Hit.Columns ? FSizingCol : FSizingRow) = Hit.Line;
+  FSizingOrigin = LineStart(Hit.Columns, Hit.Line);
   return true;
 }
 

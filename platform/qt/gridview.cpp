@@ -305,7 +305,7 @@ void TGridView::mouseReleaseEvent(QMouseEvent* Event) {
 void TGridView::UpdateCursor(int X, int Y, Qt::MouseButtons Buttons) {
   if (Buttons != Qt::NoButton)
     return;
-  if (!FGrid.IsResizePress(X, Y)) {
+  if (!FGrid.IsSizingPress(X, Y)) {
     viewport()->unsetCursor();
     return;
   }

@@ -489,7 +489,7 @@ TEST(GridMouse, DraggingAHeaderBorderSizesTheLineWithTheSizingOption) {
 
 // The query a view asks for its sizing cursor answers exactly where a press
 // starts sizing: a 7-pixel band from 3 before a border to 4 after it.
-TEST(GridMouse, AResizePressIsWhereAPressSizes) {
+TEST(GridMouse, ASizingPressIsWhereAPressSizes) {
   struct TCase {
     const char* Name;
     TGridOptions Option;
@@ -519,11 +519,30 @@ TEST(GridMouse, AResizePressIsWhereAPressSizes) {
     TStringGrid Grid;
     Grid.SetOptions(Grid.Options() | Case.Option);
     std::vector<int> Before = Extents(Grid);
-    EXPECT_EQ(Grid.IsResizePress(Case.X, Case.Y), Case.Sizes) << Case.Name;
+    EXPECT_EQ(Grid.IsSizingPress(Case.X, Case.Y), Case.Sizes) << Case.Name;
     Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
     Grid.MouseMove(ssLeft, Case.X + 9, Case.Y + 9);
     Grid.MouseUp(mbLeft, 0, Case.X + 9, Case.Y + 9);
     EXPECT_EQ(Extents(Grid) != Before, Case.Sizes) << Case.Name;
+  }
+}
+
+// Column 4 runs from pixel 260 to 324 and is cut by the client edge at 320:
+// the edge is its border, grabbed from 3 pixels before it.
+TEST(GridMouse, TheClientEdgeIsTheBorderOfTheLineItCuts) {
+  struct TCase {
+    int X;
+    bool Sizes;
+  };
+  for (const TCase& Case : {TCase{316, false}, TCase{317, true}, TCase{320, true}}) {
+    TStringGrid Grid;
+    Grid.SetOptions(Grid.Options() | goColSizing);
+    ASSERT_EQ(Grid.ClientWidth(), 320);
+    EXPECT_EQ(Grid.IsSizingPress(Case.X, 10), Case.Sizes) << "x " << Case.X;
+    Grid.MouseDown(mbLeft, ssLeft, Case.X, 10);
+    Grid.MouseMove(ssLeft, 300, 10);
+    Grid.MouseUp(mbLeft, 0, 300, 10);
+    EXPECT_EQ(Grid.ColWidths(4), Case.Sizes ? 40 : 64) << "x " << Case.X;
   }
 }
 

@@ -257,7 +257,7 @@ TEST_F(GridViewTest, TheSizingCursorShowsWhereAPressSizes) {
   for (const auto& Case : Cases) {
     QTest::mouseMove(Client(), Case.At);
     EXPECT_EQ(Client()->cursor().shape(), Case.Shape) << Case.Name;
-    EXPECT_EQ(Grid.IsResizePress(Case.At.x(), Case.At.y()), Case.Shape != Qt::ArrowCursor)
+    EXPECT_EQ(Grid.IsSizingPress(Case.At.x(), Case.At.y()), Case.Shape != Qt::ArrowCursor)
         << Case.Name;
   }
   QPoint Border(Cell.Right, 10);
