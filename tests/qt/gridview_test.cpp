@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -39,6 +41,13 @@ protected:
   }
 
   QWidget* Client() { return View.viewport(); }
+  // The pointer moves over the grid with no button down. (QTest would move
+  // the system's pointer, which sends nothing when it is already there.)
+  void Hover(QPoint At) {
+    QMouseEvent Move(QEvent::MouseMove, At, Client()->mapToGlobal(At), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Client(), &Move);
+  }
   QColor Role(QPalette::ColorRole Role) const { return View.palette().color(Role); }
   QImage Shot() { return Client()->grab().toImage(); }
   QPoint At(int ACol, int ARow) { return Centre(Grid.CellRect(ACol, ARow)); }
@@ -103,9 +112,11 @@ TEST_F(GridViewTest, PressesReachTheModelInClientPixelsWithTheShiftState) {
   });
   QTest::mousePress(Client(), Qt::RightButton, Qt::ShiftModifier, QPoint(70, 30));
   QTest::mouseRelease(Client(), Qt::RightButton, Qt::ShiftModifier, QPoint(70, 30));
-  // A real double click is a click followed by the second press.
+  // A real double click is a click followed by the second press and its
+  // release; QTest sends the second press alone.
   QTest::mouseClick(Client(), Qt::LeftButton, Qt::ControlModifier, QPoint(140, 60));
   QTest::mouseDClick(Client(), Qt::LeftButton, Qt::ControlModifier, QPoint(140, 60));
+  QTest::mouseRelease(Client(), Qt::LeftButton, Qt::ControlModifier, QPoint(140, 60));
   ASSERT_EQ(Seen.size(), 3u);
   EXPECT_EQ(Seen[0], std::make_tuple(mbRight, ssShift | ssRight, 70, 30));
   EXPECT_EQ(Seen[1], std::make_tuple(mbLeft, ssCtrl | ssLeft, 140, 60));
@@ -181,6 +192,7 @@ TEST_F(GridViewTest, ADoubleClickEditsTheCellAndEnterWritesTheTextBack) {
   Grid.SetOptions(Grid.Options() | goEditing);
   QTest::mouseClick(Client(), Qt::LeftButton, {}, At(3, 4));
   QTest::mouseDClick(Client(), Qt::LeftButton, {}, At(3, 4));
+  QTest::mouseRelease(Client(), Qt::LeftButton, {}, At(3, 4));
   ASSERT_TRUE(Grid.EditorMode());
   QLineEdit* Editor = View.Editor();
   EXPECT_TRUE(Editor->isVisible());
@@ -255,13 +267,13 @@ TEST_F(GridViewTest, TheSizingCursorShowsWhereAPressSizes) {
       {"inside a cell", Centre(Cell), Qt::ArrowCursor},
   };
   for (const auto& Case : Cases) {
-    QTest::mouseMove(Client(), Case.At);
+    Hover(Case.At);
     EXPECT_EQ(Client()->cursor().shape(), Case.Shape) << Case.Name;
     EXPECT_EQ(Grid.IsSizingPress(Case.At.x(), Case.At.y()), Case.Shape != Qt::ArrowCursor)
         << Case.Name;
   }
   QPoint Border(Cell.Right, 10);
-  QTest::mouseMove(Client(), Border);
+  Hover(Border);
   QTest::mousePress(Client(), Qt::LeftButton, {}, Border);
   QTest::mouseMove(Client(), Border + QPoint(40, 0));
   EXPECT_EQ(Client()->cursor().shape(), Qt::SplitHCursor) << "while dragging";
@@ -287,6 +299,35 @@ TEST_F(GridViewTest, PaintingAtOnceLandsInTheBackingImage) {
   qreal Ratio = Image.devicePixelRatio();
   EXPECT_EQ(Image.pixelColor(Background(Cell) * Ratio), QColor(255, 0, 0));
   EXPECT_EQ(Shot().pixelColor(Background(Cell)), QColor(255, 0, 0));
+}
+
+// Records the regions the viewport is asked to paint.
+class TPaintSpy : public QObject {
+public:
+  explicit TPaintSpy(QWidget* Widget) { Widget->installEventFilter(this); }
+  std::vector<QRegion> Regions;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint)
+      Regions.push_back(static_cast<QPaintEvent*>(Event)->region());
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+// What the model paints at once reaches the screen as the area it touched,
+// without a repaint of the whole grid.
+TEST_F(GridViewTest, PaintingAtOnceShowsOnlyTheAreaItTouched) {
+  Shot();
+  TPaintSpy Spy(Client());
+  TRect Cell = Grid.CellRect(2, 2);
+  Grid.Canvas().BrushColor = clRed;
+  Grid.Canvas().FillRect(Cell);
+  QCoreApplication::processEvents();
+  QRegion Painted;
+  for (const QRegion& Region : Spy.Regions)
+    Painted += Region;
+  EXPECT_EQ(Painted, QRegion(Cell.Left, Cell.Top, Cell.Width(), Cell.Height()));
 }
 
 TEST_F(GridViewTest, KeyCodesAreTheGridsVirtualKeys) {
