@@ -9,8 +9,7 @@ TKestGrid::TKestGrid() : FSortIndex(std::make_unique<TKestList>()) {
   FShortYearBorder = FSortIndex->ShortYearBorder();
 
   FSelectionMarks = std::make_unique<TStringList>();
-  FBlankMarks.assign(static_cast<std::size_t>(ColCount()), '0');
-  FFullMarks.assign(static_cast<std::size_t>(ColCount()), '1');
+  BuildMarkStrings();
   for (int R = 0; R < RowCount(); ++R)
     FSelectionMarks->Add(FBlankMarks);
   // The first non-fixed cell starts marked.

@@ -265,6 +265,24 @@ private:
   // Search helpers (KestGridSearch.cpp).
   bool StartSearch(const std::string& S, const TGridRect& Area, bool RowWise, int& ACol, int& ARow);
   void MoveSearchToStart();
+  // Mark helpers (KestGridMarks.cpp).
+  struct TCellColours {
+    TColor Brush, Text;
+  };
+  // Paints the cells of row ARow at once, those of the fixed columns 1 pixel
+  // in so that they keep their raised border. Only the cells marked in
+  // Marks when it is given, every cell otherwise.
+  void PaintRowDirect(int ARow, TCellColours Fixed, TCellColours Other,
+                      const std::string* Marks = nullptr);
+  void SetMarkRange(int Top, int Bottom, int Left, int Right, bool Value);
+  // Input helpers (KestGridInput.cpp).
+  void MarksFollowPress(TShiftState Shift);
+  void MarksFollowRelease(TShiftState Shift);
+  void ToggleMarks(const TGridRect& Rect);
+  void MarksFollowKeyDown();
+  void MarkRowsOf(const TGridRect& Rect);
+  // Click-sorting helpers (KestGridClickSort.cpp).
+  void ClickSortLine(std::string& Dirs, int Count, int Line, void (TKestGrid::*Sort)(int));
 
   TKestSortType FKeyType = soString;
   int FKeyPos = 1;

@@ -1,28 +1,262 @@
 // Selection marks and the grid's own cell painting.
+//
+// The store holds one mark string per row, one character per column; "0"
+// is unmarked and every other character marked. It may lag behind RowCount
+// and ColCount: whoever reads or changes a mark fits it first, which costs
+// O(1) while it is in shape. Marks belong to positions, so nothing that
+// moves cells (sorting, loading, inserting, deleting) touches the store.
+//
+// Painting "at once" draws on the canvas right away and only where a cell
+// is shown, so marking a million rows costs the mark strings, not pixels.
 #include "KestGrid.h"
 
 namespace kest {
 
+namespace {
+
+bool IsMark(char C) {
+  return C != '0';
+}
+
+std::size_t Width(int Count) {
+  return static_cast<std::size_t>(Count);
+}
+
+} // namespace
+
+// --- the store -----------------------------------------------------------------
+
+void TKestGrid::BuildMarkStrings() {
+  FBlankMarks.assign(Width(ColCount()), '0');
+  FFullMarks.assign(Width(ColCount()), '1');
+}
+
+// The store counts as in shape when it has RowCount strings and the first
+// is ColCount long: checking every string would make each paint O(rows).
+void TKestGrid::FitSelectionMarks() {
+  TStringList& Marks = *FSelectionMarks;
+  if (FBlankMarks.size() != Width(ColCount()))
+    BuildMarkStrings();
+  while (Marks.Count() < RowCount())
+    Marks.Add(FBlankMarks);
+  while (Marks.Count() > RowCount())
+    Marks.Delete(Marks.Count() - 1);
+  if (Marks.Count() == 0 || Marks.Text(0).size() == Width(ColCount()))
+    return;
+  for (int R = 0; R < Marks.Count(); ++R) {
+    if (Marks.Text(R).size() == Width(ColCount()))
+      continue;
+    std::string Row = Marks.Get(R);
+    Row.resize(Width(ColCount()), '0');
+    Marks.Put(R, Row);
+  }
+}
+
+bool TKestGrid::IsCellMarked(int ACol, int ARow) {
+  FitSelectionMarks();
+  if (ACol < 0 || ARow < 0 || ACol >= ColCount() || ARow >= RowCount())
+    return false;
+  return IsMark(FSelectionMarks->Text(ARow)[Width(ACol)]);
+}
+
+// --- painting at once -------------------------------------------------------------
+
+void TKestGrid::PaintCellDirect(int ACol, int ARow, TColor BrushColor, TColor TextColor,
+                                bool Inset) {
+  if (!IsShown(ACol, ARow))
+    return;
+  TRect Rect = CellRect(ACol, ARow);
+  if (Rect.IsEmpty())
+    return;
+  Canvas().BrushColor = BrushColor;
+  Canvas().FontColor = TextColor;
+  if (Inset)
+    Rect = {Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1};
+  TStringGrid::DrawCell(ACol, ARow, Rect, 0);
+}
+
+void TKestGrid::PaintRowDirect(int ARow, TCellColours Fixed, TCellColours Other,
+                               const std::string* Marks) {
+  if (!IsRowShown(ARow))
+    return;
+  for (int C = 0; C < ColCount(); ++C) {
+    if (Marks && !IsMark((*Marks)[Width(C)]))
+      continue;
+    const bool InFixed = C < FixedCols();
+    const TCellColours& Colours = InFixed ? Fixed : Other;
+    PaintCellDirect(C, ARow, Colours.Brush, Colours.Text, InFixed);
+  }
+}
+
+// --- changing marks -------------------------------------------------------------------
+
+namespace {
+
+constexpr TColor UnmarkedFixedBrush = clBtnFace;
+constexpr TColor UnmarkedFixedText = clBtnText;
+constexpr TColor UnmarkedBrush = clWindow;
+constexpr TColor UnmarkedText = clWindowText;
+
+} // namespace
+
+void TKestGrid::ClearSelectionMarks() {
+  FitSelectionMarks();
+  BuildMarkStrings();
+  TStringList& Marks = *FSelectionMarks;
+  for (int R = 0; R < RowCount(); ++R) {
+    const std::string& Row = Marks.Text(R);
+    if (Row == FBlankMarks)
+      continue;
+    PaintRowDirect(R, {UnmarkedFixedBrush, UnmarkedFixedText}, {UnmarkedBrush, UnmarkedText}, &Row);
+    Marks.Put(R, FBlankMarks);
+  }
+}
+
+void TKestGrid::MarkSelectionRect() {
+  FitSelectionMarks();
+  const TGridRect S = Selection();
+  TStringList& Marks = *FSelectionMarks;
+  for (int R = S.Top; R <= S.Bottom; ++R) {
+    std::string Row = Marks.Get(R);
+    for (int C = S.Left; C <= S.Right; ++C) {
+      Row[Width(C)] = '1';
+      PaintCellDirect(C, R, clHighlight, clHighlightText, false);
+    }
+    Marks.Put(R, Row);
+  }
+}
+
+void TKestGrid::SetCellMark(int ACol, int ARow, bool Value) {
+  FitSelectionMarks();
+  if (ACol < 0 || ARow < 0 || ACol >= ColCount() || ARow >= RowCount())
+    return;
+  if (IsCellMarked(ACol, ARow) == Value)
+    return;
+  if (FSelectMethod == smCompleteRows) {
+    if (Value)
+      MarkRow(ARow);
+    else
+      UnmarkRow(ARow);
+    return;
+  }
+  std::string Row = FSelectionMarks->Get(ARow);
+  Row[Width(ACol)] = Value ? '1' : '0';
+  FSelectionMarks->Put(ARow, Row);
+  if (!IsShown(ACol, ARow))
+    return;
+  const TRect Rect = CellRect(ACol, ARow);
+  if (!Rect.IsEmpty())
+    DrawCell(ACol, ARow, Rect, Value ? gdSelected : 0);
+}
+
+void TKestGrid::MarkRow(int ARow) {
+  FitSelectionMarks();
+  if (ARow < 0 || ARow >= RowCount())
+    return;
+  const TCellColours Marked{FSelectionColor, FSelectionTextColor};
+  PaintRowDirect(ARow, Marked, Marked);
+  FSelectionMarks->Put(ARow, FFullMarks);
+}
+
+// A row can lie beyond RowCount: LastSelection may still name rows that a
+// lowered RowCount removed.
+void TKestGrid::UnmarkRow(int ARow) {
+  FitSelectionMarks();
+  if (ARow < 0 || ARow >= RowCount())
+    return;
+  PaintRowDirect(ARow, {UnmarkedFixedBrush, UnmarkedFixedText}, {UnmarkedBrush, UnmarkedText});
+  FSelectionMarks->Put(ARow, FBlankMarks);
+}
+
+void TKestGrid::MarkRowsOf(const TGridRect& Rect) {
+  for (int R = Rect.Top; R <= Rect.Bottom; ++R)
+    MarkRow(R);
+}
+
+// --- following the base selection ------------------------------------------------------
+
+// Rows that entered the selection since LastSelection are marked and rows
+// that left it unmarked. Marking runs after unmarking on the lower side,
+// so a jump downwards leaves the rows it passed marked.
+void TKestGrid::RowsFollowSelection() {
+  const TGridRect S = Selection();
+  const TGridRect L = FLastSelection;
+  for (int R = S.Top; R < L.Top; ++R)
+    MarkRow(R);
+  for (int R = L.Top; R < S.Top; ++R)
+    UnmarkRow(R);
+  for (int R = L.Bottom + 1; R <= S.Bottom; ++R)
+    MarkRow(R);
+  for (int R = S.Bottom + 1; R <= L.Bottom; ++R)
+    UnmarkRow(R);
+  FLastSelection = S;
+}
+
+void TKestGrid::SetMarkRange(int Top, int Bottom, int Left, int Right, bool Value) {
+  for (int R = Top; R <= Bottom; ++R)
+    for (int C = Left; C <= Right; ++C)
+      SetCellMark(C, R, Value);
+}
+
+// The cells of the new selection outside the old one are marked and those
+// of the old outside the new unmarked; marks elsewhere (Ctrl) stay.
+void TKestGrid::CellsFollowSelection() {
+  const TGridRect S = Selection();
+  const TGridRect L = FLastSelection;
+  SetMarkRange(S.Top, L.Top - 1, S.Left, S.Right, true);
+  SetMarkRange(L.Top, S.Top - 1, L.Left, L.Right, false);
+  SetMarkRange(L.Bottom + 1, S.Bottom, S.Left, S.Right, true);
+  SetMarkRange(S.Bottom + 1, L.Bottom, L.Left, L.Right, false);
+  SetMarkRange(S.Top, S.Bottom, S.Left, L.Left - 1, true);
+  SetMarkRange(L.Top, L.Bottom, L.Left, S.Left - 1, false);
+  SetMarkRange(S.Top, S.Bottom, L.Right + 1, S.Right, true);
+  SetMarkRange(L.Top, L.Bottom, S.Right + 1, L.Right, false);
+  FLastSelection = S;
+}
+
+// Old marks are dropped without repainting: the whole grid is repainted at
+// the end. FreezeSelection does not apply here, only to mouse and keys.
 void TKestGrid::SetSelectMethod(TKestSelectMethod Value) {
+  if (Value == FSelectMethod)
+    return;
+  BuildMarkStrings();
+  FSelectionMarks->Clear();
+  for (int R = 0; R < RowCount(); ++R)
+    FSelectionMarks->Add(FBlankMarks);
   FSelectMethod = Value;
+  if (Value == smCompleteRows)
+    MarkRowsOf(Selection());
+  else
+    MarkSelectionRect();
+  InvalidateGrid();
 }
 
+// --- the cell painting -------------------------------------------------------------------
+
+// While a press, a header press or a key is going on, fitting the store is
+// left to the release or the key-up; reading a mark still fits it first.
 void TKestGrid::DrawCell(int ACol, int ARow, TRect Rect, TGridDrawState State) {
-  TStringGrid::DrawCell(ACol, ARow, Rect, State);
+  if (FMouseState != 1 && !FHeaderClick && !FKeyHeld)
+    FitSelectionMarks();
+  if (DefaultDrawing()) {
+    TCanvas& Paper = Canvas();
+    if (FSelectMethod != smRange && IsCellMarked(ACol, ARow)) {
+      Paper.BrushColor = FSelectionColor;
+      Paper.FontColor = FSelectionTextColor;
+    } else if ((State & gdSelected) && !FFreezeSelection) {
+      Paper.BrushColor = clHighlight;
+      Paper.FontColor = clHighlightText;
+    } else if (State & gdFixed) {
+      Paper.BrushColor = FixedColor();
+      Paper.FontColor = clBtnText;
+    } else {
+      Paper.BrushColor = Color();
+      Paper.FontColor = clWindowText;
+    }
+    TStringGrid::DrawCell(ACol, ARow, Rect, State);
+  }
+  if (FOnDrawCell)
+    FOnDrawCell(this, ACol, ARow, Rect, State);
 }
-
-void TKestGrid::BuildMarkStrings() {}
-void TKestGrid::FitSelectionMarks() {}
-void TKestGrid::ClearSelectionMarks() {}
-void TKestGrid::MarkSelectionRect() {}
-bool TKestGrid::IsCellMarked(int, int) {
-  return false;
-}
-void TKestGrid::SetCellMark(int, int, bool) {}
-void TKestGrid::MarkRow(int) {}
-void TKestGrid::UnmarkRow(int) {}
-void TKestGrid::RowsFollowSelection() {}
-void TKestGrid::CellsFollowSelection() {}
-void TKestGrid::PaintCellDirect(int, int, TColor, TColor, bool) {}
 
 } // namespace kest

@@ -1,0 +1,344 @@
+// Sorting by clicks on fixed header cells: the events, the alternating
+// directions, the presses that wait for their release, and a grid that
+// keeps its header lines when a sort fails.
+#include "KestGrid.h"
+#include "gridfixture.h"
+#include "gridinput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kest::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::vector<std::string> RowOf(const TStringGrid& Grid, int R) {
+  std::vector<std::string> Result;
+  for (int C = 0; C < Grid.ColCount(); ++C)
+    Result.push_back(Grid.Cells(C, R));
+  return Result;
+}
+
+// Row labels in column 0 and column titles in row 0 keep their places
+// (UseFixed hfNot): column 1 tells where each data row went.
+class ClickSort : public ::testing::Test {
+protected:
+  ClickSort() {
+    Fill(Grid,
+         {{"", "A", "B", "C"}, {"r1", "b", "2", "x"}, {"r2", "a", "3", "z"}, {"r3", "c", "1", "y"}},
+         1, 1);
+    Grid.SetClientSize(400, 300);
+    Grid.SetOnFixedColClick(
+        [this](TObject* Sender, int ACol) { ColClicks.emplace_back(Sender, ACol); });
+    Grid.SetOnFixedRowClick(
+        [this](TObject* Sender, int ARow) { RowClicks.emplace_back(Sender, ARow); });
+    Grid.SetOnClick([this](TObject*) { ++Clicks; });
+    Grid.SetOnMouseDown([this](TObject*, TMouseButton, TShiftState, int, int) { ++Downs; });
+    Grid.SetOnMouseUp([this](TObject*, TMouseButton, TShiftState, int, int) { ++Ups; });
+  }
+
+  TKestGrid Grid;
+  std::vector<std::pair<TObject*, int>> ColClicks;
+  std::vector<std::pair<TObject*, int>> RowClicks;
+  int Clicks = 0;
+  int Downs = 0;
+  int Ups = 0;
+};
+
+TEST_F(ClickSort, EachColumnHeaderAlternatesItsOwnDirection) {
+  struct TStep {
+    const char* Name;
+    int Col;
+    Strings Want; // column 1, top to bottom
+    bool Descending;
+    const char* Dirs;
+  } const Steps[] = {
+      {"first click on column 3: ascending", 3, {"A", "b", "c", "a"}, false, "ddda"},
+      {"second click: descending", 3, {"A", "a", "c", "b"}, true, "dddd"},
+      {"column 2 has its own direction", 2, {"A", "c", "b", "a"}, false, "ddad"},
+      {"third click on column 3: ascending again", 3, {"A", "b", "c", "a"}, false, "ddaa"},
+  };
+  Grid.SetClickSortCols(true);
+  for (const TStep& Step : Steps) {
+    ColClicks.clear();
+    Click(Grid, Step.Col, 0);
+    EXPECT_EQ(Column(Grid, 1), Step.Want) << Step.Name;
+    EXPECT_EQ(Column(Grid, 0), (Strings{"", "r1", "r2", "r3"})) << Step.Name;
+    EXPECT_EQ(RowOf(Grid, 0), (Strings{"", "A", "B", "C"})) << Step.Name;
+    EXPECT_EQ(ColClicks, (std::vector<std::pair<TObject*, int>>{{nullptr, Step.Col}})) << Step.Name;
+    EXPECT_EQ(Grid.SortDescending(), Step.Descending) << Step.Name;
+    EXPECT_EQ(Grid.ColSortDirs(), Step.Dirs) << Step.Name;
+    EXPECT_EQ(Grid.Col(), 1) << Step.Name;
+    EXPECT_EQ(Grid.Row(), 1) << Step.Name;
+    EXPECT_FALSE(Grid.HeaderClick()) << Step.Name;
+  }
+  EXPECT_EQ(Clicks, 0) << "a header press raises no OnClick";
+  EXPECT_EQ(Downs, 0) << "the base grid never saw the presses";
+  EXPECT_EQ(Ups, 4);
+}
+
+TEST_F(ClickSort, EachRowHeaderSortsTheColumnsByItsRow) {
+  Grid.SetClickSortRows(true);
+  Click(Grid, 0, 1);
+  EXPECT_EQ(RowOf(Grid, 2), (Strings{"r2", "3", "a", "z"})) << "ascending by b, 2, x";
+  EXPECT_EQ(RowOf(Grid, 0), (Strings{"", "A", "B", "C"}));
+  EXPECT_FALSE(Grid.SortDescending());
+  Click(Grid, 0, 1);
+  EXPECT_EQ(RowOf(Grid, 2), (Strings{"r2", "z", "a", "3"})) << "descending";
+  EXPECT_TRUE(Grid.SortDescending());
+  EXPECT_EQ(RowClicks, (std::vector<std::pair<TObject*, int>>{{nullptr, 1}, {nullptr, 1}}));
+  EXPECT_EQ(Grid.RowSortDirs(), "dddd");
+  EXPECT_TRUE(ColClicks.empty());
+}
+
+TEST_F(ClickSort, PressesThatAreNoHeaderClicks) {
+  struct TCase {
+    const char* Name;
+    bool SortCols, SortRows;
+    int Col, Row;
+    int WantDowns;
+  } const Cases[] = {
+      {"the corner cell", true, true, 0, 0, 0},
+      {"a row header while only columns sort", true, false, 0, 2, 1},
+      {"a column header while only rows sort", false, true, 2, 0, 1},
+      {"a column header while nothing sorts", false, false, 2, 0, 1},
+  };
+  for (const TCase& Case : Cases) {
+    Fill(Grid, {{"", "A", "B"}, {"r1", "b", "2"}, {"r2", "a", "3"}}, 1, 1);
+    const Table Before = Texts(Grid);
+    Grid.SetClickSortCols(Case.SortCols);
+    Grid.SetClickSortRows(Case.SortRows);
+    Grid.SetSelection({2, 2, 2, 2});
+    ColClicks.clear();
+    RowClicks.clear();
+    Downs = 0;
+
+    Click(Grid, Case.Col, Case.Row);
+
+    EXPECT_EQ(Texts(Grid), Before) << Case.Name;
+    EXPECT_TRUE(ColClicks.empty()) << Case.Name;
+    EXPECT_TRUE(RowClicks.empty()) << Case.Name;
+    EXPECT_EQ(Downs, Case.WantDowns) << Case.Name;
+    // Only a header press makes the first non-fixed cell current.
+    TGridRect Want = Case.WantDowns ? TGridRect{2, 2, 2, 2} : TGridRect{1, 1, 1, 1};
+    EXPECT_EQ(Grid.Selection(), Want) << Case.Name;
+  }
+}
+
+// A press on column 0 (row 0) of a grid without fixed columns (rows) lands
+// on a cell that is already current once the fixed counts are 0; it sorts
+// at the release.
+TEST_F(ClickSort, AnEdgePressSortsAtTheReleaseAnyOtherAtThePress) {
+  struct TCase {
+    const char* Name;
+    Table Data;
+    int FixedRows, FixedCols;
+    int Col, Row;
+    bool AtRelease;
+    Table Want;
+  } const Cases[] = {
+      {"column 0 without fixed columns",
+       {{"K0", "K1", "K2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
+       1,
+       0,
+       0,
+       0,
+       true,
+       {{"K0", "K1", "K2"}, {"a", "z", "3"}, {"b", "y", "2"}, {"c", "x", "1"}}},
+      {"column 2 without fixed columns",
+       {{"K0", "K1", "K2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
+       1,
+       0,
+       2,
+       0,
+       false,
+       {{"K0", "K1", "K2"}, {"c", "x", "1"}, {"b", "y", "2"}, {"a", "z", "3"}}},
+      // The move onto row 1 passes cell (0, 1) on the way: one click only.
+      {"column 0 in the second of two fixed rows",
+       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
+       2,
+       0,
+       0,
+       1,
+       true,
+       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"a", "z", "3"}, {"b", "y", "2"}, {"c", "x", "1"}}},
+      {"column 2 in the second of two fixed rows",
+       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
+       2,
+       0,
+       2,
+       1,
+       false,
+       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"c", "x", "1"}, {"b", "y", "2"}, {"a", "z", "3"}}},
+      {"row 0 without fixed rows",
+       {{"R0", "b", "c", "a"}, {"R1", "1", "2", "3"}},
+       0,
+       1,
+       0,
+       0,
+       true,
+       {{"R0", "a", "b", "c"}, {"R1", "3", "1", "2"}}},
+  };
+  for (const TCase& Case : Cases) {
+    TKestGrid Pressed; // directions of its own
+    Pressed.SetClientSize(400, 300);
+    Fill(Pressed, Case.Data, Case.FixedRows, Case.FixedCols);
+    Pressed.SetClickSortCols(Case.FixedRows > 0);
+    Pressed.SetClickSortRows(Case.FixedCols > 0);
+    std::vector<std::pair<TObject*, int>> Events;
+    auto Record = [&](TObject* Sender, int Line) { Events.emplace_back(Sender, Line); };
+    Pressed.SetOnFixedColClick(Record);
+    Pressed.SetOnFixedRowClick(Record);
+
+    Press(Pressed, Case.Col, Case.Row);
+    const std::size_t AtPress = Events.size();
+    EXPECT_EQ(Texts(Pressed) == Case.Data, Case.AtRelease) << Case.Name;
+    EXPECT_EQ(Pressed.HeaderDownOnEdge(), Case.AtRelease) << Case.Name;
+    Release(Pressed, Case.Col, Case.Row);
+
+    EXPECT_EQ(AtPress, Case.AtRelease ? 0u : 1u) << Case.Name;
+    EXPECT_EQ(Texts(Pressed), Case.Want) << Case.Name;
+    const int Line = Case.FixedRows > 0 ? Case.Col : Case.Row;
+    EXPECT_EQ(Events, (std::vector<std::pair<TObject*, int>>{{nullptr, Line}})) << Case.Name;
+    EXPECT_EQ(Pressed.Col(), Case.FixedCols) << Case.Name;
+    EXPECT_EQ(Pressed.Row(), Case.FixedRows) << Case.Name;
+  }
+}
+
+TEST_F(ClickSort, AHandlerThatSwitchesTheSortOffStopsThatClicksSort) {
+  Grid.SetClickSortCols(true);
+  Grid.SetOnFixedColClick([this](TObject*, int ACol) {
+    ColClicks.emplace_back(nullptr, ACol);
+    Grid.SetClickSortCols(false);
+  });
+  const Table Before = Texts(Grid);
+  Click(Grid, 3, 0);
+  EXPECT_EQ(ColClicks.size(), 1u);
+  EXPECT_EQ(Texts(Grid), Before);
+  EXPECT_EQ(Grid.ColSortDirs(), "d");
+}
+
+TEST_F(ClickSort, KeysAndClicksOnOrdinaryCellsRaiseOnClickAndNoHeaderClick) {
+  Grid.SetClickSortCols(true);
+  Grid.SetClickSortRows(true);
+  const Table Before = Texts(Grid);
+  Click(Grid, 2, 2);
+  EXPECT_EQ(Clicks, 1) << "click";
+  Key(Grid, VK_DOWN);
+  EXPECT_EQ(Clicks, 2) << "key";
+  EXPECT_TRUE(ColClicks.empty());
+  EXPECT_TRUE(RowClicks.empty());
+  EXPECT_EQ(Texts(Grid), Before);
+}
+
+TEST_F(ClickSort, TheDirectionLettersAreFittedToTheLineCount) {
+  Grid.SetColCount(8);
+  Grid.SetClickSortCols(true);
+  Click(Grid, 3, 0);
+  EXPECT_EQ(Grid.ColSortDirs(), "dddadddd");
+  Grid.SetColCount(2);
+  Grid.ClickSortByCol(1);
+  EXPECT_EQ(Grid.ColSortDirs(), "da");
+  EXPECT_EQ(Grid.RowSortDirs(), "d");
+}
+
+// Between the press and its release the grid has no fixed lines, while the
+// sorts still see the real counts; goRowSelect is off meanwhile.
+TEST_F(ClickSort, DuringTheHeaderPressTheEffectiveCountsKeepTheRealOnes) {
+  Grid.SetClickSortCols(true);
+  const TGridOptions Options = Grid.Options() | goRowSelect;
+  Grid.SetOptions(Options);
+  struct TSeen {
+    int FixedRows, FixedCols, SavedRows, SavedCols;
+    bool RowSelect;
+  } Seen{};
+  Grid.SetOnFixedColClick([&](TObject*, int) {
+    Seen = {Grid.FixedRows(), Grid.FixedCols(), Grid.SavedFixedRows(), Grid.SavedFixedCols(),
+            (Grid.Options() & goRowSelect) != 0};
+  });
+
+  Press(Grid, 2, 0);
+  EXPECT_EQ(Seen.FixedRows, 0);
+  EXPECT_EQ(Seen.FixedCols, 0);
+  EXPECT_EQ(Seen.SavedRows, 1);
+  EXPECT_EQ(Seen.SavedCols, 1);
+  EXPECT_FALSE(Seen.RowSelect);
+  EXPECT_EQ(Grid.FixedRows(), 1);
+  EXPECT_EQ(Grid.FixedCols(), 1);
+  EXPECT_EQ(Grid.Options(), Options);
+  EXPECT_TRUE(Grid.HeaderClick());
+  Release(Grid, 2, 0);
+  EXPECT_FALSE(Grid.HeaderClick());
+}
+
+// The fixed lines and the options come back before the error goes on; the
+// press stays in progress until its release.
+TEST_F(ClickSort, AFailedHeaderPressLeavesTheGridWithItsHeaderLines) {
+  struct TCase {
+    const char* Name;
+    int X, Y;
+    const char* Message;
+  } const Cases[] = {
+      {"a date key that cannot be read", Centre(Grid, 3, 0).X, Centre(Grid, 3, 0).Y,
+       "\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM"},
+      // Columns end at 260; the base grid has no column to make current.
+      {"a press in the header row right of the last column", 300, 10,
+       "Gitterindex außerhalb des zulässigen Bereichs"},
+  };
+  Grid.SetClickSortCols(true);
+  Grid.SetKeyType(soDate);
+  Grid.SetDateTimeFormat("hh:mm AMPM");
+  for (int R = 1; R < Grid.RowCount(); ++R)
+    Grid.SetCells(3, R, "x");
+  const TGridOptions Options = Grid.Options() | goRowSelect;
+  Grid.SetOptions(Options);
+  const Table Before = Texts(Grid);
+  for (const TCase& Case : Cases) {
+    std::string Message = "no error";
+    try {
+      Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
+    } catch (const Exception& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Message, Case.Message) << Case.Name;
+    EXPECT_EQ(Grid.FixedRows(), 1) << Case.Name;
+    EXPECT_EQ(Grid.FixedCols(), 1) << Case.Name;
+    EXPECT_EQ(Grid.Options(), Options) << Case.Name;
+    EXPECT_EQ(Texts(Grid), Before) << Case.Name;
+    EXPECT_TRUE(Grid.HeaderClick()) << Case.Name;
+    Grid.MouseUp(mbLeft, 0, Case.X, Case.Y);
+    EXPECT_FALSE(Grid.HeaderClick()) << Case.Name;
+    EXPECT_EQ(Grid.MouseState(), 0) << Case.Name;
+  }
+}
+
+// Left in progress, the press would make every later move of the current
+// cell another header click.
+TEST_F(ClickSort, AnEdgeSortThatFailsAtTheReleaseStillEndsThePress) {
+  Fill(Grid, {{"K0", "K1"}, {"x", "1"}, {"x", "2"}}, 1, 0);
+  Grid.SetClickSortCols(true);
+  Grid.SetKeyType(soDate);
+  Grid.SetDateTimeFormat("hh:mm AMPM");
+  Press(Grid, 0, 0);
+  std::string Message = "no error";
+  try {
+    Release(Grid, 0, 0);
+  } catch (const Exception& E) {
+    Message = E.Message();
+  }
+  EXPECT_EQ(Message, "\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM");
+  EXPECT_FALSE(Grid.HeaderClick());
+  EXPECT_EQ(Grid.MouseState(), 0);
+
+  ColClicks.clear();
+  Key(Grid, VK_DOWN);
+  EXPECT_TRUE(ColClicks.empty());
+  EXPECT_EQ(Clicks, 1);
+}
+
+} // namespace
+} // namespace kest::test

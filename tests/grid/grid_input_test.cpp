@@ -1,0 +1,393 @@
+// How the selection marks follow presses, releases and navigation keys, and
+// which presses the base grid gets to see.
+#include "KestGrid.h"
+#include "gridinput.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kest::test {
+namespace {
+
+using TAction = std::function<void(TKestGrid&)>;
+
+struct TStep {
+  const char* Name;
+  TAction Act;
+  std::string Want;
+};
+
+// "r:marks" for the rows of Rect, ColCount marks each.
+std::string Block(const TGridRect& Rect, int ColCount) {
+  std::string Result;
+  for (int R = Rect.Top; R <= Rect.Bottom; ++R) {
+    std::string Row(static_cast<std::size_t>(ColCount), '0');
+    for (int C = Rect.Left; C <= Rect.Right; ++C)
+      Row[static_cast<std::size_t>(C)] = '1';
+    Result += (Result.empty() ? "" : " ") + std::to_string(R) + ":" + Row;
+  }
+  return Result;
+}
+
+void Drag(TKestGrid& Grid, int FromCol, int FromRow, int ToCol, int ToRow) {
+  Press(Grid, FromCol, FromRow);
+  TPoint To = Centre(Grid, ToCol, ToRow);
+  Grid.MouseMove(ssLeft, To.X, To.Y);
+  Release(Grid, ToCol, ToRow);
+}
+
+// 20 rows of 5 columns, 1 fixed row and column; a page is 10 rows.
+void Prepare(TKestGrid& Grid, TCanvas& Canvas) {
+  Grid.SetRowCount(20);
+  Grid.SetClientSize(400, 275);
+  Grid.SetCanvas(&Canvas);
+}
+
+void RunSteps(TKestGrid& Grid, const std::vector<TStep>& Steps, const char* Method) {
+  for (const TStep& Step : Steps) {
+    Step.Act(Grid);
+    EXPECT_EQ(MarkMap(Grid), Step.Want) << Method << ": " << Step.Name;
+  }
+}
+
+class GridInput : public ::testing::Test {
+protected:
+  GridInput() { Prepare(Grid, Canvas); }
+
+  TRecordingCanvas Canvas;
+  TKestGrid Grid;
+};
+
+// --- presses and releases ------------------------------------------------------------
+
+TEST_F(GridInput, FreeMarksFollowClicksShiftClicksCtrlClicksAndDrags) {
+  Grid.SetSelectMethod(smFree);
+  RunSteps(
+      Grid,
+      {
+          {"a click marks its cell", [](TKestGrid& G) { Click(G, 2, 3); }, "3:00100"},
+          {"a click elsewhere moves the mark", [](TKestGrid& G) { Click(G, 4, 5); }, "5:00001"},
+          {"Ctrl-click adds a cell", [](TKestGrid& G) { Click(G, 2, 3, ssCtrl); },
+           "3:00100 5:00001"},
+          {"a second Ctrl-click takes it away", [](TKestGrid& G) { Click(G, 2, 3, ssCtrl); },
+           "5:00001"},
+          {"Shift-click marks from the anchor on", [](TKestGrid& G) { Click(G, 2, 6, ssShift); },
+           "3:00100 4:00100 5:00100 6:00100"},
+          {"a drag marks its rectangle", [](TKestGrid& G) { Drag(G, 1, 2, 3, 4); },
+           "2:01110 3:01110 4:01110"},
+      },
+      "free");
+}
+
+// Shift marks only the rows that entered the selection since the last
+// release: the row clicked away by Ctrl stays unmarked.
+TEST_F(GridInput, CompleteRowMarksFollowClicksShiftClicksAndCtrlClicks) {
+  Grid.SetSelectMethod(smCompleteRows);
+  RunSteps(
+      Grid,
+      {
+          {"a click marks its row", [](TKestGrid& G) { Click(G, 2, 3); }, "3:11111"},
+          {"Ctrl-click adds a row", [](TKestGrid& G) { Click(G, 2, 5, ssCtrl); },
+           "3:11111 5:11111"},
+          {"Ctrl-click takes a row away", [](TKestGrid& G) { Click(G, 3, 3, ssCtrl); }, "5:11111"},
+          {"Shift-click marks the rows that entered", [](TKestGrid& G) { Click(G, 1, 7, ssShift); },
+           "4:11111 5:11111 6:11111 7:11111"},
+          {"a plain click leaves only its row", [](TKestGrid& G) { Click(G, 4, 2); }, "2:11111"},
+          {"Ctrl-click marks a row unmarked in the current column",
+           [](TKestGrid& G) {
+             SetMarkMap(G, "2:11111 6:01000");
+             Click(G, 3, 6, ssCtrl);
+           },
+           "2:11111 6:11111"},
+          {"Ctrl-click unmarks a row marked in the current column",
+           [](TKestGrid& G) {
+             SetMarkMap(G, "2:11111 8:00010");
+             Click(G, 3, 8, ssCtrl);
+           },
+           "2:11111"},
+      },
+      "complete rows");
+}
+
+TEST_F(GridInput, RangeMarksAreTheBaseSelectionAfterEveryRelease) {
+  RunSteps(
+      Grid,
+      {
+          {"click", [](TKestGrid& G) { Click(G, 2, 3); }, "3:00100"},
+          {"Shift-click", [](TKestGrid& G) { Click(G, 4, 6, ssShift); },
+           "3:00111 4:00111 5:00111 6:00111"},
+          {"drag", [](TKestGrid& G) { Drag(G, 1, 2, 3, 4); }, "2:01110 3:01110 4:01110"},
+          {"Ctrl-click", [](TKestGrid& G) { Click(G, 4, 5, ssCtrl); }, "5:00001"},
+          {"a plain press clears the marks", [](TKestGrid& G) { Press(G, 3, 3); }, ""},
+          {"its release marks the selection", [](TKestGrid& G) { Release(G, 3, 3); }, "3:00010"},
+          {"a Shift press keeps them", [](TKestGrid& G) { Press(G, 4, 4, ssShift); }, "3:00010"},
+          {"its release marks the grown selection", [](TKestGrid& G) { Release(G, 4, 4, ssShift); },
+           "3:00011 4:00011"},
+      },
+      "range");
+  EXPECT_EQ(MarkMap(Grid), Block(Grid.Selection(), Grid.ColCount()));
+}
+
+// Only Shift, Ctrl and Alt count as keys at a release; the bit of a button
+// still reported down does not.
+TEST_F(GridInput, AReleaseExtendsWithShiftAloneTogglesWithCtrlAloneAndIsPlainOtherwise) {
+  struct TCase {
+    const char* Name;
+    TKestSelectMethod Method;
+    TShiftState PressKeys, ReleaseShift;
+    const char* Want;
+  } const Cases[] = {
+      {"free, Shift alone", smFree, ssShift, ssShift, "5:00001 6:00001"},
+      {"free, Shift and the button", smFree, ssShift, ssShift | ssLeft, "5:00001 6:00001"},
+      {"free, Ctrl alone", smFree, ssCtrl, ssCtrl, "2:01000 5:00001 6:00001"},
+      {"free, Ctrl and the button", smFree, ssCtrl, ssCtrl | ssLeft, "2:01000 5:00001 6:00001"},
+      {"free, Shift and Ctrl", smFree, ssShift | ssCtrl, ssShift | ssCtrl, "5:00001 6:00001"},
+      {"free, Ctrl and Alt", smFree, ssCtrl | ssAlt, ssCtrl | ssAlt, "6:00001"},
+      {"free, no key", smFree, 0, 0, "6:00001"},
+      {"rows, Shift alone", smCompleteRows, ssShift, ssShift, "2:11111 5:11111 6:11111"},
+      {"rows, Shift and Ctrl", smCompleteRows, ssShift | ssCtrl, ssShift | ssCtrl,
+       "5:11111 6:11111"},
+      {"rows, no key", smCompleteRows, 0, 0, "6:11111"},
+  };
+  for (const TCase& Case : Cases) {
+    TRecordingCanvas Paper;
+    TKestGrid Clicked;
+    Prepare(Clicked, Paper);
+    Clicked.SetSelectMethod(Case.Method);
+    Click(Clicked, 1, 2);
+    Click(Clicked, 4, 5, ssCtrl);
+    Press(Clicked, 4, 6, Case.PressKeys);
+    TPoint At = Centre(Clicked, 4, 6);
+    Clicked.MouseUp(mbLeft, Case.ReleaseShift, At.X, At.Y);
+    EXPECT_EQ(MarkMap(Clicked), Case.Want) << Case.Name;
+  }
+}
+
+TEST_F(GridInput, RightAndMiddlePressesReachNeitherTheMarksNorTheBaseGrid) {
+  for (TMouseButton Button : {mbRight, mbMiddle}) {
+    const char* Name = Button == mbRight ? "right" : "middle";
+    Grid.SetSelectMethod(smFree);
+    Click(Grid, 1, 2);
+    int Downs = 0;
+    int Ups = 0;
+    Grid.SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, int, int) { ++Downs; });
+    Grid.SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int, int) { ++Ups; });
+    TPoint At = Centre(Grid, 3, 4);
+
+    Grid.MouseDown(Button, 0, At.X, At.Y);
+    EXPECT_EQ(Grid.MouseState(), 2) << Name;
+    Grid.MouseUp(Button, 0, At.X, At.Y);
+
+    EXPECT_EQ(Grid.MouseState(), 0) << Name;
+    EXPECT_EQ(Downs, 0) << Name;
+    EXPECT_EQ(Ups, 1) << Name;
+    EXPECT_EQ(MarkMap(Grid), "2:01000") << Name;
+    EXPECT_EQ(Grid.Selection(), (TGridRect{1, 2, 1, 2})) << Name;
+    Grid.SetOnMouseDown(nullptr);
+    Grid.SetOnMouseUp(nullptr);
+  }
+}
+
+// The base grid does not see the second press: the current cell stays and
+// no editor opens.
+TEST_F(GridInput, ADoublePressOnlyRaisesTheDoubleClick) {
+  Grid.SetSelectMethod(smFree);
+  Grid.SetOptions(Grid.Options() | goEditing);
+  Click(Grid, 1, 2);
+  int Doubles = 0;
+  int Downs = 0;
+  Grid.SetOnDblClick([&](TObject*) { ++Doubles; });
+  Grid.SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, int, int) { ++Downs; });
+  TPoint At = Centre(Grid, 3, 4);
+
+  Grid.MouseDown(mbLeft, ssLeft | ssDouble, At.X, At.Y);
+  EXPECT_EQ(Grid.MouseState(), 0);
+  Grid.MouseUp(mbLeft, 0, At.X, At.Y);
+
+  EXPECT_EQ(Doubles, 1);
+  EXPECT_EQ(Downs, 0);
+  EXPECT_FALSE(Grid.EditorMode());
+  EXPECT_EQ(Grid.Selection(), (TGridRect{1, 2, 1, 2}));
+  EXPECT_EQ(MarkMap(Grid), "2:01000");
+}
+
+TEST_F(GridInput, APressTakesTheFocus) {
+  ASSERT_FALSE(Grid.Focused());
+  Click(Grid, 2, 2);
+  EXPECT_TRUE(Grid.Focused());
+}
+
+// --- the press classification ------------------------------------------------------------
+
+// Columns are 64 pixels wide and rows 24 high, each followed by its grid
+// line: column 1 ends at 129, row 1 at 49; the fixed column ends at 65
+// and the fixed row at 25 (line included). The client is 400 wide.
+TEST_F(GridInput, APressResizesExactlyWhereTheClassificationSaysAndThenChangesNoMark) {
+  constexpr TGridOptions Lines = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine;
+  struct TCase {
+    const char* Name;
+    TGridOptions Options;
+    int LineWidth, X, Y;
+    bool Resizes;
+  } const Cases[] = {
+      {"column border in the header row", Lines | goColSizing, 1, 129, 10, true},
+      {"3 pixels before it", Lines | goColSizing, 1, 126, 10, true},
+      {"4 pixels before it", Lines | goColSizing, 1, 125, 10, false},
+      {"4 pixels after it", Lines | goColSizing, 1, 133, 10, true},
+      {"5 pixels after it", Lines | goColSizing, 1, 134, 10, false},
+      {"column border below the header row", Lines | goColSizing, 1, 129, 30, false},
+      {"border of the fixed column", Lines | goColSizing, 1, 64, 10, false},
+      {"column border without the option", Lines | goRowSizing, 1, 129, 10, false},
+      {"row border in the header column", Lines | goRowSizing, 1, 10, 49, true},
+      {"row border without the option", Lines | goColSizing, 1, 10, 49, false},
+      {"row border with both options", Lines | goColSizing | goRowSizing, 1, 10, 49, true},
+      {"row border right of the fixed column", Lines | goColSizing | goRowSizing, 1, 100, 49,
+       false},
+      {"wide lines: just before the line", Lines | goColSizing, 8, 135, 10, false},
+      {"wide lines: the line's first pixel", Lines | goColSizing, 8, 136, 10, true},
+      {"wide lines: one past the line", Lines | goColSizing, 8, 144, 10, true},
+      {"wide lines: two past the line", Lines | goColSizing, 8, 145, 10, false},
+      {"no lines: 3 pixels before the border", goColSizing, 1, 125, 10, true},
+      {"no lines: 4 pixels before the border", goColSizing, 1, 124, 10, false},
+      {"the client edge", Lines | goColSizing, 1, 397, 10, true},
+      {"4 pixels before the client edge", Lines | goColSizing, 1, 396, 10, false},
+  };
+  auto Extents = [](const TKestGrid& G) {
+    int Sum = 0;
+    for (int C = 0; C < G.ColCount(); ++C)
+      Sum += G.ColWidths(C);
+    for (int R = 0; R < G.RowCount(); ++R)
+      Sum += G.RowHeights(R);
+    return Sum;
+  };
+  for (const TCase& Case : Cases) {
+    TRecordingCanvas Paper;
+    TKestGrid Pressed;
+    Prepare(Pressed, Paper);
+    Pressed.SetOptions(Case.Options);
+    Pressed.SetGridLineWidth(Case.LineWidth);
+    const int Before = Extents(Pressed);
+
+    EXPECT_EQ(Pressed.IsResizePress(Case.X, Case.Y), Case.Resizes) << Case.Name;
+    Pressed.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
+    EXPECT_EQ(Pressed.MouseState(), Case.Resizes ? 0 : 1) << Case.Name;
+    EXPECT_EQ(MarkMap(Pressed), Case.Resizes ? "1:01000" : "") << Case.Name;
+    Pressed.MouseMove(ssLeft, Case.X + 10, Case.Y + 10);
+    Pressed.MouseUp(mbLeft, 0, Case.X + 10, Case.Y + 10);
+    EXPECT_EQ(Extents(Pressed) != Before, Case.Resizes) << Case.Name << ": the base grid agrees";
+  }
+}
+
+// --- keys ------------------------------------------------------------------------------------
+
+TEST_F(GridInput, NavigationKeysMoveTheMarksWithTheSelection) {
+  auto Keys = [](std::uint16_t Code, TShiftState Shift = 0) {
+    return [=](TKestGrid& G) { Key(G, Code, Shift); };
+  };
+  std::string PassedRows;
+  for (int R = 3; R <= 12; ++R)
+    PassedRows += (PassedRows.empty() ? "" : " ") + std::to_string(R) + ":01000";
+  struct TSequence {
+    const char* Name;
+    TKestSelectMethod Method;
+    std::vector<TStep> Steps;
+  } const Sequences[] = {
+      {"free",
+       smFree,
+       {
+           {"Down moves the mark", Keys(VK_DOWN), "3:01000"},
+           {"Up moves it back", Keys(VK_UP), "2:01000"},
+           {"Page Down marks the rows passed", Keys(VK_NEXT), PassedRows},
+           {"Page Up leaves only the new cell", Keys(VK_PRIOR), "2:01000"},
+           {"Shift+Right extends", Keys(VK_RIGHT, ssShift), "2:01100"},
+           {"Tab moves the cell but is no navigation key",
+            [](TKestGrid& G) {
+              G.SetOptions(G.Options() | goTabs);
+              Key(G, VK_TAB);
+            },
+            "2:01100"},
+       }},
+      {"complete rows",
+       smCompleteRows,
+       {
+           {"Down moves the row", Keys(VK_DOWN), "3:11111"},
+           {"Shift+Down extends", Keys(VK_DOWN, ssShift), "3:11111 4:11111"},
+           {"Ctrl+Home goes to the first row", Keys(VK_HOME, ssCtrl), "1:11111"},
+       }},
+      {"range",
+       smRange,
+       {
+           {"Down moves the mark", Keys(VK_DOWN), "3:01000"},
+           {"Shift+Right extends", Keys(VK_RIGHT, ssShift), "3:01100"},
+           {"End goes to the last column", Keys(VK_END), "3:00001"},
+           {"another key changes nothing",
+            [](TKestGrid& G) {
+              SetMarkMap(G, "7:01000");
+              Key(G, 'A');
+            },
+            "7:01000"},
+       }},
+  };
+  for (const TSequence& Sequence : Sequences) {
+    TRecordingCanvas Paper;
+    TKestGrid Keyed;
+    Prepare(Keyed, Paper);
+    Keyed.SetSelectMethod(Sequence.Method);
+    Click(Keyed, 1, 2);
+    RunSteps(Keyed, Sequence.Steps, Sequence.Name);
+  }
+}
+
+// While a press or a key is going on the base grid repaints often; the
+// store is fitted at the release or the key-up.
+TEST_F(GridInput, WhileAPressOrAKeyIsHeldPaintingLeavesTheStoreToTheRelease) {
+  Press(Grid, 1, 2);
+  EXPECT_EQ(Grid.MouseState(), 1);
+  Grid.SetRowCount(25);
+  Grid.PaintGrid();
+  EXPECT_EQ(Grid.SelectionMarks().Count(), 20) << "press held";
+  Release(Grid, 1, 2);
+  EXPECT_EQ(Grid.MouseState(), 0);
+  EXPECT_EQ(Grid.SelectionMarks().Count(), 25) << "released";
+
+  std::uint16_t Code = 'A';
+  Grid.KeyDown(Code, 0);
+  EXPECT_TRUE(Grid.KeyHeld());
+  Grid.SetRowCount(30);
+  Grid.PaintGrid();
+  EXPECT_EQ(Grid.SelectionMarks().Count(), 25) << "key held";
+  Grid.KeyUp(Code, 0);
+  EXPECT_FALSE(Grid.KeyHeld());
+  EXPECT_EQ(Grid.SelectionMarks().Count(), 30) << "key up";
+}
+
+// --- FreezeSelection -------------------------------------------------------------------------
+
+TEST_F(GridInput, AFrozenSelectionKeepsEveryMarkWhileTheCurrentCellMoves) {
+  for (TKestSelectMethod Method : {smRange, smCompleteRows, smFree}) {
+    TRecordingCanvas Paper;
+    TKestGrid Frozen;
+    Prepare(Frozen, Paper);
+    Frozen.SetSelectMethod(Method);
+    Click(Frozen, 1, 2);
+    const std::string Before = MarkMap(Frozen);
+    Frozen.SetFreezeSelection(true);
+
+    Click(Frozen, 3, 4);
+    EXPECT_EQ(Frozen.Selection(), (TGridRect{3, 4, 3, 4})) << Method;
+    Click(Frozen, 2, 6, ssShift);
+    Click(Frozen, 4, 7, ssCtrl);
+    Drag(Frozen, 1, 3, 2, 5);
+    Key(Frozen, VK_DOWN);
+    Key(Frozen, VK_RIGHT, ssShift);
+
+    EXPECT_EQ(Frozen.Selection(), (TGridRect{2, 6, 3, 6})) << Method;
+    EXPECT_EQ(MarkMap(Frozen), Before) << Method;
+  }
+}
+
+} // namespace
+} // namespace kest::test
