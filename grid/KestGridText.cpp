@@ -6,13 +6,11 @@
 // Saving builds the rows in a large buffer and writes it to a temporary file
 // that replaces the old one only once it is complete.
 #include "KestGrid.h"
+#include "KestGridLines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +28,10 @@
 
 namespace kest {
 
+using detail::CopyText;
+using detail::PieceCount;
+using detail::SplitLine;
+
 namespace {
 
 constexpr char CarriageReturn = '\r';
@@ -38,74 +40,6 @@ constexpr char EndOfData = 26;
 constexpr std::size_t BlockSize = std::size_t{4} << 20;
 // Files this small load fast enough without a capacity estimate.
 constexpr long long ReserveThreshold = 1 << 20;
-
-// --- splitting ------------------------------------------------------------------
-
-// Pieces of Line between the occurrences of Separator. Cells are short, so
-// rather than one library search per cell this tests sixteen bytes at a
-// time and takes the separators from the bit mask.
-void SplitOnByte(std::string_view Line, char Separator, std::vector<std::string_view>& Pieces) {
-  const char* Data = Line.data();
-  const std::size_t Size = Line.size();
-  std::size_t Start = 0;
-  std::size_t At = 0;
-  auto Cut = [&](std::size_t End) {
-    Pieces.emplace_back(Data + Start, End - Start);
-    Start = End + 1;
-  };
-#if defined(__SSE2__)
-  const __m128i Wanted = _mm_set1_epi8(Separator);
-  auto Hits = [&](std::size_t From) {
-    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + From));
-    return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Wanted)));
-  };
-  // Sixty-four bytes per mask where the line allows: the loop over a mask
-  // ends with a missed branch, and fewer masks miss fewer.
-  for (; At + 64 <= Size; At += 64)
-    for (std::uint64_t Mask =
-             Hits(At) | Hits(At + 16) << 16 | Hits(At + 32) << 32 | Hits(At + 48) << 48;
-         Mask != 0; Mask &= Mask - 1)
-      Cut(At + static_cast<std::size_t>(__builtin_ctzll(Mask)));
-  for (; At + 16 <= Size; At += 16) {
-    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
-    for (unsigned Mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Wanted)));
-         Mask != 0; Mask &= Mask - 1)
-      Cut(At + static_cast<std::size_t>(__builtin_ctz(Mask)));
-  }
-#endif
-  for (; At < Size; ++At)
-    if (Data[At] == Separator)
-      Cut(At);
-  Pieces.emplace_back(Data + Start, Size - Start);
-}
-
-// Pieces of Line between the occurrences of Separator, left to right; an
-// empty separator never matches, so the whole line is one piece.
-void SplitLine(std::string_view Line, std::string_view Separator,
-               std::vector<std::string_view>& Pieces) {
-  Pieces.clear();
-  if (Separator.empty()) {
-    Pieces.push_back(Line);
-    return;
-  }
-  if (Separator.size() == 1) {
-    SplitOnByte(Line, Separator[0], Pieces);
-    return;
-  }
-  std::size_t Start = 0;
-  for (std::size_t At = Line.find(Separator); At != std::string_view::npos;
-       At = Line.find(Separator, Start)) {
-    Pieces.push_back(Line.substr(Start, At - Start));
-    Start = At + Separator.size();
-  }
-  Pieces.push_back(Line.substr(Start));
-}
-
-int PieceCount(const std::vector<std::string_view>& Pieces) {
-  if (Pieces.size() > static_cast<std::size_t>(INT_MAX))
-    throw EIntOverflow(msg::IntOverflow);
-  return static_cast<int>(Pieces.size());
-}
 
 // --- errors ------------------------------------------------------------------------
 
@@ -569,25 +503,6 @@ private:
   std::unique_ptr<char[]> FData;
   std::size_t FUsed = 0;
 };
-
-// Copies a short text without a library call; most cells are short.
-char* CopyText(char* To, std::string_view Text) {
-  const std::size_t Size = Text.size();
-  const char* From = Text.data();
-  if (Size >= 8 && Size <= 16) {
-    std::memcpy(To, From, 8);
-    std::memcpy(To + Size - 8, From + Size - 8, 8);
-  } else if (Size >= 4 && Size < 8) {
-    std::memcpy(To, From, 4);
-    std::memcpy(To + Size - 4, From + Size - 4, 4);
-  } else if (Size < 4) {
-    for (std::size_t K = 0; K < Size; ++K)
-      To[K] = From[K];
-  } else {
-    std::memcpy(To, From, Size);
-  }
-  return To + Size;
-}
 
 // One line of the file: the texts joined by Separator, then CR LF.
 void WriteLine(TOutputBuffer& Out, std::span<const std::string_view> Texts,
