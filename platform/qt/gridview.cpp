@@ -289,8 +289,8 @@ void TGridView::mouseReleaseEvent(QMouseEvent* Event) {
   if (!ButtonOf(Event->button(), Button))
     return;
   QPoint At = ClientPoint(Event);
-  // Qt's buttons at a release leave out the released one, as the model's
-  // release handler expects: Shift or Ctrl "alone" means no other key.
+  // Qt's buttons at a release leave out the released one, as the model
+  // expects: a Shift-click ends with Shift and no button in the state.
   TShiftState Shift = ShiftState(Event->modifiers(), Event->buttons());
   TApplication::Guard([&] {
     FGrid.MouseUp(Button, Shift, At.x(), At.y());
