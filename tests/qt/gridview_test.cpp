@@ -277,10 +277,10 @@ TEST_F(GridViewTest, TheSizingCursorShowsWhereAPressSizes) {
   QTest::mousePress(Client(), Qt::LeftButton, {}, Border);
   QTest::mouseMove(Client(), Border + QPoint(40, 0));
   EXPECT_EQ(Client()->cursor().shape(), Qt::SplitHCursor) << "while dragging";
+  EXPECT_EQ(Grid.ColWidths(2), 104) << "the width follows the drag";
   // Let go below the header, on the border's new place.
   QTest::mouseRelease(Client(), Qt::LeftButton, {}, Border + QPoint(40, 30));
   EXPECT_EQ(Client()->cursor().shape(), Qt::ArrowCursor) << "after the drag";
-  EXPECT_EQ(Grid.ColWidths(2), 104);
 }
 
 TEST_F(GridViewTest, AnErrorInAModelHandlerReachesTheErrorBox) {

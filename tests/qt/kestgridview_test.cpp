@@ -209,7 +209,8 @@ TEST_F(KestGridViewTest, RangeMarksAreTheSelectionRectangleInTheHighlight) {
         << Cell.first << "," << Cell.second;
 }
 
-// The sizing cursor shows where the grid's own press handler resizes.
+// The sizing cursor shows where the grid's own press handler resizes, and
+// a drag from there sizes the line as it goes, marking nothing.
 TEST_F(KestGridViewTest, TheSizingCursorFollowsTheGridsPressClassification) {
   Grid.SetOptions(Grid.Options() | goColSizing | goRowSizing);
   TRect Cell = Grid.CellRect(2, 2);
@@ -222,6 +223,14 @@ TEST_F(KestGridViewTest, TheSizingCursorFollowsTheGridsPressClassification) {
     bool Sizing = Client()->cursor().shape() != Qt::ArrowCursor;
     EXPECT_EQ(Sizing, Grid.IsResizePress(At.x(), At.y())) << At.x() << "," << At.y();
   }
+  Grid.SetSelectMethod(smFree);
+  TCells MarkedBefore = Marked();
+  QPoint Border(Cell.Right, 10);
+  QTest::mousePress(Client(), Qt::LeftButton, {}, Border);
+  QTest::mouseMove(Client(), Border + QPoint(-20, 0));
+  EXPECT_EQ(Grid.ColWidths(2), 44) << "while dragging";
+  QTest::mouseRelease(Client(), Qt::LeftButton, {}, Border + QPoint(-20, 0));
+  EXPECT_EQ(Marked(), MarkedBefore);
 }
 
 // --- click-sorting ---------------------------------------------------------------------
