@@ -116,13 +116,13 @@ std::string RowLabel(int Row) {
 
 // --- building the window -----------------------------------------------------------------
 
-TForm1::TForm1(QWidget* Parent)
+TForm1::TForm1(const TDemoOptions& Options, QWidget* Parent)
     : QWidget(Parent), FGrid(std::make_unique<TKestGrid>()), KestGrid1(*FGrid) {
   // Each window starts the program's state afresh.
   Form1 = this;
   SearchRowWise = false;
   LabelledRowCount = 0;
-  BuildWindow();
+  BuildWindow(Options);
   ConnectHandlers();
   SetTabOrder();
   TApplication::Guard([this] { FormCreate(this); });
@@ -135,7 +135,7 @@ TForm1::~TForm1() {
     Form1 = nullptr;
 }
 
-void TForm1::BuildWindow() {
+void TForm1::BuildWindow(const TDemoOptions& Options) {
   setObjectName("Form1");
   setWindowTitle("Form1");
   setFont(WindowFont(11));
@@ -149,8 +149,8 @@ void TForm1::BuildWindow() {
   KestGrid1.SetKeyLen(2147483647);
   KestGrid1.SetUseFixed(hfNot);
   KestGrid1.SetSearchSubstring(false);
-  KestGrid1.SetEnableClipboardShortcuts(false);
-  KestGrid1.SetPasteToCursor(false);
+  KestGrid1.SetEnableClipboardShortcuts(Options.EnableClipboardShortcuts);
+  KestGrid1.SetPasteToCursor(Options.PasteToCursor);
   KestGrid1.SetClickSortCols(false);
   KestGrid1.SetClickSortRows(false);
   KestGrid1.SetSortDescending(false);
@@ -160,7 +160,7 @@ void TForm1::BuildWindow() {
   KestGrid1.SetDateTimeFormat("dd.MM.yy hh:mm:ss");
   KestGrid1.SetShortYearExpand(true);
   KestGrid1.SetShortYearBorder(10);
-  KestGrid1.SetSelectMethod(smRange);
+  KestGrid1.SetSelectMethod(Options.SelectMethod);
   KestGrid1.SetSelectionColor(clRed);
   KestGrid1.SetSelectionTextColor(clWhite);
   KestGrid1.SetFreezeSelection(false);

@@ -9,6 +9,7 @@
 // object's error box.
 #pragma once
 
+#include "DemoCommandLine.h"
 #include "KestGrid.h"
 #include "checkbox.h"
 #include "gridview.h"
@@ -32,7 +33,8 @@ class TForm1 : public QWidget {
 public:
   // Builds the window, stores it in Form1 and runs FormCreate; an error of
   // FormCreate goes to the error box and the window is built all the same.
-  explicit TForm1(QWidget* Parent = nullptr);
+  // Options take the place of the grid's designed settings they name.
+  explicit TForm1(const TDemoOptions& Options = {}, QWidget* Parent = nullptr);
   ~TForm1() override;
 
 private:
@@ -133,7 +135,7 @@ protected:
   void resizeEvent(QResizeEvent* Event) override;
 
 private:
-  void BuildWindow();
+  void BuildWindow(const TDemoOptions& Options);
   void BuildSortPanel();
   void BuildSearchPanel();
   void BuildInsertPanel();

@@ -1,18 +1,28 @@
 // kestdemo: the demo window on "KestDemo.dat" in the current directory.
+// Its options (kestdemo --help) set what no control of the window reaches.
+#include "DemoCommandLine.h"
 #include "KestDem_.h"
 #include "application.h"
 #include "qtclipboard.h"
 
 #include <QScreen>
 
+#include <cstdio>
+
 int main(int Argc, char** Argv) {
   kest::TApplication Application(Argc, Argv);
   Application.SetTitle("KestDemo");
+  // The application has taken its own options (-platform, -display ...) out.
+  kest::TCommandLine Command = kest::ReadCommandLine(Application.arguments());
+  if (!Command.Run) {
+    std::fputs(Command.Output.toLocal8Bit().constData(), Command.Status == 0 ? stdout : stderr);
+    return Command.Status;
+  }
   kest::TQtClipboard SystemClipboard;
   kest::SetClipboard(&SystemClipboard);
   int Result = 0;
   {
-    kest::TForm1 Window;
+    kest::TForm1 Window(Command.Options);
     // Shown centred on the screen.
     if (QScreen* Screen = Window.screen()) {
       QRect Frame = Window.frameGeometry();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the demo program and opens its window in the build tree, beside a
 # copy of the sample data, so that Save never writes into the sources.
+# Arguments go on to the program (scripts/demo.sh --help lists them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,4 +18,4 @@ folder=build/demo
 # An earlier copy may hold the user's saved changes: it stays.
 [ -e "$folder/KestDemo.dat" ] || cp demo/KestDemo.dat "$folder/KestDemo.dat"
 cd "$folder"
-exec ./kestdemo
+exec ./kestdemo "$@"

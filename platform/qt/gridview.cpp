@@ -27,9 +27,6 @@ namespace {
 // More dirty cells than this repaint the whole grid instead.
 constexpr std::size_t MaxDirtyCells = 64;
 
-// How far from a line border the pointer shows the sizing cursor.
-constexpr int SizingSlack = 3;
-
 bool ButtonOf(Qt::MouseButton Button, TMouseButton& Result) {
   switch (Button) {
   case Qt::LeftButton:
@@ -280,9 +277,11 @@ void TGridView::mouseDoubleClickEvent(QMouseEvent* Event) {
 
 void TGridView::mouseMoveEvent(QMouseEvent* Event) {
   QPoint At = ClientPoint(Event);
-  UpdateCursor(At.x(), At.y());
   TShiftState Shift = ShiftState(Event->modifiers(), Event->buttons());
-  TApplication::Guard([&] { FGrid.MouseMove(Shift, At.x(), At.y()); });
+  TApplication::Guard([&] {
+    FGrid.MouseMove(Shift, At.x(), At.y());
+    UpdateCursor(At.x(), At.y(), Event->buttons());
+  });
 }
 
 void TGridView::mouseReleaseEvent(QMouseEvent* Event) {
@@ -290,39 +289,29 @@ void TGridView::mouseReleaseEvent(QMouseEvent* Event) {
   if (!ButtonOf(Event->button(), Button))
     return;
   QPoint At = ClientPoint(Event);
+  // Qt's buttons at a release leave out the released one, as the model
+  // expects: a Shift-click ends with Shift and no button in the state.
   TShiftState Shift = ShiftState(Event->modifiers(), Event->buttons());
-  TApplication::Guard([&] { FGrid.MouseUp(Button, Shift, At.x(), At.y()); });
+  TApplication::Guard([&] {
+    FGrid.MouseUp(Button, Shift, At.x(), At.y());
+    UpdateCursor(At.x(), At.y(), Event->buttons());
+  });
 }
 
-// Shows where a column border (in the fixed rows) or a row border (in the
-// fixed columns) can be dragged, when the options allow sizing.
-void TGridView::UpdateCursor(int X, int Y) {
-  TGridCoord Cell = FGrid.MouseCoord(X, Y);
-  auto NearBorder = [&](bool Columns) {
-    int Index = Columns ? Cell.X : Cell.Y;
-    int Fixed = Columns ? FGrid.FixedCols() : FGrid.FixedRows();
-    for (int Line : {Index, Index - 1}) {
-      if (Line < Fixed)
-        continue;
-      TRect Rect = Columns ? FGrid.CellRect(Line, Cell.Y) : FGrid.CellRect(Cell.X, Line);
-      int Border = Columns ? Rect.Right : Rect.Bottom;
-      if (!Rect.IsEmpty() && std::abs((Columns ? X : Y) - Border) <= SizingSlack)
-        return true;
-    }
-    return false;
-  };
-  bool InFixedRows = Cell.Y >= 0 && Cell.Y < FGrid.FixedRows() && Cell.X >= 0;
-  bool InFixedCols = Cell.X >= 0 && Cell.X < FGrid.FixedCols() && Cell.Y >= 0;
-  TGridOptions Options = FGrid.Options();
-  if ((Options & goColSizing) && InFixedRows && NearBorder(true)) {
-    viewport()->setCursor(Qt::SplitHCursor);
+// The sizing cursor shows where the model's press handler would start a
+// resize; a drag keeps the cursor it started with. Column borders are
+// grabbed inside the fixed rows and row borders never are, which tells
+// the two apart.
+void TGridView::UpdateCursor(int X, int Y, Qt::MouseButtons Buttons) {
+  if (Buttons != Qt::NoButton)
+    return;
+  if (!FGrid.IsSizingPress(X, Y)) {
+    viewport()->unsetCursor();
     return;
   }
-  if ((Options & goRowSizing) && InFixedCols && NearBorder(false)) {
-    viewport()->setCursor(Qt::SplitVCursor);
-    return;
-  }
-  viewport()->unsetCursor();
+  int Row = FGrid.MouseCoord(X, Y).Y;
+  bool Columns = Row >= 0 && Row < FGrid.FixedRows();
+  viewport()->setCursor(Columns ? Qt::SplitHCursor : Qt::SplitVCursor);
 }
 
 // --- keyboard and focus ------------------------------------------------------------------
@@ -414,9 +403,11 @@ void TGridView::TypeCharacters(QKeyEvent* Event) {
   FEditor->setText(Typed);
 }
 
+// A held key repeats its press, not its release: the model hears one
+// release, when the key is let go, as the platform's key-up promises.
 void TGridView::keyReleaseEvent(QKeyEvent* Event) {
   std::uint16_t Key = VirtualKey(Event->key());
-  if (!Key)
+  if (!Key || Event->isAutoRepeat())
     return;
   TShiftState Shift = ShiftState(Event->modifiers(), QApplication::mouseButtons());
   TApplication::Guard([&] { FGrid.KeyUp(Key, Shift); });

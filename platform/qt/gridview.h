@@ -75,7 +75,7 @@ private:
   void OpenEditor();
   void CloseEditor();
   void PlaceEditor();
-  void UpdateCursor(int X, int Y);
+  void UpdateCursor(int X, int Y, Qt::MouseButtons Buttons);
 
   TStringGrid& FGrid;
   QImage FImage;

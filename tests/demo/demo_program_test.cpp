@@ -1,24 +1,34 @@
-// The real program on a virtual X display: it opens its window, Bye ends it
-// cleanly. Needs xvfb-run and xdotool.
-#include <QDir>
-#include <QFile>
+// The real program on a virtual X display, driven with xdotool: it opens
+// its window, Bye ends it cleanly, header clicks sort, and the clipboard
+// keys exchange text with other programs (xclip). Needs xvfb-run, xdotool
+// and, for the clipboard, xclip; without them the tests are skipped.
+#include "collate.h"
+#include "demofixture.h"
+
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kest::test {
 namespace {
 
-// Waits for the window by its caption, clicks the middle of Bye and lets
-// the program end; the script's exit code is the program's.
-constexpr const char* Session = R"(
-program="$1"
-"$program" & pid=$!
+// Starts the program with its arguments, waits for the window by its
+// caption, runs the test's actions, clicks the middle of Bye and lets the
+// program end; the script's exit code is the program's, or 90 and up when
+// the session went wrong. Actions may use click X Y (window pixels), keys
+// KEY... (sent to the window) and $window.
+constexpr const char* SessionStart = R"(
+program="$1"; shift
+"$program" "$@" & pid=$!
 window=$(timeout 30 xdotool search --sync --name '^Form1$' | head -n 1)
 if [ -z "$window" ]; then kill "$pid"; wait "$pid"; exit 90; fi
 sleep 0.5
-xdotool mousemove --window "$window" 593 388 click 1
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
+keys() { xdotool windowfocus --sync "$window" key --clearmodifiers "$@"; sleep 0.3; }
+)";
+constexpr const char* SessionEnd = R"(
+click 593 388
 for _ in $(seq 1 100); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -27,23 +37,106 @@ if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; exit 91; fi
 wait "$pid"
 )";
 
-TEST(DemoProgramTest, OpensItsWindowAndByeEndsItCleanly) {
-  for (const char* Tool : {"xvfb-run", "xdotool"})
-    if (QStandardPaths::findExecutable(Tool).isEmpty())
-      GTEST_SKIP() << Tool << " is not installed; the program is not started";
+// Window pixels of a cell's middle: the grid's frame starts at (8, 8) and
+// its default cells are 64 by 24 pixels plus a line.
+QString CellAt(int ACol, int ARow) {
+  return QString("%1 %2").arg(10 + ACol * 65 + 32).arg(10 + ARow * 25 + 12);
+}
+const QString SaveButton = "596 348";
+const QString ClickSortColsBox = "30 264";
+
+class DemoProgramTest : public testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* Tool : {"xvfb-run", "xdotool"})
+      if (QStandardPaths::findExecutable(Tool).isEmpty())
+        GTEST_SKIP() << Tool << " is not installed; the program is not started";
+    ASSERT_TRUE(QFile::copy(KEST_DEMO_DATA, Folder.filePath(DataFileName)));
+  }
+
+  // Runs one session in the folder; it must end with status 0.
+  void Run(const QString& Actions, const QStringList& Arguments = {}) {
+    QProcess Program;
+    Program.setWorkingDirectory(Folder.path());
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.remove("QT_QPA_PLATFORM");
+    Program.setProcessEnvironment(Environment);
+    QString Script = SessionStart + Actions + SessionEnd;
+    Program.start("xvfb-run",
+                  QStringList{"-a", "sh", "-c", Script, "session", KEST_DEMO_PROGRAM} + Arguments);
+    ASSERT_TRUE(Program.waitForFinished(90000)) << "the program did not end";
+    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Program.exitCode(), 0) << Program.readAllStandardError().toStdString();
+  }
+
+  std::string InFolder(const char* Name) const { return Folder.filePath(Name).toStdString(); }
+  TTable Saved() const { return ReadTable(InFolder(DataFileName)); }
+
   QTemporaryDir Folder;
-  ASSERT_TRUE(QFile::copy(KEST_DEMO_DATA, Folder.filePath("KestDemo.dat")));
-  QProcess Program;
-  Program.setWorkingDirectory(Folder.path());
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.remove("QT_QPA_PLATFORM");
-  Program.setProcessEnvironment(Environment);
-  Program.start("xvfb-run", {"-a", "sh", "-c", Session, "session", KEST_DEMO_PROGRAM});
-  ASSERT_TRUE(Program.waitForFinished(60000)) << "the program did not end";
-  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(Program.exitCode(), 0) << Program.readAllStandardError().toStdString();
+};
+
+TEST_F(DemoProgramTest, OpensItsWindowAndByeEndsItCleanly) {
+  Run("");
   // Bye saves nothing.
-  EXPECT_EQ(QFile(Folder.filePath("KestDemo.dat")).size(), QFile(KEST_DEMO_DATA).size());
+  EXPECT_EQ(QFile(Folder.filePath(DataFileName)).size(), QFile(KEST_DEMO_DATA).size());
+}
+
+bool OrderedByCol(const TTable& Table, std::size_t Col) {
+  return std::is_sorted(Table.begin() + 1, Table.end(), [Col](const auto& A, const auto& B) {
+    return CompareLocaleText(A[Col], B[Col]) < 0;
+  });
+}
+
+// Rows without their labels, in any order.
+std::vector<std::vector<std::string>> Unlabelled(TTable Table) {
+  for (auto& Row : Table)
+    Row.erase(Row.begin());
+  std::sort(Table.begin(), Table.end());
+  return Table;
+}
+
+TEST_F(DemoProgramTest, WithClickSortingTickedAHeaderClickSortsTheRowsByItsColumn) {
+  TTable File = ReadTable(KEST_DEMO_DATA);
+  ASSERT_FALSE(OrderedByCol(File, 2)) << "the sample must not be ordered already";
+  Run("click " + ClickSortColsBox + "\nclick " + CellAt(2, 0) + "\nclick " + SaveButton + "\n");
+  TTable Sorted = Saved();
+  ASSERT_EQ(Sorted.size(), File.size());
+  EXPECT_EQ(Sorted[0],
+            (std::vector<std::string>{"#0", "Name", "Ort", "Menge", "Betrag", "Datum", "Code"}));
+  EXPECT_TRUE(OrderedByCol(Sorted, 2));
+  EXPECT_EQ(Unlabelled(Sorted), Unlabelled(File));
+}
+
+// Ctrl+C puts the marked cell on the X clipboard, where another program
+// reads it; what another program put there, Ctrl+V pastes into the marked
+// cell and on. xclip stays as the owner of the clipboard until it is ended.
+TEST_F(DemoProgramTest, WithClipboardKeysCopyAndPasteGoThroughTheXClipboard) {
+  if (QStandardPaths::findExecutable("xclip").isEmpty())
+    GTEST_SKIP() << "xclip is not installed; the clipboard is not tried";
+  QString Actions = "click " + CellAt(2, 3) + R"(
+keys ctrl+c
+timeout 10 xclip -o -selection clipboard > copied.txt 2>/dev/null
+printf 'Zürich\tÖl\r\nx\ty' | xclip -quiet -selection clipboard 2>/dev/null & owner=$!
+sleep 0.5
+click )" + CellAt(4, 5) +
+                    R"(
+keys ctrl+v
+kill "$owner" 2>/dev/null; wait "$owner" 2>/dev/null
+click )" + SaveButton +
+                    "\n";
+  Run(Actions, {"--clipboard"});
+  QFile Copied(Folder.filePath("copied.txt"));
+  ASSERT_TRUE(Copied.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Copied.readAll().toStdString(), "Lübeck");
+  TTable File = ReadTable(KEST_DEMO_DATA);
+  TTable Pasted = Saved();
+  ASSERT_EQ(Pasted.size(), File.size());
+  EXPECT_EQ(Pasted[5][4], "Zürich");
+  EXPECT_EQ(Pasted[5][5], "Öl");
+  EXPECT_EQ(Pasted[6][4], "x");
+  EXPECT_EQ(Pasted[6][5], "y");
+  EXPECT_EQ(Pasted[5][3], File[5][3]) << "nothing left of the start";
+  EXPECT_EQ(Pasted[7][4], File[7][4]) << "nothing below the text";
 }
 
 } // namespace

@@ -44,12 +44,13 @@ inline TTable ReadTable(const std::string& FileName) {
 
 class DemoWindowTest : public testing::Test {
 protected:
-  explicit DemoWindowTest(bool WithData = true) : FOldDir(QDir::currentPath()) {
+  explicit DemoWindowTest(bool WithData = true, const TDemoOptions& Options = {})
+      : FOldDir(QDir::currentPath()) {
     if (WithData)
       QFile::copy(KEST_DEMO_DATA, FDir.filePath(DataFileName));
     QDir::setCurrent(FDir.path());
     File = ReadTable(KEST_DEMO_DATA);
-    Window = std::make_unique<TForm1>();
+    Window = std::make_unique<TForm1>(Options);
     Window->show();
     Window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));

@@ -488,6 +488,46 @@ TEST(GridMouse, DraggingAHeaderBorderSizesTheLineWithTheSizingOption) {
   }
 }
 
+// The query a view asks for its sizing cursor answers exactly where a press
+// starts sizing: a 7-pixel band from 3 before a border to 4 after it.
+TEST(GridMouse, ASizingPressIsWhereAPressSizes) {
+  struct TCase {
+    const char* Name;
+    TGridOptions Option;
+    int X, Y;
+    bool Sizes;
+  };
+  const TRect Cell = TStringGrid().CellRect(2, 2);
+  const TCase Cases[] = {
+      {"column border in the header", goColSizing, Cell.Right, 10, true},
+      {"3 before the column border", goColSizing, Cell.Right - 3, 10, true},
+      {"4 after the column border", goColSizing, Cell.Right + 4, 10, true},
+      {"4 before the column border", goColSizing, Cell.Right - 4, 10, false},
+      {"5 after the column border", goColSizing, Cell.Right + 5, 10, false},
+      {"column border below the header", goColSizing, Cell.Right, Cell.Top + 5, false},
+      {"column border without the option", goRowSizing, Cell.Right, 10, false},
+      {"row border in the header column", goRowSizing, 10, Cell.Bottom, true},
+      {"row border without the option", goColSizing, 10, Cell.Bottom, false},
+      {"row border right of the header column", goRowSizing, Cell.Left + 5, Cell.Bottom, false},
+  };
+  auto Extents = [](const TStringGrid& Grid) {
+    std::vector<int> All;
+    for (int Index = 0; Index < 5; ++Index)
+      All.insert(All.end(), {Grid.ColWidths(Index), Grid.RowHeights(Index)});
+    return All;
+  };
+  for (const TCase& Case : Cases) {
+    TStringGrid Grid;
+    Grid.SetOptions(Grid.Options() | Case.Option);
+    std::vector<int> Before = Extents(Grid);
+    EXPECT_EQ(Grid.IsSizingPress(Case.X, Case.Y), Case.Sizes) << Case.Name;
+    Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
+    Grid.MouseMove(ssLeft, Case.X + 9, Case.Y + 9);
+    Grid.MouseUp(mbLeft, 0, Case.X + 9, Case.Y + 9);
+    EXPECT_EQ(Extents(Grid) != Before, Case.Sizes) << Case.Name;
+  }
+}
+
 // Column 4 runs from pixel 260 to 324 and is cut by the client edge at 320:
 // the edge is its border, grabbed from 3 pixels before it.
 TEST(GridMouse, TheClientEdgeIsTheBorderOfTheLineItCuts) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -39,6 +41,13 @@ protected:
   }
 
   QWidget* Client() { return View.viewport(); }
+  // The pointer moves over the grid with no button down. (QTest would move
+  // the system's pointer, which sends nothing when it is already there.)
+  void Hover(QPoint At) {
+    QMouseEvent Move(QEvent::MouseMove, At, Client()->mapToGlobal(At), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Client(), &Move);
+  }
   QColor Role(QPalette::ColorRole Role) const { return View.palette().color(Role); }
   QImage Shot() { return Client()->grab().toImage(); }
   QPoint At(int ACol, int ARow) { return Centre(Grid.CellRect(ACol, ARow)); }
@@ -103,19 +112,87 @@ TEST_F(GridViewTest, PressesReachTheModelInClientPixelsWithTheShiftState) {
   });
   QTest::mousePress(Client(), Qt::RightButton, Qt::ShiftModifier, QPoint(70, 30));
   QTest::mouseRelease(Client(), Qt::RightButton, Qt::ShiftModifier, QPoint(70, 30));
-  // A real double click is a click followed by the second press.
+  // A real double click is a click followed by the second press and its
+  // release; QTest sends the second press alone.
   QTest::mouseClick(Client(), Qt::LeftButton, Qt::ControlModifier, QPoint(140, 60));
   QTest::mouseDClick(Client(), Qt::LeftButton, Qt::ControlModifier, QPoint(140, 60));
+  QTest::mouseRelease(Client(), Qt::LeftButton, Qt::ControlModifier, QPoint(140, 60));
   ASSERT_EQ(Seen.size(), 3u);
   EXPECT_EQ(Seen[0], std::make_tuple(mbRight, ssShift | ssRight, 70, 30));
   EXPECT_EQ(Seen[1], std::make_tuple(mbLeft, ssCtrl | ssLeft, 140, 60));
   EXPECT_EQ(Seen[2], std::make_tuple(mbLeft, ssCtrl | ssLeft | ssDouble, 140, 60));
 }
 
+// At a release the released button is no longer down, so a Shift-click
+// ends with Shift alone; buttons still held stay in the state.
+TEST_F(GridViewTest, ReleasesReachTheModelWithTheKeysAndTheButtonsStillDown) {
+  std::vector<std::pair<TMouseButton, TShiftState>> Seen;
+  Grid.SetOnMouseUp([&](TObject*, TMouseButton Button, TShiftState Shift, int, int) {
+    Seen.emplace_back(Button, Shift);
+  });
+  QPoint At = this->At(2, 3);
+  QTest::mouseClick(Client(), Qt::LeftButton, Qt::ShiftModifier, At);
+  QTest::mouseClick(Client(), Qt::LeftButton, Qt::ControlModifier, At);
+  QTest::mouseClick(Client(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, At);
+  QTest::mouseClick(Client(), Qt::LeftButton, Qt::AltModifier, At);
+  QMouseEvent RightStillDown(QEvent::MouseButtonRelease, At, Client()->mapToGlobal(At),
+                             Qt::LeftButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(Client(), &RightStillDown);
+  EXPECT_EQ(Seen, (std::vector<std::pair<TMouseButton, TShiftState>>{{mbLeft, ssShift},
+                                                                     {mbLeft, ssCtrl},
+                                                                     {mbLeft, ssCtrl | ssShift},
+                                                                     {mbLeft, ssAlt},
+                                                                     {mbLeft, ssRight}}));
+}
+
+TEST_F(GridViewTest, KeysReachTheModelWithTheirShiftStateAndOneReleaseWhenLetGo) {
+  std::vector<std::tuple<char, std::uint16_t, TShiftState>> Seen; // 'd' down, 'u' up
+  Grid.SetOnKeyDown(
+      [&](TObject*, std::uint16_t& Key, TShiftState Shift) { Seen.emplace_back('d', Key, Shift); });
+  Grid.SetOnKeyUp(
+      [&](TObject*, std::uint16_t& Key, TShiftState Shift) { Seen.emplace_back('u', Key, Shift); });
+  QTest::keyClick(&View, Qt::Key_Down, Qt::ShiftModifier);
+  // A held key: repeated presses, each with a release that is not real.
+  for (bool Last : {false, false, true}) {
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier, QString(), true);
+    QApplication::sendEvent(&View, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, Qt::Key_Right, Qt::ControlModifier, QString(), !Last);
+    QApplication::sendEvent(&View, &Release);
+  }
+  using TSeen = std::tuple<char, std::uint16_t, TShiftState>;
+  // The modifier keys are keys of their own.
+  EXPECT_EQ(Seen, (std::vector<TSeen>{{'d', 16, ssShift},
+                                      {'d', VK_DOWN, ssShift},
+                                      {'u', VK_DOWN, ssShift},
+                                      {'u', 16, 0},
+                                      {'d', VK_RIGHT, ssCtrl},
+                                      {'d', VK_RIGHT, ssCtrl},
+                                      {'d', VK_RIGHT, ssCtrl},
+                                      {'u', VK_RIGHT, ssCtrl}}));
+}
+
+// The clipboard keys are control characters for the model; inside the
+// editor they stay the editor's own.
+TEST_F(GridViewTest, CtrlCXAndVTypeTheirControlCharactersOutsideTheEditor) {
+  Grid.SetOptions(Grid.Options() | goEditing);
+  std::string Typed;
+  Grid.SetOnKeyPress([&](TObject*, char& Key) { Typed += Key; });
+  for (Qt::Key Key : {Qt::Key_C, Qt::Key_X, Qt::Key_V})
+    QTest::keyClick(&View, Key, Qt::ControlModifier);
+  EXPECT_EQ(Typed, std::string({3, 24, 22}));
+  Typed.clear();
+  QTest::keyClick(&View, Qt::Key_F2);
+  ASSERT_TRUE(Grid.EditorMode());
+  QTest::keyClick(View.Editor(), Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(View.Editor(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Typed, "");
+}
+
 TEST_F(GridViewTest, ADoubleClickEditsTheCellAndEnterWritesTheTextBack) {
   Grid.SetOptions(Grid.Options() | goEditing);
   QTest::mouseClick(Client(), Qt::LeftButton, {}, At(3, 4));
   QTest::mouseDClick(Client(), Qt::LeftButton, {}, At(3, 4));
+  QTest::mouseRelease(Client(), Qt::LeftButton, {}, At(3, 4));
   ASSERT_TRUE(Grid.EditorMode());
   QLineEdit* Editor = View.Editor();
   EXPECT_TRUE(Editor->isVisible());
@@ -172,6 +249,40 @@ TEST_F(GridViewTest, DraggingAColumnBorderInTheHeaderSizesTheColumn) {
   EXPECT_EQ(Grid.CellRect(3, 0).Left, Border + 31);
 }
 
+// The cursor promises a resize exactly where a press would start one, and
+// a drag keeps it until the button is let go.
+TEST_F(GridViewTest, TheSizingCursorShowsWhereAPressSizes) {
+  Grid.SetOptions(Grid.Options() | goColSizing | goRowSizing);
+  const TRect Cell = Grid.CellRect(2, 2);
+  struct {
+    const char* Name;
+    QPoint At;
+    Qt::CursorShape Shape;
+  } const Cases[] = {
+      {"column border in the header", {Cell.Right, 10}, Qt::SplitHCursor},
+      {"end of the column border's band", {Cell.Right + 4, 10}, Qt::SplitHCursor},
+      {"past the column border's band", {Cell.Right + 5, 10}, Qt::ArrowCursor},
+      {"column border below the header", {Cell.Right, Cell.Top + 5}, Qt::ArrowCursor},
+      {"row border in the header column", {10, Cell.Bottom - 3}, Qt::SplitVCursor},
+      {"inside a cell", Centre(Cell), Qt::ArrowCursor},
+  };
+  for (const auto& Case : Cases) {
+    Hover(Case.At);
+    EXPECT_EQ(Client()->cursor().shape(), Case.Shape) << Case.Name;
+    EXPECT_EQ(Grid.IsSizingPress(Case.At.x(), Case.At.y()), Case.Shape != Qt::ArrowCursor)
+        << Case.Name;
+  }
+  QPoint Border(Cell.Right, 10);
+  Hover(Border);
+  QTest::mousePress(Client(), Qt::LeftButton, {}, Border);
+  QTest::mouseMove(Client(), Border + QPoint(40, 0));
+  EXPECT_EQ(Client()->cursor().shape(), Qt::SplitHCursor) << "while dragging";
+  EXPECT_EQ(Grid.ColWidths(2), 104) << "the width follows the drag";
+  // Let go below the header, on the border's new place.
+  QTest::mouseRelease(Client(), Qt::LeftButton, {}, Border + QPoint(40, 30));
+  EXPECT_EQ(Client()->cursor().shape(), Qt::ArrowCursor) << "after the drag";
+}
+
 TEST_F(GridViewTest, AnErrorInAModelHandlerReachesTheErrorBox) {
   TErrorBoxSpy Spy;
   Grid.SetOnKeyDown([](TObject*, std::uint16_t&, TShiftState) { throw Exception("Taste"); });
@@ -188,6 +299,35 @@ TEST_F(GridViewTest, PaintingAtOnceLandsInTheBackingImage) {
   qreal Ratio = Image.devicePixelRatio();
   EXPECT_EQ(Image.pixelColor(Background(Cell) * Ratio), QColor(255, 0, 0));
   EXPECT_EQ(Shot().pixelColor(Background(Cell)), QColor(255, 0, 0));
+}
+
+// Records the regions the viewport is asked to paint.
+class TPaintSpy : public QObject {
+public:
+  explicit TPaintSpy(QWidget* Widget) { Widget->installEventFilter(this); }
+  std::vector<QRegion> Regions;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint)
+      Regions.push_back(static_cast<QPaintEvent*>(Event)->region());
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+// What the model paints at once reaches the screen as the area it touched,
+// without a repaint of the whole grid.
+TEST_F(GridViewTest, PaintingAtOnceShowsOnlyTheAreaItTouched) {
+  Shot();
+  TPaintSpy Spy(Client());
+  TRect Cell = Grid.CellRect(2, 2);
+  Grid.Canvas().BrushColor = clRed;
+  Grid.Canvas().FillRect(Cell);
+  QCoreApplication::processEvents();
+  QRegion Painted;
+  for (const QRegion& Region : Spy.Regions)
+    Painted += Region;
+  EXPECT_EQ(Painted, QRegion(Cell.Left, Cell.Top, Cell.Width(), Cell.Height()));
 }
 
 TEST_F(GridViewTest, KeyCodesAreTheGridsVirtualKeys) {

@@ -1,0 +1,77 @@
+#include "DemoCommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include <array>
+
+namespace kest {
+
+namespace {
+
+struct TSelectValue {
+  const char* Name;
+  TKestSelectMethod Method;
+};
+
+constexpr std::array<TSelectValue, 3> SelectValues{{
+    {"range", smRange},
+    {"rows", smCompleteRows},
+    {"free", smFree},
+}};
+
+// The usage names the program by the name it was called with, without
+// its folder (the parser would name the running application instead).
+QString HelpText(const QCommandLineParser& Parser, const QStringList& Arguments) {
+  QString Text = Parser.helpText();
+  QString Program = Arguments.isEmpty() ? "kestdemo" : QFileInfo(Arguments.first()).fileName();
+  return "Usage: " + Program + " [options]" + Text.mid(Text.indexOf('\n'));
+}
+
+TCommandLine Usage(const QCommandLineParser& Parser, const QStringList& Arguments,
+                   const QString& Problem) {
+  return {false, {}, UsageStatus, Problem + "\n\n" + HelpText(Parser, Arguments)};
+}
+
+} // namespace
+
+TCommandLine ReadCommandLine(const QStringList& Arguments) {
+  QCommandLineParser Parser;
+  Parser.setApplicationDescription(
+      "The sortable grid's demo window on KestDemo.dat in the current directory.");
+  // Its own help option: the parser's built-in one would add Qt's options,
+  // which the application has already taken out.
+  QCommandLineOption Help({"h", "help"}, "Shows these options.");
+  QCommandLineOption Select("select",
+                            "How the grid's marks follow the mouse and the keys: range (the "
+                            "default), rows (complete rows) or free (single cells).",
+                            "range|rows|free");
+  QCommandLineOption Clipboard("clipboard", "Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste the "
+                                            "marked cells through the clipboard.");
+  QCommandLineOption PasteToCursor("paste-to-cursor",
+                                   "Ctrl+V pastes at the current cell instead of the first "
+                                   "marked cell.");
+  Parser.addOptions({Help, Select, Clipboard, PasteToCursor});
+  if (!Parser.parse(Arguments))
+    return Usage(Parser, Arguments, Parser.errorText());
+  if (Parser.isSet(Help))
+    return {false, {}, 0, HelpText(Parser, Arguments)};
+  if (!Parser.positionalArguments().isEmpty())
+    return Usage(Parser, Arguments,
+                 "Unknown argument '" + Parser.positionalArguments().first() + "'.");
+  TCommandLine Result;
+  Result.Options.EnableClipboardShortcuts = Parser.isSet(Clipboard);
+  Result.Options.PasteToCursor = Parser.isSet(PasteToCursor);
+  if (!Parser.isSet(Select))
+    return Result;
+  QString Value = Parser.value(Select);
+  for (const TSelectValue& Known : SelectValues)
+    if (Value == Known.Name) {
+      Result.Options.SelectMethod = Known.Method;
+      return Result;
+    }
+  return Usage(Parser, Arguments,
+               "Unknown value '" + Value + "' for --select; use range, rows or free.");
+}
+
+} // namespace kest

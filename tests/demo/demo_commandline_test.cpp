@@ -1,0 +1,135 @@
+// The demo's command line: the options it knows set the grid settings no
+// control reaches; anything else ends the program with the usage.
+#include "DemoCommandLine.h"
+#include "demofixture.h"
+
+#include <QProcess>
+
+namespace kest::test {
+namespace {
+
+const TDemoOptions Designed;
+
+struct TCommandCase {
+  const char* Name;
+  QStringList Arguments; // after the program's name
+  TDemoOptions Options;
+};
+
+TEST(DemoCommandLineTest, KnownOptionsSetTheGridSettingsTheyName) {
+  const TCommandCase Cases[] = {
+      {"no options", {}, Designed},
+      {"range", {"--select=range"}, {smRange, false, false}},
+      {"rows", {"--select=rows"}, {smCompleteRows, false, false}},
+      {"free, value apart", {"--select", "free"}, {smFree, false, false}},
+      {"clipboard", {"--clipboard"}, {smRange, true, false}},
+      {"paste to cursor", {"--paste-to-cursor"}, {smRange, false, true}},
+      {"all", {"--paste-to-cursor", "--select=rows", "--clipboard"}, {smCompleteRows, true, true}},
+  };
+  for (const TCommandCase& Case : Cases) {
+    TCommandLine Command = ReadCommandLine(QStringList{"kestdemo"} + Case.Arguments);
+    EXPECT_TRUE(Command.Run) << Case.Name;
+    EXPECT_EQ(Command.Options, Case.Options) << Case.Name;
+    EXPECT_EQ(Command.Output, "") << Case.Name;
+  }
+}
+
+// The usage names every option with the values --select takes.
+void ExpectUsage(const QString& Text, const char* Name) {
+  for (const char* Part : {"Usage: kestdemo [options]", "-h, --help", "--select <range|rows|free>",
+                           "--clipboard", "--paste-to-cursor"})
+    EXPECT_TRUE(Text.contains(Part)) << Name << ": " << Part << " missing in\n"
+                                     << Text.toStdString();
+}
+
+TEST(DemoCommandLineTest, UnknownOptionsAndValuesEndWithTheUsageAndStatus2) {
+  struct {
+    const char* Name;
+    QStringList Arguments;
+    QString Problem;
+  } const Cases[] = {
+      {"unknown option", {"--bogus"}, "Unknown option 'bogus'."},
+      {"unknown value",
+       {"--select=diagonal"},
+       "Unknown value 'diagonal' for --select; use range, rows or free."},
+      {"value in capitals",
+       {"--select=Rows"},
+       "Unknown value 'Rows' for --select; use range, rows or free."},
+      {"missing value", {"--clipboard", "--select"}, "Missing value after '--select'."},
+      {"value for a switch", {"--clipboard=yes"}, "Unexpected value after '--clipboard'."},
+      {"no option at all", {"KestDemo.dat"}, "Unknown argument 'KestDemo.dat'."},
+  };
+  for (const auto& Case : Cases) {
+    TCommandLine Command = ReadCommandLine(QStringList{"kestdemo"} + Case.Arguments);
+    EXPECT_FALSE(Command.Run) << Case.Name;
+    EXPECT_EQ(Command.Status, UsageStatus) << Case.Name;
+    EXPECT_EQ(Command.Output.section('\n', 0, 0), Case.Problem) << Case.Name;
+    ExpectUsage(Command.Output, Case.Name);
+  }
+}
+
+TEST(DemoCommandLineTest, HelpShowsTheUsageAndEndsWithStatus0) {
+  for (const char* Help : {"--help", "-h"}) {
+    TCommandLine Command = ReadCommandLine({"kestdemo", "--clipboard", Help});
+    EXPECT_FALSE(Command.Run) << Help;
+    EXPECT_EQ(Command.Status, 0) << Help;
+    EXPECT_TRUE(Command.Output.startsWith("Usage: kestdemo [options]")) << Help;
+    ExpectUsage(Command.Output, Help);
+  }
+}
+
+TEST_F(DemoWindowTest, WithoutOptionsTheGridKeepsItsDesignedSettings) {
+  EXPECT_EQ(Grid().SelectMethod(), smRange);
+  EXPECT_FALSE(Grid().EnableClipboardShortcuts());
+  EXPECT_FALSE(Grid().PasteToCursor());
+}
+
+class DemoWithOptionsTest : public DemoWindowTest {
+protected:
+  DemoWithOptionsTest() : DemoWindowTest(true, {smCompleteRows, true, true}) {}
+};
+
+TEST_F(DemoWithOptionsTest, OptionsTakeThePlaceOfTheDesignedSettings) {
+  EXPECT_EQ(Grid().SelectMethod(), smCompleteRows);
+  EXPECT_TRUE(Grid().EnableClipboardShortcuts());
+  EXPECT_TRUE(Grid().PasteToCursor());
+  EXPECT_EQ(Snapshot(), LabelledFile());
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+// The real program reads its command line before it opens a window.
+TEST(DemoProgramCommandLineTest, TheProgramPrintsTheUsageAndEndsWithItsStatus) {
+  struct {
+    const char* Name;
+    QStringList Arguments;
+    int Status;
+    QString FirstLine;
+    bool OnStdout;
+  } const Cases[] = {
+      {"unknown option", {"--bogus"}, UsageStatus, "Unknown option 'bogus'.", false},
+      {"unknown value",
+       {"--select=all"},
+       UsageStatus,
+       "Unknown value 'all' for --select; use range, rows or free.",
+       false},
+      {"help", {"--help"}, 0, "Usage: kestdemo [options]", true},
+  };
+  for (const auto& Case : Cases) {
+    QProcess Program;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert("QT_QPA_PLATFORM", "offscreen");
+    Program.setProcessEnvironment(Environment);
+    Program.start(KEST_DEMO_PROGRAM, Case.Arguments);
+    ASSERT_TRUE(Program.waitForFinished(30000)) << Case.Name;
+    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit) << Case.Name;
+    EXPECT_EQ(Program.exitCode(), Case.Status) << Case.Name;
+    QString Printed =
+        Case.OnStdout ? Program.readAllStandardOutput() : Program.readAllStandardError();
+    QStringList Lines = Printed.split('\n');
+    EXPECT_TRUE(Lines.contains(Case.FirstLine)) << Case.Name << ":\n" << Printed.toStdString();
+    EXPECT_TRUE(Printed.contains("--select <range|rows|free>")) << Case.Name;
+  }
+}
+
+} // namespace
+} // namespace kest::test
