@@ -18,6 +18,8 @@
 //   KestGridClickSort.cpp  sorting by clicks on fixed header cells
 //   KestGridClipboard.cpp  copy, cut and paste of the marked cells, and the
 //                       key-press handling that reaches them
+//   KestGridLines.h     (internal) cutting lines into cells and joining cells
+//                       into lines, shared by the files and the clipboard
 #pragma once
 
 #include "classes.h"
@@ -262,6 +264,7 @@ private:
   void AppendLine(TKestList& List, bool Row, int Index) const;
   void FillFromLine(TKestList& List, bool Row, int Index) const;
   void SortSortIndex(bool OrderTies);
+  void SortCompleteLines(bool Rows, int KeyLine);
   bool SortCompleteLinesDirectly(bool Rows, int KeyLine);
   void SortEveryLine(bool Rows);
   void ApplyLinePermutation(TKestSortKind Kind);

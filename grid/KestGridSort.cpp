@@ -186,30 +186,26 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
 }
 
 void TKestGrid::SortCompleteColumns(int KeyRow) {
-  RunOrOutOfMemory([&] {
-    TFixedSpan Span = CompleteColsSpan();
-    FSortFirstRow = Span.Positions;
-    PrepareSortIndex(Span.Lines);
-    if (!SortCompleteLinesDirectly(false, KeyRow)) {
-      FillFromLine(*FSortIndex, true, KeyRow);
-      SortSortIndex(true);
-      ApplyLinePermutation(skCompleteCols);
-    }
-    FinishSort(skCompleteCols);
-  });
+  SortCompleteLines(false, KeyRow);
 }
 
 void TKestGrid::SortCompleteRows(int KeyCol) {
+  SortCompleteLines(true, KeyCol);
+}
+
+// Rows by the keys of column KeyLine, or columns by those of row KeyLine.
+void TKestGrid::SortCompleteLines(bool Rows, int KeyLine) {
   RunOrOutOfMemory([&] {
-    TFixedSpan Span = CompleteRowsSpan();
-    FSortFirstCol = Span.Positions;
+    const TFixedSpan Span = Rows ? CompleteRowsSpan() : CompleteColsSpan();
+    (Rows ? FSortFirstCol : FSortFirstRow) = Span.Positions;
     PrepareSortIndex(Span.Lines);
-    if (!SortCompleteLinesDirectly(true, KeyCol)) {
-      FillFromLine(*FSortIndex, false, KeyCol);
+    const TKestSortKind Kind = Rows ? skCompleteRows : skCompleteCols;
+    if (!SortCompleteLinesDirectly(Rows, KeyLine)) {
+      FillFromLine(*FSortIndex, !Rows, KeyLine);
       SortSortIndex(true);
-      ApplyLinePermutation(skCompleteRows);
+      ApplyLinePermutation(Kind);
     }
-    FinishSort(skCompleteRows);
+    FinishSort(Kind);
   });
 }
 

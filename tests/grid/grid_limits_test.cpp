@@ -2,6 +2,7 @@
 // loading more than the memory the process may take, and counts at the
 // edge of the int range. Every limit is set in a child process of its own,
 // so that it ends with the child.
+#include "gridfiles.h"
 #include "gridfixture.h"
 
 #include <fcntl.h>
@@ -134,16 +135,6 @@ std::string WriteError(const std::string& Name, int Error) {
 const std::string OutOfMemory = "EOutOfMemory: Zu wenig Arbeitsspeicher";
 const std::string IntOverflow = "EIntOverflow: Integer-Überlauf";
 const std::string RangeError = "ERangeError: Fehler bei Bereichsprüfung";
-
-std::string ReadBytes(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& Path, const std::string& Bytes) {
-  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
 
 std::size_t Entries(const fs::path& Folder) {
   return static_cast<std::size_t>(

@@ -1,5 +1,6 @@
 // Splitting lines into rows and columns, loading, appending and saving
 // separated text files, inserting and deleting lines, assign.
+#include "gridfiles.h"
 #include "gridfixture.h"
 
 #include <sys/stat.h>
@@ -24,16 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
-
-std::string ReadBytes(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& Path, const std::string& Bytes) {
-  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-  Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
 
 std::string ReadMessage(int Error, const std::string& Name) {
   return "E/A-Fehler: Datei " + Name + " kann nicht gelesen werden (" + std::strerror(Error) + ")";

@@ -2,6 +2,7 @@
 // model, and how scroll bars, client size and the in-place editor follow.
 #include "error_box_spy.h"
 #include "gridview.h"
+#include "viewpoints.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -16,15 +17,6 @@
 
 namespace kest::test {
 namespace {
-
-QPoint Centre(const TRect& Rect) {
-  return {(Rect.Left + Rect.Right) / 2, (Rect.Top + Rect.Bottom) / 2};
-}
-
-// A point of the cell's background, away from its text.
-QPoint Background(const TRect& Rect) {
-  return {Rect.Right - 3, Rect.Bottom - 3};
-}
 
 class GridViewTest : public testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "error_box_spy.h"
 #include "gridview.h"
 #include "qtclipboard.h"
+#include "viewpoints.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,15 +28,6 @@ using TCell = std::pair<int, int>; // column, row
 using TCells = std::set<TCell>;
 
 const QColor Red(255, 0, 0);
-
-QPoint Centre(const TRect& Rect) {
-  return {(Rect.Left + Rect.Right) / 2, (Rect.Top + Rect.Bottom) / 2};
-}
-
-// A point of the cell's background, away from its text and focus frame.
-QPoint Background(const TRect& Rect) {
-  return {Rect.Right - 3, Rect.Bottom - 3};
-}
 
 class KestGridViewTest : public testing::Test {
 protected:
