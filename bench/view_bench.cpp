@@ -114,7 +114,7 @@ QPoint Centre(const TKestGrid& Grid, int ACol, int ARow) {
 }
 
 struct TFigures {
-  std::vector<double> Paint, Page, Last, Click, ClickSort, DirectSort;
+  std::vector<double> Paint, Page, Last, Click, ClickSort, DirectSort, Beyond;
 };
 
 void MeasureFrames(TKestGrid& Grid, TGridView& View, int Runs, TFigures& F) {
@@ -135,7 +135,8 @@ void MeasureFrames(TKestGrid& Grid, TGridView& View, int Runs, TFigures& F) {
 }
 
 // Both sorts start from the loaded order with warm memory; each click turns
-// the header's direction, which costs the same either way.
+// the header's direction, which costs the same either way. The time beyond
+// the sort is the median of the differences of each pair of runs.
 void MeasureClickSorts(TKestGrid& Grid, TGridView& View, int Runs, TFigures& F) {
   Grid.SortCompleteRows(NumberCol);
   Grid.UndoSort();
@@ -143,7 +144,12 @@ void MeasureClickSorts(TKestGrid& Grid, TGridView& View, int Runs, TFigures& F) 
     F.DirectSort.push_back(1000 * Seconds([&] { Grid.SortCompleteRows(NumberCol); }));
     Grid.UndoSort();
     View.viewport()->repaint();
+    const std::string First = Grid.Cells(NumberCol, 1);
     F.ClickSort.push_back(Frame(View, [&] { Click(View, Centre(Grid, NumberCol, 0)); }));
+    if (Grid.Cells(NumberCol, 1) == First)
+      std::printf("the header click did not sort\n");
+    // Pairs of neighbouring runs see the same load on the machine.
+    F.Beyond.push_back(F.ClickSort.back() - F.DirectSort.back());
     Grid.UndoSort();
     View.viewport()->repaint();
   }
@@ -199,9 +205,9 @@ int main(int argc, char** argv) {
 
   TFigures F;
   MeasureFrames(Grid, *View, Runs, F);
-  MeasureClickSorts(Grid, *View, std::max(3, Runs / 3), F);
+  MeasureClickSorts(Grid, *View, std::max(3, Runs * 2 / 3), F);
 
-  const double ClickSortBeyond = Median(F.ClickSort) - Median(F.DirectSort);
+  const double ClickSortBeyond = Median(F.Beyond);
   std::printf("%-34s %10s\n", "frame", "ms");
   std::printf("%-34s %10.2f\n", "paint of the full viewport", Median(F.Paint));
   std::printf("%-34s %10.2f\n", "scroll by one page", Median(F.Page));
