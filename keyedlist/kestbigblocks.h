@@ -12,10 +12,29 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <fstream>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace kest {
+
+struct TBigBlocks {
+  static constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+  // Whether the system hands out huge pages to memory that asks for them;
+  // read once.
+  static bool HugePagesOffered() {
+    static const bool Offered = [] {
+      std::ifstream Setting("/sys/kernel/mm/transparent_hugepage/enabled");
+      std::string Mode;
+      std::getline(Setting, Mode);
+      return Mode.find("[always]") != std::string::npos ||
+             Mode.find("[madvise]") != std::string::npos;
+    }();
+    return Offered;
+  }
+};
 
 template <class T> class TBigBlockAllocator {
 public:
@@ -52,7 +71,7 @@ public:
   }
 
 private:
-  static constexpr std::size_t HugePage = std::size_t{2} << 20;
+  static constexpr std::size_t HugePage = TBigBlocks::HugePage;
 };
 
 template <class T> using TBigVector = std::vector<T, TBigBlockAllocator<T>>;

@@ -238,11 +238,22 @@ struct TKestListAccess {
 
   static void SetKeyTypeQuietly(TKestList& List, TKestSortType Type) { List.FKeyType = Type; }
 
-  // Puts the item that was at Order[k] at First + k, for every k. The items
-  // are gathered in their new order and moved back: the reads are
-  // independent of each other, so they overlap, where following each cycle
-  // of the permutation waits for one item after the other.
-  static void Permute(TKestList& List, int First, const TBigVector<std::int32_t>& Order) {
+  // Puts the item that was at Order[k] at First + k, for every k. Items that
+  // fit the caches follow each cycle of the permutation, in place. Many
+  // items are gathered in their new order and moved back instead: the reads
+  // are independent of each other, so they overlap, where a cycle waits for
+  // one item after the other. That takes a second array of items, which
+  // only huge pages make quick to bring in; without them the cycles it is.
+  static void Permute(TKestList& List, int First, TBigVector<std::int32_t>& Order) {
+    const bool Large = Order.size() * sizeof(TKestList::TKestItem) >= TBigBlocks::HugePage;
+    if (Large && TBigBlocks::HugePagesOffered()) {
+      Gather(List, First, Order);
+      return;
+    }
+    FollowCycles(List, First, Order);
+  }
+
+  static void Gather(TKestList& List, int First, const TBigVector<std::int32_t>& Order) {
     auto& Items = List.FItems;
     constexpr std::size_t Ahead = 16; // items fetched ahead of the one moved
     TBigVector<TKestList::TKestItem> Gathered;
@@ -253,6 +264,32 @@ struct TKestListAccess {
       Gathered.push_back(std::move(Items[static_cast<std::size_t>(Order[K])]));
     }
     std::move(Gathered.begin(), Gathered.end(), Items.begin() + First);
+  }
+
+  // Every item moves once. Order is used up.
+  static void FollowCycles(TKestList& List, int First, TBigVector<std::int32_t>& Order) {
+    auto& Items = List.FItems;
+    for (std::size_t K = 0; K < Order.size(); ++K) {
+      const std::int32_t Home = First + static_cast<std::int32_t>(K);
+      if (Order[K] == Home)
+        continue;
+      TKestList::TKestItem Held = std::move(Items[Home]);
+      std::size_t J = K;
+      for (;;) {
+        const std::int32_t Source = Order[J];
+        const std::int32_t Target = First + static_cast<std::int32_t>(J);
+        Order[J] = Target;
+        if (Source == Home) {
+          Items[Target] = std::move(Held);
+          break;
+        }
+        J = static_cast<std::size_t>(Source - First);
+        // The next step reads the item that Order[J] names; fetch it while
+        // this one moves.
+        __builtin_prefetch(&Items[static_cast<std::size_t>(Order[J])]);
+        Items[Target] = std::move(Items[Source]);
+      }
+    }
   }
 };
 
