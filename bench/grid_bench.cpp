@@ -20,6 +20,7 @@
 #include "benchtiming.h"
 #include "clipboard.h"
 #include "collate.h"
+#include "griddata.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,7 @@
 #include <vector>
 
 using namespace kest;
+using kest::bench::GenerateGridFile;
 using kest::bench::Median;
 using kest::bench::Seconds;
 namespace fs = std::filesystem;
@@ -41,73 +43,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const DateFormat = "dd.MM.yy hh:mm:ss";
-
-// --- the data ----------------------------------------------------------------
-
-const char* const Cities[] = {
-    "München", "Köln",     "Düsseldorf", "Nürnberg", "Lübeck",     "Göttingen",  "Würzburg",
-    "Kiel",    "Berlin",   "Hamburg",    "Bremen",   "Essen",      "Gießen",     "Fürth",
-    "Bonn",    "Ulm",      "Passau",     "Zwickau",  "Öhringen",   "Überlingen", "Ärzen",
-    "Aachen",  "Augsburg", "Bochum",     "Jena",     "Weißenfels", "Straßburg",  "Mainz"};
-const char* const Words[] = {"rot",  "grün", "blau", "Haus", "Baum", "über",   "unter", "klein",
-                             "groß", "alt",  "neu",  "Weg",  "Tür",  "Brücke", "Feld",  "See"};
-const char* const Repeated[] = {"alpha", "beta", "gamma", "delta", "epsilon",
-                                "zeta",  "eta",  "theta", "iota",  "kappa"};
-
-std::string CaseVariant(std::string City, std::mt19937_64& Random) {
-  switch (Random() % 4) {
-  case 0:
-    for (char& C : City)
-      if (C >= 'a' && C <= 'z')
-        C = static_cast<char>(C - 'a' + 'A');
-    return City;
-  case 1:
-    for (char& C : City)
-      if (C >= 'A' && C <= 'Z')
-        C = static_cast<char>(C - 'A' + 'a');
-    return City;
-  default:
-    return City;
-  }
-}
-
-void Generate(const fs::path& File, int Rows) {
-  std::mt19937_64 Random(20261214);
-  std::ofstream Out(File, std::ios::binary);
-  static const char Code[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz0123456789";
-  std::string Line;
-  char Buffer[64];
-  for (int R = 0; R < Rows; ++R) {
-    Line.clear();
-    Line += std::to_string(1000000 + R);
-    Line += '\t';
-    Line += CaseVariant(Cities[Random() % std::size(Cities)], Random);
-    Line += '\t';
-    Line += std::to_string(static_cast<long>(Random() % 2000001) - 1000000);
-    Line += '\t';
-    std::snprintf(Buffer, sizeof Buffer, "%.2f",
-                  static_cast<double>(Random() % 10000000) / 100.0 - 50000);
-    Line += Buffer;
-    Line += '\t';
-    std::snprintf(Buffer, sizeof Buffer, "%02d.%02d.%02d %02d:%02d:%02d", int(Random() % 28 + 1),
-                  int(Random() % 12 + 1), int(Random() % 100), int(Random() % 24),
-                  int(Random() % 60), int(Random() % 60));
-    Line += Buffer;
-    Line += '\t';
-    for (int W = 0, N = 3 + int(Random() % 5); W < N; ++W) {
-      if (W)
-        Line += ' ';
-      Line += Words[Random() % std::size(Words)];
-    }
-    Line += '\t';
-    for (int K = 0; K < 8; ++K)
-      Line += Code[Random() % (sizeof Code - 1)];
-    Line += '\t';
-    Line += Repeated[Random() % std::size(Repeated)];
-    Line += "\r\n";
-    Out << Line;
-  }
-}
 
 long PeakResidentBytes() {
   std::ifstream Status("/proc/self/status");
@@ -307,7 +242,7 @@ int main(int argc, char** argv) {
   fs::path File = argc > 1 ? fs::path(argv[1]) : Folder / "grid_1m.tsv";
   if (argc <= 1 && !fs::exists(File)) {
     std::printf("generating %s\n", File.string().c_str());
-    Generate(File, 1000000);
+    GenerateGridFile(File, 1000000);
   }
   const double FileBytes = static_cast<double>(fs::file_size(File));
   std::printf("file %s, %.1f MB, median of %d runs\n", File.string().c_str(), FileBytes / 1e6,

@@ -1,6 +1,7 @@
 #include "DemoCommandLine.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -25,7 +26,7 @@ constexpr std::array<TSelectValue, 3> SelectValues{{
 QString HelpText(const QCommandLineParser& Parser, const QStringList& Arguments) {
   QString Text = Parser.helpText();
   QString Program = Arguments.isEmpty() ? "kestdemo" : QFileInfo(Arguments.first()).fileName();
-  return "Usage: " + Program + " [options]" + Text.mid(Text.indexOf('\n'));
+  return "Usage: " + Program + " [options] [FILE]" + Text.mid(Text.indexOf('\n'));
 }
 
 TCommandLine Usage(const QCommandLineParser& Parser, const QStringList& Arguments,
@@ -38,7 +39,8 @@ TCommandLine Usage(const QCommandLineParser& Parser, const QStringList& Argument
 TCommandLine ReadCommandLine(const QStringList& Arguments) {
   QCommandLineParser Parser;
   Parser.setApplicationDescription(
-      "The sortable grid's demo window on KestDemo.dat in the current directory.");
+      "The sortable grid's demo window on FILE, a TAB-separated text file, or without it on "
+      "KestDemo.dat in the current directory.");
   // Its own help option: the parser's built-in one would add Qt's options,
   // which the application has already taken out.
   QCommandLineOption Help({"h", "help"}, "Shows these options.");
@@ -52,14 +54,20 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
                                    "Ctrl+V pastes at the current cell instead of the first "
                                    "marked cell.");
   Parser.addOptions({Help, Select, Clipboard, PasteToCursor});
+  Parser.addPositionalArgument("FILE",
+                               "The file to open, save and reload instead of KestDemo.dat; its "
+                               "first column keeps its own texts.",
+                               "[FILE]");
   if (!Parser.parse(Arguments))
     return Usage(Parser, Arguments, Parser.errorText());
   if (Parser.isSet(Help))
     return {false, {}, 0, HelpText(Parser, Arguments)};
-  if (!Parser.positionalArguments().isEmpty())
-    return Usage(Parser, Arguments,
-                 "Unknown argument '" + Parser.positionalArguments().first() + "'.");
+  const QStringList Files = Parser.positionalArguments();
+  if (Files.size() > 1)
+    return Usage(Parser, Arguments, "Unknown argument '" + Files[1] + "'; give one file.");
   TCommandLine Result;
+  if (!Files.isEmpty())
+    Result.Options.FileName = QFile::encodeName(Files.first()).toStdString();
   Result.Options.EnableClipboardShortcuts = Parser.isSet(Clipboard);
   Result.Options.PasteToCursor = Parser.isSet(PasteToCursor);
   if (!Parser.isSet(Select))

@@ -1,6 +1,7 @@
-// The demo program's command line. No control of the window reaches the
-// selection method or the clipboard keys, so options set them before the
-// window is built, in place of the designed values; without options the
+// The demo program's command line: kestdemo [options] [FILE]. No control
+// of the window reaches the selection method or the clipboard keys, so
+// options set them before the window is built, in place of the designed
+// values; FILE takes the place of the sample file. Without arguments the
 // window is exactly as designed.
 #pragma once
 
@@ -9,13 +10,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace kest {
 
-// The grid settings the options can change, at their designed values.
+// The grid settings the options can change, at their designed values, and
+// the file to work on: empty for the sample file in the current directory.
 struct TDemoOptions {
   TKestSelectMethod SelectMethod = smRange;
   bool EnableClipboardShortcuts = false;
   bool PasteToCursor = false;
+  // As the file system names it (bytes), relative to the current directory.
+  std::string FileName;
 
   friend bool operator==(const TDemoOptions&, const TDemoOptions&) = default;
 };
@@ -30,7 +36,7 @@ struct TCommandLine {
 };
 
 // The status of a command line that cannot be read: an unknown option or
-// value, a missing value, an argument that is no option.
+// value, a missing value, a second file.
 inline constexpr int UsageStatus = 2;
 
 // Arguments as QCoreApplication::arguments() gives them: the program's

@@ -8,8 +8,9 @@
 
 #include "application.h"
 
-#include <QAbstractButton>
-#include <QFontMetrics>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,9 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QTimer>
 
+#include <limits>
 #include <string>
 
 namespace kest {
@@ -28,10 +31,14 @@ int LabelledRowCount = 0;
 
 namespace {
 
-// The designed client area; positions and sizes are in pixels at 96 dpi.
+// The designed client area; positions and sizes are in pixels at 96 dpi
+// for the small system font, scaled to the window's font by TDemoLayout.
 constexpr int DesignWidth = 623;
 constexpr int DesignHeight = 406;
 constexpr QRect DesignGrid(8, 8, 609, 241);
+// The base grid's default cell size, designed for the same font.
+constexpr int DesignColWidth = 64;
+constexpr int DesignRowHeight = 24;
 
 const char* const Separator = "\t";
 
@@ -87,26 +94,14 @@ QFrame* MakePanel(QWidget* Parent, const char* Name, QRect Geometry) {
   return Panel;
 }
 
-// The nearest available faces run wider than the designed ones: a caption
-// that its designed size does not hold is narrowed until it fits.
-void FitCaption(QWidget* Widget, const QString& Caption, int Room) {
-  QFont Font = Widget->font();
-  int Needed = QFontMetrics(Font).horizontalAdvance(QString(Caption).remove('&'));
-  if (Needed <= Room || Needed <= 0 || Room <= 0)
-    return;
-  Font.setStretch(std::max(50, 100 * Room / Needed));
-  Widget->setFont(Font);
-}
-
-void FitCaptions(QWidget* Window) {
-  for (QLabel* Label : Window->findChildren<QLabel*>())
-    FitCaption(Label, Label->text(), Label->width());
-  for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>()) {
-    bool Push = qobject_cast<QPushButton*>(Button) != nullptr;
-    int Icon = Button->icon().isNull() ? 0 : Button->iconSize().width() + 4;
-    FitCaption(Button, Button->text(), Button->width() - (Push ? 8 + Icon : 24));
-  }
-}
+// The busy cursor while a file is read or written.
+class TBusyCursor {
+public:
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
 
 std::string RowLabel(int Row) {
   return "#" + std::to_string(Row);
@@ -125,7 +120,24 @@ TForm1::TForm1(const TDemoOptions& Options, QWidget* Parent)
   BuildWindow(Options);
   ConnectHandlers();
   SetTabOrder();
+  if (FUserFile) {
+    FCreatePending = true;
+    return;
+  }
   TApplication::Guard([this] { FormCreate(this); });
+}
+
+// A user's file may be large: the window paints itself once before it is
+// loaded, so that the user sees it (with the busy cursor) meanwhile.
+void TForm1::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (!FCreatePending)
+    return;
+  FCreatePending = false;
+  QTimer::singleShot(0, this, [this] {
+    repaint();
+    TApplication::Guard([this] { FormCreate(this); });
+  });
 }
 
 // The view leaves the grid before the grid goes.
@@ -137,10 +149,11 @@ TForm1::~TForm1() {
 
 void TForm1::BuildWindow(const TDemoOptions& Options) {
   setObjectName("Form1");
-  setWindowTitle("Form1");
+  FUserFile = !Options.FileName.empty();
+  FDataFile = FUserFile ? Options.FileName : DataFileName;
+  setWindowTitle(FUserFile ? QFileInfo(QFile::decodeName(FDataFile.c_str())).fileName()
+                           : QString("Form1"));
   setFont(WindowFont(11));
-  resize(DesignWidth, DesignHeight);
-  setMinimumSize(DesignWidth, DesignHeight);
 
   KestGrid1.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goEditing |
                        goTabs);
@@ -171,16 +184,19 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
   Label9 = Place(new QLabel("Clicksort", this), "Label9", {66, 257, 40, 13});
   AllowClickSortRows =
       Place(new TCheckBox("-> Rows", this), "AllowClickSortRows", {112, 256, 57, 17});
-  // The box stands to the right of its caption.
+  // The box stands to the right of its caption, at the panel's edge: it
+  // stays above the panel so that the edge does not cut it.
   AllowClickSortRows->setLayoutDirection(Qt::RightToLeft);
   Label3 = Place(new QLabel("At all", this), "Label3", {56, 272, 23, 13});
   Label4 = Place(new QLabel("Fixed", this), "Label4", {120, 272, 25, 13});
   Label2 = Place(new QLabel("Columns", this), "Label2", {8, 288, 40, 13});
-  ColCnt = MakeSpinEdit(this, "ColCnt", {56, 288, 41, 22}, 0, 1000, 0);
-  FixCol = MakeSpinEdit(this, "FixCol", {112, 288, 41, 22}, 0, 1000, 0);
+  // The sample's counts stay below 1000; a user's file may hold far more.
+  const int MaxCount = FUserFile ? std::numeric_limits<int>::max() : 1000;
+  ColCnt = MakeSpinEdit(this, "ColCnt", {56, 288, 41, 22}, 0, MaxCount, 0);
+  FixCol = MakeSpinEdit(this, "FixCol", {112, 288, 41, 22}, 0, MaxCount, 0);
   Label1 = Place(new QLabel("Rows", this), "Label1", {8, 312, 27, 13});
-  RowCnt = MakeSpinEdit(this, "RowCnt", {56, 312, 41, 22}, 0, 1000, 0);
-  FixRow = MakeSpinEdit(this, "FixRow", {112, 312, 41, 22}, 0, 1000, 0);
+  RowCnt = MakeSpinEdit(this, "RowCnt", {56, 312, 41, 22}, 0, MaxCount, 0);
+  FixRow = MakeSpinEdit(this, "FixRow", {112, 312, 41, 22}, 0, MaxCount, 0);
   Key_Type = Place(new TRadioGroup("KeyType", {"String", "Case Sens", "Numeric", "Date"}, this),
                    "Key_Type", {8, 336, 81, 65});
   Key_Type->SetItemIndex(0);
@@ -196,13 +212,26 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
   BuildSortPanel();
   BuildSearchPanel();
   BuildInsertPanel();
-  FitCaptions(this);
+  AllowClickSortRows->raise();
+  ScaleToFont();
+}
 
-  for (QObject* Child : children()) {
-    auto* Widget = qobject_cast<QWidget*>(Child);
-    if (Widget && Widget != KestGrid1View)
+// Every control, the grid and the window itself take their designed
+// geometry in units of the window's font; the strip below the grid is
+// remembered as placed, for resizeEvent.
+void TForm1::ScaleToFont() {
+  for (QWidget* Parent : std::initializer_list<QWidget*>{this, Panel1, Panel2, Panel3})
+    for (QWidget* Widget : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      FLayout.Design(Widget, Widget->geometry());
+  FLayout.Scale(font());
+  KestGrid1.SetDefaultColWidth(FLayout.ScaledWidth(DesignColWidth));
+  KestGrid1.SetDefaultRowHeight(FLayout.ScaledHeight(DesignRowHeight));
+  FDesignSize = FLayout.Scaled(QRect(0, 0, DesignWidth, DesignHeight)).size();
+  resize(FDesignSize);
+  setMinimumSize(FDesignSize);
+  for (QWidget* Widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (Widget != KestGrid1View)
       FStrip.emplace_back(Widget, Widget->geometry());
-  }
 }
 
 void TForm1::BuildSortPanel() {
@@ -312,9 +341,9 @@ void TForm1::SetTabOrder() {
 
 void TForm1::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
-  int ExtraWidth = std::max(0, width() - DesignWidth);
-  int ExtraHeight = std::max(0, height() - DesignHeight);
-  KestGrid1View->setGeometry(DesignGrid.adjusted(0, 0, ExtraWidth, ExtraHeight));
+  int ExtraWidth = std::max(0, width() - FDesignSize.width());
+  int ExtraHeight = std::max(0, height() - FDesignSize.height());
+  KestGrid1View->setGeometry(FLayout.Scaled(DesignGrid).adjusted(0, 0, ExtraWidth, ExtraHeight));
   for (auto& [Widget, Designed] : FStrip)
     Widget->setGeometry(Designed.translated(0, ExtraHeight));
 }
@@ -333,7 +362,7 @@ void TForm1::FormCreate(QObject* Sender) {
   Use_fixed->SetItemIndex(KestGrid1.UseFixed());
   SearchRowWise = true;
   Substring_Search->SetChecked(KestGrid1.SearchSubstring());
-  KestGrid1.LoadFromFile(DataFileName, Separator);
+  LoadDataFile();
   SyncSpinEdits();
   LabelledRowCount = KestGrid1.RowCount();
   format->setText(QString::fromStdString(KestGrid1.DateTimeFormat()));
@@ -341,7 +370,7 @@ void TForm1::FormCreate(QObject* Sender) {
 
 void TForm1::loadBtnClick(QObject* Sender) {
   (void)Sender;
-  KestGrid1.LoadFromFile(DataFileName, Separator);
+  LoadDataFile();
   KestGrid1.SetFixedRows(1);
   KestGrid1.SetFixedCols(1);
   SyncSpinEdits();
@@ -349,7 +378,13 @@ void TForm1::loadBtnClick(QObject* Sender) {
 
 void TForm1::SaveBtnClick(QObject* Sender) {
   (void)Sender;
-  KestGrid1.SaveToFile(DataFileName, Separator);
+  TBusyCursor Busy;
+  KestGrid1.SaveToFile(FDataFile, Separator);
+}
+
+void TForm1::LoadDataFile() {
+  TBusyCursor Busy;
+  KestGrid1.LoadFromFile(FDataFile, Separator);
 }
 
 void TForm1::AbbruchBtnClick(QObject* Sender) {
@@ -357,11 +392,12 @@ void TForm1::AbbruchBtnClick(QObject* Sender) {
   close();
 }
 
-// Rows below the highest count seen so far are never labelled again.
+// Rows below the highest count seen so far are never labelled again. The
+// labels belong to the sample file: a user's own column 0 is never written.
 void TForm1::RowCntChange(QObject* Sender) {
   (void)Sender;
   KestGrid1.SetRowCount(RowCnt->Value());
-  if (KestGrid1.RowCount() <= LabelledRowCount)
+  if (FUserFile || KestGrid1.RowCount() <= LabelledRowCount)
     return;
   for (int Row = LabelledRowCount; Row < KestGrid1.RowCount(); ++Row)
     KestGrid1.SetCells(0, Row, RowLabel(Row));

@@ -1,7 +1,7 @@
 // The demo window: a sortable grid above a strip of controls that drive
 // every feature of it, working on the data file "KestDemo.dat" in the
-// current directory. Control names (and their Qt object names) are the
-// window's own; the German ones are kept as they are.
+// current directory, or on a file the user names (TDemoOptions::FileName). Control names (and their
+// Qt object names) are the window's own; the German ones are kept as they are.
 //
 // Handlers are named after the control and its event and receive the
 // control that raised the event, which none of them uses. Errors leave the
@@ -10,6 +10,7 @@
 #pragma once
 
 #include "DemoCommandLine.h"
+#include "DemoLayout.h"
 #include "KestGrid.h"
 #include "checkbox.h"
 #include "gridview.h"
@@ -33,9 +34,13 @@ class TForm1 : public QWidget {
 public:
   // Builds the window, stores it in Form1 and runs FormCreate; an error of
   // FormCreate goes to the error box and the window is built all the same.
-  // Options take the place of the grid's designed settings they name.
+  // Options take the place of the grid's designed settings they name. With
+  // a user's file, FormCreate runs once the window has been shown.
   explicit TForm1(const TDemoOptions& Options = {}, QWidget* Parent = nullptr);
   ~TForm1() override;
+
+  // The factors that took the designed layout to the window's font.
+  const TDemoLayout& Layout() const { return FLayout; }
 
 private:
   std::unique_ptr<TKestGrid> FGrid;
@@ -133,19 +138,30 @@ protected:
   // The grid takes any room beyond the designed size; the strip of
   // controls stays below it.
   void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
 
 private:
   void BuildWindow(const TDemoOptions& Options);
   void BuildSortPanel();
   void BuildSearchPanel();
   void BuildInsertPanel();
+  void ScaleToFont();
+  void LoadDataFile();
   void ConnectHandlers();
   void SetTabOrder();
   void ShowFindResult(bool Found, int ACol, int ARow);
   void ContinueSearch();
   std::string SearchText() const;
 
-  // Controls below the grid with their designed places.
+  // The file that loading and saving use; a user's file gets no row labels.
+  std::string FDataFile;
+  bool FUserFile = false;
+  bool FCreatePending = false;
+
+  // The designed places in units of the window's font, the client size
+  // they make, and the controls below the grid at their places in it.
+  TDemoLayout FLayout;
+  QSize FDesignSize;
   std::vector<std::pair<QWidget*, QRect>> FStrip;
 };
 

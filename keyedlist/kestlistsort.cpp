@@ -6,6 +6,7 @@
 //   [SECTION] Quicksort           the exact sequence of comparisons and swaps
 //   [SECTION] Passes and searches zero run, tie pass, FindKey, IndexOf
 #include "collate.h"
+#include "kestbigblocks.h"
 #include "kestkeyblocks.h"
 #include "kestlist.h"
 
@@ -237,10 +238,36 @@ struct TKestListAccess {
 
   static void SetKeyTypeQuietly(TKestList& List, TKestSortType Type) { List.FKeyType = Type; }
 
-  // Puts the item that was at Order[k] at First + k, for every k, following
-  // each cycle of the permutation so that every item moves once. Order is
-  // used up.
-  static void Permute(TKestList& List, int First, std::vector<std::int32_t>& Order) {
+  // Puts the item that was at Order[k] at First + k, for every k. Items that
+  // fit the caches follow each cycle of the permutation, in place. Many
+  // items are gathered in their new order and moved back instead: the reads
+  // are independent of each other, so they overlap, where a cycle waits for
+  // one item after the other. That takes a second array of items, which
+  // only huge pages make quick to bring in; without them the cycles it is.
+  static void Permute(TKestList& List, int First, TBigVector<std::int32_t>& Order) {
+    const bool Large = Order.size() * sizeof(TKestList::TKestItem) >= TBigBlocks::HugePage;
+    if (Large && TBigBlocks::HugePagesOffered()) {
+      Gather(List, First, Order);
+      return;
+    }
+    FollowCycles(List, First, Order);
+  }
+
+  static void Gather(TKestList& List, int First, const TBigVector<std::int32_t>& Order) {
+    auto& Items = List.FItems;
+    constexpr std::size_t Ahead = 16; // items fetched ahead of the one moved
+    TBigVector<TKestList::TKestItem> Gathered;
+    Gathered.reserve(Order.size());
+    for (std::size_t K = 0; K < Order.size(); ++K) {
+      if (K + Ahead < Order.size())
+        __builtin_prefetch(&Items[static_cast<std::size_t>(Order[K + Ahead])]);
+      Gathered.push_back(std::move(Items[static_cast<std::size_t>(Order[K])]));
+    }
+    std::move(Gathered.begin(), Gathered.end(), Items.begin() + First);
+  }
+
+  // Every item moves once. Order is used up.
+  static void FollowCycles(TKestList& List, int First, TBigVector<std::int32_t>& Order) {
     auto& Items = List.FItems;
     for (std::size_t K = 0; K < Order.size(); ++K) {
       const std::int32_t Home = First + static_cast<std::int32_t>(K);
@@ -282,7 +309,7 @@ public:
       FEntries.emplace_back().Item = Item;
   }
   // Entries for the given items, placed from First on in this order.
-  TSortRun(TKestList& List, int First, const std::vector<std::int32_t>& Items)
+  TSortRun(TKestList& List, int First, const TBigVector<std::int32_t>& Items)
       : FList(List), FFirst(First) {
     FEntries.reserve(Items.size());
     for (std::int32_t Item : Items)
@@ -291,8 +318,8 @@ public:
 
   void Swap(int I, int J) { std::swap(At(I), At(J)); }
 
-  std::vector<std::int32_t> Items(int From, int To) const {
-    std::vector<std::int32_t> Result;
+  TBigVector<std::int32_t> Items(int From, int To) const {
+    TBigVector<std::int32_t> Result;
     Result.reserve(static_cast<std::size_t>(To - From + 1));
     for (int I = From; I <= To; ++I)
       Result.push_back(FEntries[static_cast<std::size_t>(I - FFirst)].Item);
@@ -300,7 +327,7 @@ public:
   }
   // Rearranges the entries From... by the given item order; every entry of
   // the range holds an equal key, so only the items change places.
-  void Reorder(int From, const std::vector<std::int32_t>& Items) {
+  void Reorder(int From, const TBigVector<std::int32_t>& Items) {
     for (std::size_t K = 0; K < Items.size(); ++K)
       At(From + static_cast<int>(K)).Item = Items[K];
   }
@@ -308,7 +335,7 @@ public:
   // Moves the items into the order of the entries; each entry then names
   // the item at its own place, so the keys can serve a later pass.
   void Apply() {
-    std::vector<std::int32_t> Order = Items(FFirst, FFirst + static_cast<int>(FEntries.size()) - 1);
+    TBigVector<std::int32_t> Order = Items(FFirst, FFirst + static_cast<int>(FEntries.size()) - 1);
     TKestListAccess::Permute(FList, FFirst, Order);
     for (std::size_t K = 0; K < FEntries.size(); ++K)
       FEntries[K].Item = FFirst + static_cast<std::int32_t>(K);
@@ -323,7 +350,7 @@ protected:
 
   TKestList& FList;
   int FFirst;
-  std::vector<Entry> FEntries;
+  TBigVector<Entry> FEntries;
 };
 
 int CompareBytes(std::string_view A, std::string_view B) {

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -265,14 +266,61 @@ void TGridView::mousePressEvent(QMouseEvent* Event) {
 }
 
 // The second press of a double click reaches the model as a press with
-// ssDouble, which raises DblClick there.
+// ssDouble, which raises DblClick there. A left double click on a column
+// border in a fixed row then fits that column to its texts.
 void TGridView::mouseDoubleClickEvent(QMouseEvent* Event) {
   TMouseButton Button;
   if (!ButtonOf(Event->button(), Button))
     return;
   QPoint At = ClientPoint(Event);
   TShiftState Shift = ShiftState(Event->modifiers(), Event->buttons()) | ssDouble;
-  TApplication::Guard([&] { FGrid.MouseDown(Button, Shift, At.x(), At.y()); });
+  TApplication::Guard([&] {
+    FGrid.MouseDown(Button, Shift, At.x(), At.y());
+    if (Button != mbLeft)
+      return;
+    int Col = ColumnBorderAt(At.x(), At.y());
+    if (Col >= 0)
+      FitColumn(Col);
+  });
+}
+
+// A border is the grid line after a column and BorderReach pixels on either
+// side of it; the columns a little left and right of X are the candidates.
+int TGridView::ColumnBorderAt(int X, int Y) const {
+  constexpr int BorderReach = 3;
+  int Row = FGrid.MouseCoord(X, Y).Y;
+  if (Row < 0 || Row >= FGrid.FixedRows())
+    return -1;
+  for (int Probe : {X - BorderReach, X + BorderReach}) {
+    int Col = FGrid.MouseCoord(Probe, Y).X;
+    if (Col < 0)
+      continue;
+    TRect Rect = FGrid.CellRect(Col, Row);
+    if (!Rect.IsEmpty() && X >= Rect.Right - BorderReach &&
+        X <= Rect.Right + FGrid.VertLineWidth() + BorderReach - 1)
+      return Col;
+  }
+  return -1;
+}
+
+// The widest text among the rows on screen, fixed ones included, with the
+// margin the cell painting leaves on both sides. Rows out of sight do not
+// count, so fitting costs O(rows shown) on any grid.
+void TGridView::FitColumn(int ACol) {
+  constexpr int TextMargin = 2;
+  QFontMetrics Metrics = fontMetrics();
+  int Widest = -1;
+  auto Measure = [&](int Row) {
+    Widest = std::max(Widest, Metrics.horizontalAdvance(ToQString(FGrid.CellView(ACol, Row))));
+  };
+  for (int Row = 0; Row < FGrid.FixedRows(); ++Row)
+    Measure(Row);
+  for (int Row = FGrid.TopRow(); Row < FGrid.RowCount() && !FGrid.CellRect(ACol, Row).IsEmpty();
+       ++Row)
+    Measure(Row);
+  if (Widest <= 0)
+    return;
+  FGrid.SetColWidths(ACol, Widest + 2 * TextMargin);
 }
 
 void TGridView::mouseMoveEvent(QMouseEvent* Event) {

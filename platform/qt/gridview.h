@@ -76,6 +76,10 @@ private:
   void CloseEditor();
   void PlaceEditor();
   void UpdateCursor(int X, int Y, Qt::MouseButtons Buttons);
+  // The column whose right border is under (X, Y) in a fixed row, -1 when
+  // there is none.
+  int ColumnBorderAt(int X, int Y) const;
+  void FitColumn(int ACol);
 
   TStringGrid& FGrid;
   QImage FImage;

@@ -2,8 +2,10 @@
 
 #include "application.h"
 
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyle>
 
 namespace kest {
 
@@ -52,8 +54,8 @@ void TRadioGroup::resizeEvent(QResizeEvent* Event) {
   ArrangeButtons();
 }
 
-// The items share the room below the caption in equal bands, so a small
-// group still shows every item.
+// The items share the room below the caption in equal bands, indented a
+// little from the frame.
 void TRadioGroup::ArrangeButtons() {
   if (FButtons.empty())
     return;
@@ -61,7 +63,19 @@ void TRadioGroup::ArrangeButtons() {
   int Top = Room.top();
   int Band = std::max(1, (Room.height()) / Count());
   for (int Index = 0; Index < Count(); ++Index)
-    FButtons[Index]->setGeometry(Room.left() + 6, Top + Index * Band, Room.width() - 8, Band);
+    FButtons[Index]->setGeometry(Room.left() + ItemIndent, Top + Index * Band,
+                                 Room.width() - ItemIndent - ItemRightGap, Band);
+}
+
+QSize TRadioGroup::minimumSizeHint() const {
+  QSize Frame = size() - contentsRect().size();
+  int Indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, this);
+  int Band = std::max(Indicator, QFontMetrics(font()).height());
+  int Widest = 0;
+  for (const QRadioButton* Button : FButtons)
+    Widest = std::max(Widest, Button->sizeHint().width());
+  return {Frame.width() + ItemIndent + Widest + ItemRightGap,
+          Frame.height() + Band * std::max(1, Count())};
 }
 
 } // namespace kest

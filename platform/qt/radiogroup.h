@@ -28,6 +28,10 @@ public:
 
   void SetOnClick(TClickEvent Handler) { FOnClick = std::move(Handler); }
 
+  // The smallest group that shows its caption's line and every item whole:
+  // each item gets its indicator's and its text's height.
+  QSize minimumSizeHint() const override;
+
 protected:
   void resizeEvent(QResizeEvent* Event) override;
 
@@ -35,6 +39,9 @@ private:
   void ShowIndex(int Value);
   void UserSelected(int Index);
   void ArrangeButtons();
+
+  static constexpr int ItemIndent = 6;
+  static constexpr int ItemRightGap = 2;
 
   std::vector<QRadioButton*> FButtons;
   int FItemIndex = -1;

@@ -1,5 +1,6 @@
 // The demo's command line: the options it knows set the grid settings no
-// control reaches; anything else ends the program with the usage.
+// control reaches, one more argument names the file; anything else ends the
+// program with the usage.
 #include "DemoCommandLine.h"
 #include "demofixture.h"
 
@@ -16,15 +17,32 @@ struct TCommandCase {
   TDemoOptions Options;
 };
 
-TEST(DemoCommandLineTest, KnownOptionsSetTheGridSettingsTheyName) {
+TEST(DemoCommandLineTest, KnownOptionsSetTheGridSettingsTheyNameAndAnArgumentTheFile) {
   const TCommandCase Cases[] = {
       {"no options", {}, Designed},
-      {"range", {"--select=range"}, {smRange, false, false}},
-      {"rows", {"--select=rows"}, {smCompleteRows, false, false}},
-      {"free, value apart", {"--select", "free"}, {smFree, false, false}},
-      {"clipboard", {"--clipboard"}, {smRange, true, false}},
-      {"paste to cursor", {"--paste-to-cursor"}, {smRange, false, true}},
-      {"all", {"--paste-to-cursor", "--select=rows", "--clipboard"}, {smCompleteRows, true, true}},
+      {"range", {"--select=range"}, {smRange, false, false, {}}},
+      {"rows", {"--select=rows"}, {smCompleteRows, false, false, {}}},
+      {"free, value apart", {"--select", "free"}, {smFree, false, false, {}}},
+      {"clipboard", {"--clipboard"}, {smRange, true, false, {}}},
+      {"paste to cursor", {"--paste-to-cursor"}, {smRange, false, true, {}}},
+      {"all",
+       {"--paste-to-cursor", "--select=rows", "--clipboard"},
+       {smCompleteRows, true, true, {}}},
+      {"a file", {"KestDemo.dat"}, {smRange, false, false, "KestDemo.dat"}},
+      {"a file after options",
+       {"--clipboard", "my data/table 1.tsv"},
+       {smRange, true, false, "my data/table 1.tsv"}},
+      {"a file before options",
+       {"/tmp/x;y.tsv", "--select", "rows"},
+       {smCompleteRows, false, false, "/tmp/x;y.tsv"}},
+      {"a file named like an option, after --",
+       {"--", "--select"},
+       {smRange, false, false, "--select"}},
+      {"a file with non-ASCII letters",
+       {"Daten/Übersicht.tsv"},
+       {smRange, false, false,
+        "Daten/\xC3\x9C"
+        "bersicht.tsv"}},
   };
   for (const TCommandCase& Case : Cases) {
     TCommandLine Command = ReadCommandLine(QStringList{"kestdemo"} + Case.Arguments);
@@ -36,8 +54,9 @@ TEST(DemoCommandLineTest, KnownOptionsSetTheGridSettingsTheyName) {
 
 // The usage names every option with the values --select takes.
 void ExpectUsage(const QString& Text, const char* Name) {
-  for (const char* Part : {"Usage: kestdemo [options]", "-h, --help", "--select <range|rows|free>",
-                           "--clipboard", "--paste-to-cursor"})
+  for (const char* Part :
+       {"Usage: kestdemo [options] [FILE]", "-h, --help", "--select <range|rows|free>",
+        "--clipboard", "--paste-to-cursor", "KestDemo.dat"})
     EXPECT_TRUE(Text.contains(Part)) << Name << ": " << Part << " missing in\n"
                                      << Text.toStdString();
 }
@@ -57,7 +76,7 @@ TEST(DemoCommandLineTest, UnknownOptionsAndValuesEndWithTheUsageAndStatus2) {
        "Unknown value 'Rows' for --select; use range, rows or free."},
       {"missing value", {"--clipboard", "--select"}, "Missing value after '--select'."},
       {"value for a switch", {"--clipboard=yes"}, "Unexpected value after '--clipboard'."},
-      {"no option at all", {"KestDemo.dat"}, "Unknown argument 'KestDemo.dat'."},
+      {"two files", {"a.tsv", "--clipboard", "b.tsv"}, "Unknown argument 'b.tsv'; give one file."},
   };
   for (const auto& Case : Cases) {
     TCommandLine Command = ReadCommandLine(QStringList{"kestdemo"} + Case.Arguments);
@@ -73,7 +92,7 @@ TEST(DemoCommandLineTest, HelpShowsTheUsageAndEndsWithStatus0) {
     TCommandLine Command = ReadCommandLine({"kestdemo", "--clipboard", Help});
     EXPECT_FALSE(Command.Run) << Help;
     EXPECT_EQ(Command.Status, 0) << Help;
-    EXPECT_TRUE(Command.Output.startsWith("Usage: kestdemo [options]")) << Help;
+    EXPECT_TRUE(Command.Output.startsWith("Usage: kestdemo [options] [FILE]")) << Help;
     ExpectUsage(Command.Output, Help);
   }
 }
@@ -86,7 +105,7 @@ TEST_F(DemoWindowTest, WithoutOptionsTheGridKeepsItsDesignedSettings) {
 
 class DemoWithOptionsTest : public DemoWindowTest {
 protected:
-  DemoWithOptionsTest() : DemoWindowTest(true, {smCompleteRows, true, true}) {}
+  DemoWithOptionsTest() : DemoWindowTest(true, {smCompleteRows, true, true, {}}) {}
 };
 
 TEST_F(DemoWithOptionsTest, OptionsTakeThePlaceOfTheDesignedSettings) {
@@ -112,7 +131,7 @@ TEST(DemoProgramCommandLineTest, TheProgramPrintsTheUsageAndEndsWithItsStatus) {
        UsageStatus,
        "Unknown value 'all' for --select; use range, rows or free.",
        false},
-      {"help", {"--help"}, 0, "Usage: kestdemo [options]", true},
+      {"help", {"--help"}, 0, "Usage: kestdemo [options] [FILE]", true},
   };
   for (const auto& Case : Cases) {
     QProcess Program;

@@ -6,6 +6,7 @@
 #include "demofixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -17,18 +18,18 @@ namespace {
 // caption, runs the test's actions, clicks the middle of Bye and lets the
 // program end; the script's exit code is the program's, or 90 and up when
 // the session went wrong. Actions may use click X Y (window pixels), keys
-// KEY... (sent to the window) and $window.
+// KEY... (sent to the window) and $window; $bye is where Bye is.
 constexpr const char* SessionStart = R"(
-program="$1"; shift
+program="$1"; caption="$2"; bye="$3"; shift 3
 "$program" "$@" & pid=$!
-window=$(timeout 30 xdotool search --sync --name '^Form1$' | head -n 1)
+window=$(timeout 30 xdotool search --sync --name "^$caption\$" | head -n 1)
 if [ -z "$window" ]; then kill "$pid"; wait "$pid"; exit 90; fi
 sleep 0.5
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
 keys() { xdotool windowfocus --sync "$window" key --clearmodifiers "$@"; sleep 0.3; }
 )";
 constexpr const char* SessionEnd = R"(
-click 593 388
+click $bye
 for _ in $(seq 1 100); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -37,13 +38,41 @@ if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid"; exit 91; fi
 wait "$pid"
 )";
 
-// Window pixels of a cell's middle: the grid's frame starts at (8, 8) and
-// its default cells are 64 by 24 pixels plus a line.
-QString CellAt(int ACol, int ARow) {
-  return QString("%1 %2").arg(10 + ACol * 65 + 32).arg(10 + ARow * 25 + 12);
+// Window pixels of the places the sessions click, taken from the same
+// window shown here: the program lays itself out in the same font and style.
+struct TPlaces {
+  QString Bye, Save, ClickSortColsBox;
+  QPoint GridOrigin;
+  int ColStep = 0, RowStep = 0;
+
+  // The middle of a cell while the grid shows its first rows and columns.
+  QString CellAt(int ACol, int ARow) const {
+    QPoint At = GridOrigin + QPoint(ACol * ColStep + ColStep / 2, ARow * RowStep + RowStep / 2);
+    return QString("%1 %2").arg(At.x()).arg(At.y());
+  }
+};
+
+QString Middle(const QWidget& Window, const QWidget& Control) {
+  QPoint At = Control.mapTo(&Window, Control.rect().center());
+  return QString("%1 %2").arg(At.x()).arg(At.y());
 }
-const QString SaveButton = "596 348";
-const QString ClickSortColsBox = "30 264";
+
+TPlaces PlacesOfTheWindow() {
+  TErrorBoxSpy Errors;
+  TForm1 Window;
+  Window.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  TPlaces Places;
+  Places.Bye = Middle(Window, *Window.AbbruchBtn);
+  Places.Save = Middle(Window, *Window.SaveBtn);
+  QPoint Box =
+      Window.AllowClickSortCols->mapTo(&Window, QPoint(8, Window.AllowClickSortCols->height() / 2));
+  Places.ClickSortColsBox = QString("%1 %2").arg(Box.x()).arg(Box.y());
+  Places.GridOrigin = Window.KestGrid1View->viewport()->mapTo(&Window, QPoint(0, 0));
+  Places.ColStep = Window.KestGrid1.DefaultColWidth() + Window.KestGrid1.GridLineWidth();
+  Places.RowStep = Window.KestGrid1.DefaultRowHeight() + Window.KestGrid1.GridLineWidth();
+  return Places;
+}
 
 class DemoProgramTest : public testing::Test {
 protected:
@@ -54,16 +83,19 @@ protected:
     ASSERT_TRUE(QFile::copy(KEST_DEMO_DATA, Folder.filePath(DataFileName)));
   }
 
-  // Runs one session in the folder; it must end with status 0.
-  void Run(const QString& Actions, const QStringList& Arguments = {}) {
+  // Runs one session in the folder; it must end with status 0. Caption is
+  // the window's title.
+  void Run(const QString& Actions, const QStringList& Arguments = {},
+           const QString& Caption = "Form1") {
     QProcess Program;
     Program.setWorkingDirectory(Folder.path());
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.remove("QT_QPA_PLATFORM");
     Program.setProcessEnvironment(Environment);
     QString Script = SessionStart + Actions + SessionEnd;
-    Program.start("xvfb-run",
-                  QStringList{"-a", "sh", "-c", Script, "session", KEST_DEMO_PROGRAM} + Arguments);
+    Program.start("xvfb-run", QStringList{"-a", "sh", "-c", Script, "session", KEST_DEMO_PROGRAM,
+                                          Caption, Places.Bye} +
+                                  Arguments);
     ASSERT_TRUE(Program.waitForFinished(90000)) << "the program did not end";
     EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(Program.exitCode(), 0) << Program.readAllStandardError().toStdString();
@@ -73,6 +105,7 @@ protected:
   TTable Saved() const { return ReadTable(InFolder(DataFileName)); }
 
   QTemporaryDir Folder;
+  TPlaces Places = PlacesOfTheWindow();
 };
 
 TEST_F(DemoProgramTest, OpensItsWindowAndByeEndsItCleanly) {
@@ -98,7 +131,8 @@ std::vector<std::vector<std::string>> Unlabelled(TTable Table) {
 TEST_F(DemoProgramTest, WithClickSortingTickedAHeaderClickSortsTheRowsByItsColumn) {
   TTable File = ReadTable(KEST_DEMO_DATA);
   ASSERT_FALSE(OrderedByCol(File, 2)) << "the sample must not be ordered already";
-  Run("click " + ClickSortColsBox + "\nclick " + CellAt(2, 0) + "\nclick " + SaveButton + "\n");
+  Run("click " + Places.ClickSortColsBox + "\nclick " + Places.CellAt(2, 0) + "\nclick " +
+      Places.Save + "\n");
   TTable Sorted = Saved();
   ASSERT_EQ(Sorted.size(), File.size());
   EXPECT_EQ(Sorted[0],
@@ -113,16 +147,16 @@ TEST_F(DemoProgramTest, WithClickSortingTickedAHeaderClickSortsTheRowsByItsColum
 TEST_F(DemoProgramTest, WithClipboardKeysCopyAndPasteGoThroughTheXClipboard) {
   if (QStandardPaths::findExecutable("xclip").isEmpty())
     GTEST_SKIP() << "xclip is not installed; the clipboard is not tried";
-  QString Actions = "click " + CellAt(2, 3) + R"(
+  QString Actions = "click " + Places.CellAt(2, 3) + R"(
 keys ctrl+c
 timeout 10 xclip -o -selection clipboard > copied.txt 2>/dev/null
 printf 'Zürich\tÖl\r\nx\ty' | xclip -quiet -selection clipboard 2>/dev/null & owner=$!
 sleep 0.5
-click )" + CellAt(4, 5) +
+click )" + Places.CellAt(4, 5) +
                     R"(
 keys ctrl+v
 kill "$owner" 2>/dev/null; wait "$owner" 2>/dev/null
-click )" + SaveButton +
+click )" + Places.Save +
                     "\n";
   Run(Actions, {"--clipboard"});
   QFile Copied(Folder.filePath("copied.txt"));
@@ -137,6 +171,27 @@ click )" + SaveButton +
   EXPECT_EQ(Pasted[6][5], "y");
   EXPECT_EQ(Pasted[5][3], File[5][3]) << "nothing left of the start";
   EXPECT_EQ(Pasted[7][4], File[7][4]) << "nothing below the text";
+}
+
+// The user's file: its name is taken as it is, spaces, semicolons and all,
+// and Save writes back exactly what was loaded.
+TEST_F(DemoProgramTest, OpensTheFileItIsGivenAndSavesItBackUnchanged) {
+  const QString Name = "Plan 2024; Kopie (2).tsv";
+  QByteArray Text = "Nr\tOrt\tBetrag\r\n";
+  for (int Row = 1; Row <= 2000; ++Row)
+    Text += QByteArray::number(Row) + "\tOrt " + QByteArray::number(Row % 13) + "\t" +
+            QByteArray::number(Row * 3 % 101) + ".50\r\n";
+  ASSERT_TRUE(QDir(Folder.path()).mkpath("eigene Daten"));
+  QString Path = Folder.filePath("eigene Daten/" + Name);
+  QFile File(Path);
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+  File.write(Text);
+  File.close();
+  QFile::remove(Folder.filePath(DataFileName));
+  Run("click " + Places.Save + "\n", {"eigene Daten/" + Name}, QRegularExpression::escape(Name));
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(File.readAll(), Text);
+  EXPECT_FALSE(QFile::exists(Folder.filePath(DataFileName))) << "the sample file is not written";
 }
 
 } // namespace

@@ -44,16 +44,27 @@ inline TTable ReadTable(const std::string& FileName) {
 
 class DemoWindowTest : public testing::Test {
 protected:
-  explicit DemoWindowTest(bool WithData = true, const TDemoOptions& Options = {})
+  // Open false leaves opening the window to the derived fixture, which
+  // may first put files into the folder.
+  explicit DemoWindowTest(bool WithData = true, const TDemoOptions& Options = {}, bool Open = true)
       : FOldDir(QDir::currentPath()) {
     if (WithData)
       QFile::copy(KEST_DEMO_DATA, FDir.filePath(DataFileName));
     QDir::setCurrent(FDir.path());
     File = ReadTable(KEST_DEMO_DATA);
+    if (Open)
+      OpenWindow(Options);
+  }
+
+  // With a user's file the window loads it once it is shown: this waits
+  // until the counts show or an error did.
+  void OpenWindow(const TDemoOptions& Options) {
     Window = std::make_unique<TForm1>(Options);
     Window->show();
     Window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    for (int Wait = 0; Wait < 250 && Errors.Shown.empty() && Shown("RowCnt") == "0"; ++Wait)
+      QTest::qWait(20);
   }
   ~DemoWindowTest() override {
     Window.reset();
@@ -81,6 +92,7 @@ protected:
   }
   QString Shown(const char* SpinEdit) { return Find<TSpinEdit>(SpinEdit)->Text(); }
   std::string FilePath() const { return FDir.filePath(DataFileName).toStdString(); }
+  QString InFolder(const QString& Name) const { return FDir.filePath(Name); }
 
   // Every cell inside the counts.
   TTable Snapshot() {

@@ -493,6 +493,24 @@ TEST(KestListSort, FollowsTheDocumentedSequenceForEqualKeys) {
   }
 }
 
+// A list whose sort needs working arrays of 2 MB and more, which are taken
+// in huge pages where the system offers them, sorts as a small one does.
+TEST(KestListSort, ALargeListFollowsTheSameSequence) {
+  std::mt19937 Random(11);
+  for (TKestSortType Type : {soNumeric, soStringCaseSensitive}) {
+    auto List = MakeList(RandomTexts(Type, Random, 150000), Type);
+    List->SetSortStart(5);
+    UncachedSort Expected(*List);
+    Expected.Sort(false);
+    List->Sort();
+    for (int I = 0; I < List->Count(); ++I) {
+      ASSERT_EQ(List->Get(I), Expected.Items[I].first) << "type " << int(Type) << " at " << I;
+      ASSERT_EQ(List->GetObject(I), Expected.Items[I].second)
+          << "type " << int(Type) << " at " << I;
+    }
+  }
+}
+
 // StableOrder must give what Sort and the tie pass give the same texts,
 // for every key type and direction, with a cut key and a kept head.
 TEST(KestListStableOrder, AgreesWithTheSortAndItsTiePass) {

@@ -2,6 +2,7 @@
 // model, and how scroll bars, client size and the in-place editor follow.
 #include "error_box_spy.h"
 #include "gridview.h"
+#include "qttext.h"
 #include "viewpoints.h"
 
 #include <QApplication>
@@ -273,6 +274,50 @@ TEST_F(GridViewTest, TheSizingCursorShowsWhereAPressSizes) {
   // Let go below the header, on the border's new place.
   QTest::mouseRelease(Client(), Qt::LeftButton, {}, Border + QPoint(40, 30));
   EXPECT_EQ(Client()->cursor().shape(), Qt::ArrowCursor) << "after the drag";
+}
+
+// A double click on a column border in a header row fits that column to
+// the widest text among the rows on screen, on top of the model's own
+// double-click notification; rows out of sight do not count.
+TEST_F(GridViewTest, ADoubleClickOnAHeaderBorderFitsTheColumnToTheRowsOnScreen) {
+  const QString Header = "Überschrift der Spalte";
+  const QString Middle = "ein mittellanger Text";
+  Grid.SetCells(2, 0, FromQString(Header));
+  Grid.SetCells(1, 5, FromQString(Middle));
+  Grid.SetCells(2, 90, "ein Text weit außer Sicht, breiter als alles auf dem Schirm");
+  const int Border2 = Grid.CellRect(2, 0).Right;
+  const int Border1 = Grid.CellRect(1, 0).Right;
+  auto Fitted = [&](const QString& Text) { return View.fontMetrics().horizontalAdvance(Text) + 4; };
+  struct {
+    const char* Name;
+    QPoint At;
+    int Col;   // the column that must be fitted, -1 for none
+    int Width; // its width then
+  } const Cases[] = {
+      {"on column 2's border", {Border2, 5}, 2, Fitted(Header)},
+      {"3 pixels left of it", {Border2 - 3, 5}, 2, Fitted(Header)},
+      {"3 pixels right of it", {Border2 + 3, 5}, 2, Fitted(Header)},
+      {"on column 1's border", {Border1, 5}, 1, Fitted(Middle)},
+      {"inside the header cell", {Border2 - 20, 5}, -1, 0},
+      {"on the border below the header", {Border2, Grid.CellRect(2, 3).Top + 5}, -1, 0},
+  };
+  int Notified = 0;
+  Grid.SetOnDblClick([&](TObject*) { ++Notified; });
+  for (const auto& Case : Cases) {
+    for (int Col = 0; Col < Grid.ColCount(); ++Col)
+      Grid.SetColWidths(Col, Grid.DefaultColWidth());
+    int Before = Notified;
+    QTest::mouseDClick(Client(), Qt::LeftButton, {}, Case.At);
+    EXPECT_EQ(Notified, Before + 1) << Case.Name << ": the model hears the double click";
+    for (int Col = 0; Col < Grid.ColCount(); ++Col)
+      EXPECT_EQ(Grid.ColWidths(Col), Col == Case.Col ? Case.Width : Grid.DefaultColWidth())
+          << Case.Name << ", column " << Col;
+  }
+  // Scrolled down, the far text is on screen and counts.
+  Grid.SetTopRow(85);
+  Grid.SetColWidths(2, Grid.DefaultColWidth());
+  QTest::mouseDClick(Client(), Qt::LeftButton, {}, QPoint(Grid.CellRect(2, 0).Right, 5));
+  EXPECT_EQ(Grid.ColWidths(2), Fitted(ToQString(Grid.Cells(2, 90))));
 }
 
 TEST_F(GridViewTest, AnErrorInAModelHandlerReachesTheErrorBox) {

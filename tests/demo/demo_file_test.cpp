@@ -1,0 +1,108 @@
+// The window on a file the user named: it loads, reloads and saves that
+// file, shows its name as the title and leaves its first column alone.
+#include "demofixture.h"
+
+#include <QLineEdit>
+
+namespace kest::test {
+namespace {
+
+// A typical TAB-separated file with CR LF line ends: a header and more rows
+// than the sample's count spin edits would take.
+constexpr int UserRows = 1500;
+const QString UserFile = "data/my table.tsv";
+
+QByteArray TypicalTsv() {
+  QByteArray Text = "Id\tName\tAmount\tWhen\r\n";
+  for (int Row = 1; Row < UserRows; ++Row)
+    Text += QByteArray::number(1000 + Row) + "\tName " + QByteArray::number(Row % 37) + "\t" +
+            QByteArray::number((Row * 7919) % 1000 - 500) + ".25\t0" +
+            QByteArray::number(Row % 9 + 1) + ".02.24 10:00:00\r\n";
+  return Text;
+}
+
+QByteArray Bytes(const QString& FileName) {
+  QFile File(FileName);
+  EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << FileName.toStdString();
+  return File.readAll();
+}
+
+class DemoUserFileTest : public DemoWindowTest {
+protected:
+  DemoUserFileTest() : DemoWindowTest(true, {}, false) {
+    QDir().mkpath(InFolder("data"));
+    QFile Out(InFolder(UserFile));
+    EXPECT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(Original);
+    Out.close();
+    TDemoOptions Options;
+    Options.FileName = UserFile.toStdString();
+    OpenWindow(Options);
+  }
+
+  QByteArray Original = TypicalTsv();
+};
+
+TEST_F(DemoUserFileTest, ShowsTheFileWithItsOwnFirstColumnAndItsNameAsTitle) {
+  EXPECT_EQ(Window->windowTitle(), "my table.tsv");
+  EXPECT_EQ(Snapshot(), ReadTable(InFolder(UserFile).toStdString()));
+  EXPECT_EQ(Shown("RowCnt"), QString::number(UserRows));
+  EXPECT_EQ(Shown("ColCnt"), "4");
+  EXPECT_EQ(Find<QLineEdit>("format")->text(), "dd.MM.yy hh:mm:ss");
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+TEST_F(DemoUserFileTest, SaveGivesTheFileBackByteForByte) {
+  Click("SaveBtn");
+  EXPECT_EQ(Bytes(InFolder(UserFile)), Original);
+  EXPECT_EQ(ReadTable(FilePath()), File) << "the sample file is not touched";
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+// Inserted rows and a raised row count get no labels: the saved file is
+// the user's columns with the empty rows.
+TEST_F(DemoUserFileTest, InsertingRowsAndRaisingTheCountWriteNoLabels) {
+  TTable Expected = ReadTable(InFolder(UserFile).toStdString());
+  QTest::keyClick(View(), Qt::Key_Down);
+  ASSERT_EQ(Grid().Row(), 2);
+  Click("InsRow");
+  Expected.insert(Expected.begin() + 2, std::vector<std::string>(4));
+  Retype("RowCnt", QString::number(UserRows + 3));
+  Expected.resize(UserRows + 3, std::vector<std::string>(4));
+  Click("SaveBtn");
+  EXPECT_EQ(ReadTable(InFolder(UserFile).toStdString()), Expected);
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+TEST_F(DemoUserFileTest, ReloadReadsTheFileAgain) {
+  TTable Loaded = Snapshot();
+  Grid().SetCells(1, 1, "changed");
+  Retype("RowCnt", "3");
+  Click("loadBtn");
+  EXPECT_EQ(Snapshot(), Loaded);
+  EXPECT_EQ(Shown("RowCnt"), QString::number(UserRows));
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+class DemoMissingFileTest : public DemoWindowTest {
+protected:
+  DemoMissingFileTest() : DemoWindowTest(true, {}, false) {
+    TDemoOptions Options;
+    Options.FileName = "no such folder/missing.tsv";
+    OpenWindow(Options);
+  }
+};
+
+TEST_F(DemoMissingFileTest, AMissingFileIsReportedAsReloadReportsIt) {
+  EXPECT_EQ(Errors.Shown,
+            (std::vector<TShownError>{{"KestTest", "File no such folder/missing.tsv not found."}}));
+  EXPECT_EQ(Window->windowTitle(), "missing.tsv");
+  EXPECT_EQ(Grid().RowCount(), 5);
+  EXPECT_EQ(Shown("RowCnt"), "0");
+  Click("loadBtn");
+  EXPECT_EQ(Errors.Shown.size(), 2u);
+  EXPECT_EQ(Errors.Shown.back().Text, "File no such folder/missing.tsv not found.");
+}
+
+} // namespace
+} // namespace kest::test
