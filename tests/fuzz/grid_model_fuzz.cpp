@@ -1,0 +1,360 @@
+// The grid as a whole against a reference: the input decodes into a
+// sequence of operations (gridops.h) that run on a TKestGrid and on a
+// TRefGrid (gridmodel.h) side by side. After every step the two agree on
+// the error raised (class and message), on what the operation reported,
+// on every cell (text and object, inside the counts and beyond), the
+// counts, the mark store and the state the grid keeps between calls.
+//
+// Besides the reference: a sort, an undo or a failed operation neither
+// loses nor duplicates a cell; undoing a sort gives the cells before it
+// and undoing again the sorted cells.
+//
+// The locale is German (its date format has no AM/PM, so a failing date
+// key fails the same way whichever key fails first) and the grid's
+// DateTimeFormat is fixed.
+#include "KestGrid.h"
+#include "clipboard.h"
+#include "collate.h"
+#include "fuzzsupport.h"
+#include "gridmodel.h"
+#include "gridops.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace kest;
+using namespace kest::fuzz;
+
+const char* const DateFormat = "dd.MM.yy hh:mm:ss";
+
+// A grid that tells which cells its base grid's click notification was
+// raised at.
+class TWatchedGrid : public TKestGrid {
+public:
+  void Click() override {
+    Clicks.push_back({Col(), Row()});
+    TKestGrid::Click();
+  }
+  std::vector<TGridCoord> Clicks;
+};
+
+TBaseView ViewOf(const TStringGrid& Grid) {
+  return {Grid.Col(), Grid.Row(), Grid.Selection()};
+}
+
+// The class and message of what an operation raised; none when it ran
+// through.
+struct TOutcome {
+  const std::type_info* Type = nullptr;
+  std::string Message;
+};
+
+template <class TAction> TOutcome Outcome(TAction&& Action) {
+  try {
+    Action();
+  } catch (const Exception& E) {
+    return {&typeid(E), E.Message()};
+  }
+  return {};
+}
+
+std::string Describe(const TOutcome& O) {
+  return O.Type ? std::string(O.Type->name()) + ": " + O.Message : "no error";
+}
+
+// --- the reference side of each operation ----------------------------------------------
+
+struct TStep {
+  const TGridOp& Op;
+  TBaseView Before;
+  TBaseView After;
+  const std::vector<TGridCoord>& Clicks;
+  const TKestList* GridIndex; // null when the grid's operation failed
+};
+
+void ApplyToModel(TRefGrid& M, const TStep& S, TOpResult& Result) {
+  const TGridOp& Op = S.Op;
+  (void)Result;
+  switch (Op.Kind) {
+  case opRowCount:
+    M.SetRowCount(Op.A);
+    return;
+  case opColCount:
+    M.SetColCount(Op.A);
+    return;
+  case opFixedRows:
+    M.SetFixedRows(Op.A);
+    return;
+  case opFixedCols:
+    M.SetFixedCols(Op.A);
+    return;
+  case opWriteCell:
+    M.SetText(Op.A, Op.B, Op.Text);
+    return;
+  case opWriteObject:
+    M.SetObject(Op.A, Op.B, Op.C);
+    return;
+  case opInsertRows:
+    M.InsertRows(Op.A, Op.B);
+    return;
+  case opInsertCols:
+    M.InsertCols(Op.A, Op.B);
+    return;
+  case opDeleteRows:
+    M.DeleteRows(Op.A, Op.B);
+    return;
+  case opDeleteCols:
+    M.DeleteCols(Op.A, Op.B);
+    return;
+  case opSortCompleteRows:
+    M.SortCompleteRows(Op.A);
+    return;
+  case opSortCompleteCols:
+    M.SortCompleteColumns(Op.A);
+    return;
+  case opSortRow:
+    M.SortRow(Op.A, S.GridIndex);
+    return;
+  case opSortCol:
+    M.SortCol(Op.A, S.GridIndex);
+    return;
+  case opSortAllRows:
+    M.SortAllRows(S.GridIndex);
+    return;
+  case opSortAllCols:
+    M.SortAllCols(S.GridIndex);
+    return;
+  case opUndoSort:
+    M.UndoSort();
+    return;
+  case opKeyType:
+    M.KeyType = static_cast<TKestSortType>(Op.A);
+    return;
+  case opKeyPos:
+    M.KeyPos = Op.A;
+    return;
+  case opKeyLen:
+    M.KeyLen = Op.A;
+    return;
+  case opDescending:
+    M.SortDescending = Op.A != 0;
+    return;
+  case opUseFixed:
+    M.UseFixed = static_cast<HandleFixed>(Op.A);
+    return;
+  case opCopy:
+    M.CopyToClipboard();
+    return;
+  case opCut:
+    M.CutToClipboard();
+    return;
+  case opPaste:
+    M.PasteFromClipboard(S.Before);
+    return;
+  case opClipboardText:
+    M.ClipboardHasText = true;
+    M.ClipboardText = Op.Text;
+    return;
+  case opPasteToCursor:
+    M.PasteToCursor = Op.A != 0;
+    return;
+  case opMarkString:
+    if (Op.A < static_cast<int>(M.Marks.size()))
+      M.Marks[static_cast<std::size_t>(Op.A)] = Op.Text;
+    else
+      M.Marks.push_back(Op.Text);
+    return;
+  case opMarkCount:
+    M.Marks.resize(static_cast<std::size_t>(Op.A),
+                   std::string(static_cast<std::size_t>(M.ColCount), '0'));
+    return;
+  default:
+    return;
+  }
+}
+
+// --- comparing --------------------------------------------------------------------------
+
+class TComparison {
+public:
+  explicit TComparison(std::string Step) : FStep(std::move(Step)) {}
+
+  template <class T> void Same(const T& Grid, const T& Model, std::string_view What) {
+    if (Grid == Model)
+      return;
+    Fail("the grid and the reference agree", FStep + ": " + std::string(What));
+  }
+  void SameText(std::string_view Grid, std::string_view Model, const std::string& What) {
+    if (Grid == Model)
+      return;
+    Fail("the grid and the reference agree", FStep + ": " + What + ": grid '" + std::string(Grid) +
+                                                 "', reference '" + std::string(Model) + "'");
+  }
+
+private:
+  std::string FStep;
+};
+
+std::string CellName(int C, int R) {
+  return "cell " + std::to_string(C) + "," + std::to_string(R);
+}
+
+void CompareCells(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
+  const int Rows = std::max(Grid.CellStore().RowExtent(), M.RowExtent());
+  const int Cols = std::max(Grid.CellStore().ColExtent(), M.ColExtent());
+  for (int R = 0; R < Rows; ++R)
+    for (int C = 0; C < Cols; ++C) {
+      Is.SameText(Grid.CellView(C, R), M.Cell(C, R).Text, CellName(C, R));
+      Is.Same(Grid.Objects(C, R), M.Cell(C, R).Object, "object of " + CellName(C, R));
+    }
+}
+
+void CompareMarks(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
+  const TStringList& Marks = Grid.SelectionMarks();
+  Is.Same(static_cast<std::size_t>(Marks.Count()), M.Marks.size(), "mark rows");
+  for (int R = 0; R < Marks.Count(); ++R)
+    Is.SameText(Marks.Text(R), M.Marks[static_cast<std::size_t>(R)],
+                "marks of row " + std::to_string(R));
+  Is.SameText(Grid.BlankMarks(), M.BlankMarks, "blank marks");
+  Is.SameText(Grid.FullMarks(), M.FullMarks, "full marks");
+}
+
+void CompareSortState(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
+  Is.Same(Grid.LastSortKind(), M.LastSortKind, "last sort kind");
+  Is.Same(Grid.SortedLine(), M.SortedLine, "sorted line");
+  Is.Same(Grid.SortFirstRow(), M.SortFirstRow, "first sorted row");
+  Is.Same(Grid.SortFirstCol(), M.SortFirstCol, "first sorted column");
+  Is.Same(Grid.SortDescending(), M.SortDescending, "SortDescending");
+  if (!M.Permutation)
+    return;
+  const TKestList& Index = Grid.SortIndex();
+  const std::vector<int>& P = *M.Permutation;
+  Is.Same(static_cast<std::size_t>(Index.Count()), P.size(), "SortIndex count");
+  for (int K = 0; K < Index.Count(); ++K) {
+    const int Position = P[static_cast<std::size_t>(K)];
+    Is.Same(Index.GetObject(K), static_cast<std::intptr_t>(Position),
+            "SortIndex object " + std::to_string(K));
+    Is.SameText(Index.Get(K), std::to_string(Position), "SortIndex text " + std::to_string(K));
+  }
+}
+
+void CompareAll(const std::string& Step, const TKestGrid& Grid, const TRefGrid& M) {
+  TComparison Is(Step);
+  Is.Same(Grid.RowCount(), M.RowCount, "RowCount");
+  Is.Same(Grid.ColCount(), M.ColCount, "ColCount");
+  Is.Same(Grid.FixedRows(), M.FixedRows, "FixedRows");
+  Is.Same(Grid.FixedCols(), M.FixedCols, "FixedCols");
+  CompareCells(Is, Grid, M);
+  CompareMarks(Is, Grid, M);
+  CompareSortState(Is, Grid, M);
+  Is.Same(Clipboard().HasText(), M.ClipboardHasText, "clipboard holds text");
+  Is.SameText(Clipboard().Text(), M.ClipboardText, "clipboard text");
+}
+
+// --- invariants besides the reference ------------------------------------------------
+
+using TCellBag = std::multiset<std::pair<std::string, std::intptr_t>>;
+
+TCellBag CellsInside(const TStringGrid& Grid) {
+  TCellBag Bag;
+  for (int R = 0; R < Grid.RowCount(); ++R)
+    for (int C = 0; C < Grid.ColCount(); ++C)
+      Bag.emplace(std::string(Grid.CellView(C, R)), Grid.Objects(C, R));
+  return Bag;
+}
+
+// Every cell that holds a text or an object, inside the counts and beyond.
+using TSnapshot = std::map<std::pair<int, int>, std::pair<std::string, std::intptr_t>>;
+
+TSnapshot Snapshot(const TStringGrid& Grid) {
+  TSnapshot Cells;
+  for (int R = 0; R < Grid.CellStore().RowExtent(); ++R)
+    for (int C = 0; C < Grid.CellStore().ColExtent(); ++C)
+      if (!Grid.CellView(C, R).empty() || Grid.Objects(C, R) != 0)
+        Cells[{C, R}] = {std::string(Grid.CellView(C, R)), Grid.Objects(C, R)};
+  return Cells;
+}
+
+bool IsSort(TOpKind Kind) {
+  return Kind >= opSortCompleteRows && Kind <= opSortAllCols;
+}
+
+// A completed sort: an undo gives back the cells before it, a second one
+// the sorted cells.
+void CheckUndoTwice(TKestGrid& Grid, const TSnapshot& BeforeSort, const std::string& Step) {
+  const TSnapshot Sorted = Snapshot(Grid);
+  Grid.UndoSort();
+  Check(Snapshot(Grid) == BeforeSort, "UndoSort takes a sort back", Step);
+  Grid.UndoSort();
+  Check(Snapshot(Grid) == Sorted, "UndoSort twice equals the sort", Step);
+}
+
+// With KEST_FUZZ_TRACE set, each step and the grid after it are printed:
+// for reading what a finding does.
+void Trace(const std::string& Step, const TOutcome& Outcome, const TKestGrid& Grid) {
+  static const bool On = std::getenv("KEST_FUZZ_TRACE") != nullptr;
+  if (!On)
+    return;
+  std::printf("%s: %s\n", Step.c_str(), Describe(Outcome).c_str());
+  for (int R = 0; R < Grid.RowCount(); ++R) {
+    const TStringList& Marks = Grid.SelectionMarks();
+    std::string Line = "  " + (R < Marks.Count() ? Printable(Marks.Text(R)) : "-") + " |";
+    for (int C = 0; C < Grid.ColCount(); ++C)
+      Line += " " + Printable(Grid.CellView(C, R)) + "|";
+    std::printf("%s\n", Line.c_str());
+  }
+}
+
+std::string StepName(std::size_t Number, const TGridOp& Op) {
+  return "step " + std::to_string(Number) + " (operation " + std::to_string(Op.Kind) + ")";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  static const bool LocaleSet = (SetUserLocale("de_DE"), true);
+  (void)LocaleSet;
+  TWatchedGrid Grid;
+  Grid.SetDateTimeFormat(DateFormat);
+  Grid.SetClientSize(1000, 600);
+  Clipboard().SetText("");
+  TRefGrid Model(DateFormat, ViewOf(Grid));
+  Model.ClipboardHasText = true;
+
+  TInput In(Data, Size);
+  for (std::size_t Number = 1; !In.Empty(); ++Number) {
+    const TGridOp Op = DecodeOperation(In, Grid);
+    const std::string Step = StepName(Number, Op);
+    const TBaseView Before = ViewOf(Grid);
+    const TCellBag BagBefore = CellsInside(Grid);
+    const TSnapshot CellsBefore = IsSort(Op.Kind) ? Snapshot(Grid) : TSnapshot();
+    Grid.Clicks.clear();
+    TOpResult GridResult;
+    const TOutcome GridOutcome = Outcome([&] { ApplyToGrid(Grid, Op, GridResult); });
+    const TStep S{Op, Before, ViewOf(Grid), Grid.Clicks,
+                  GridOutcome.Type ? nullptr : &Grid.SortIndex()};
+    TOpResult ModelResult;
+    const TOutcome ModelOutcome = Outcome([&] { ApplyToModel(Model, S, ModelResult); });
+    Trace(Step, GridOutcome, Grid);
+    Check(GridOutcome.Type == ModelOutcome.Type && GridOutcome.Message == ModelOutcome.Message,
+          "the grid raises what the reference raises",
+          Step + ": grid " + Describe(GridOutcome) + ", reference " + Describe(ModelOutcome));
+    Check(GridResult == ModelResult, "the grid reports what the reference reports", Step);
+    CompareAll(Step, Grid, Model);
+
+    if (GridOutcome.Type || IsSort(Op.Kind) || Op.Kind == opUndoSort)
+      Check(CellsInside(Grid) == BagBefore, "no cell is lost or duplicated", Step);
+    if (IsSort(Op.Kind) && !GridOutcome.Type)
+      CheckUndoTwice(Grid, CellsBefore, Step);
+  }
+  return 0;
+}
