@@ -7,7 +7,8 @@
 //
 // Besides the reference: a sort, an undo or a failed operation neither
 // loses nor duplicates a cell; undoing a sort gives the cells before it
-// and undoing again the sorted cells.
+// and undoing again the sorted cells; saving and loading gives the same
+// cells whenever no text holds a line end or the separator.
 //
 // The locale is German (its date format has no AM/PM, so a failing date
 // key fails the same way whichever key fails first) and the grid's
@@ -18,6 +19,7 @@
 #include "fuzzsupport.h"
 #include "gridmodel.h"
 #include "gridops.h"
+#include "plaintext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,17 +75,163 @@ std::string Describe(const TOutcome& O) {
 
 // --- the reference side of each operation ----------------------------------------------
 
+// An operation with what the base grid and the grid's SortIndex tell about it.
 struct TStep {
   const TGridOp& Op;
   TBaseView Before;
   TBaseView After;
   const std::vector<TGridCoord>& Clicks;
   const TKestList* GridIndex; // null when the grid's operation failed
+  TGridCoord Pressed;         // the cell under the point of a press or release
 };
+
+// The base grid's rule for the current cell and the selection: an index
+// outside the grid is its index error.
+void CheckInGrid(int Index, int Count) {
+  if (Index < 0 || Index >= Count)
+    throw EInvalidGridOperation(msg::GridIndexError);
+}
+
+void ApplyMarkRoutine(TRefGrid& M, const TStep& S, TOpResult& Result) {
+  const TGridOp& Op = S.Op;
+  switch (Op.A) {
+  case mrFit:
+    M.FitSelectionMarks();
+    return;
+  case mrClear:
+    M.ClearSelectionMarks();
+    return;
+  case mrMarkSelectionRect:
+    M.MarkSelectionRect(S.Before);
+    return;
+  case mrSetCellMark:
+    M.SetCellMark(Op.B, Op.C, Op.D != 0);
+    return;
+  case mrMarkRow:
+    M.MarkRow(Op.C);
+    return;
+  case mrUnmarkRow:
+    M.UnmarkRow(Op.C);
+    return;
+  case mrRowsFollow:
+    M.RowsFollowSelection(S.Before);
+    return;
+  case mrCellsFollow:
+    M.CellsFollowSelection(S.Before);
+    return;
+  case mrIsCellMarked:
+    Result.Found = M.IsCellMarked(Op.B, Op.C);
+    return;
+  default:
+    M.BuildMarkStrings();
+    return;
+  }
+}
+
+void Report(const TRefGrid::TFound& Found, TOpResult& Result) {
+  Result.Found = Found.Found;
+  Result.Col = Found.Col;
+  Result.Row = Found.Row;
+}
+
+// The operations of the later kinds: search, marks, input, files.
+void ApplyMoreToModel(TRefGrid& M, const TStep& S, TOpResult& Result) {
+  const TGridOp& Op = S.Op;
+  switch (Op.Kind) {
+  case opFindFirst:
+    Report(M.FindFirst(Op.Text, Op.A != 0), Result);
+    return;
+  case opFindInRow:
+    Report(M.FindFirstInRow(Op.Text, Op.A), Result);
+    return;
+  case opFindInCol:
+    Report(M.FindFirstInCol(Op.Text, Op.A), Result);
+    return;
+  case opFindNext:
+    Report(M.FindNext(), Result);
+    return;
+  case opReverseSearch:
+    M.SetReverseSearch(Op.A != 0);
+    return;
+  case opSearchSubstring:
+    M.SearchSubstring = Op.A != 0;
+    return;
+  case opMarkRoutine:
+    ApplyMarkRoutine(M, S, Result);
+    return;
+  case opSelectMethod:
+    M.SetSelectMethod(static_cast<TKestSelectMethod>(Op.A), S.Before);
+    return;
+  case opFreezeSelection:
+    M.FreezeSelection = Op.A != 0;
+    return;
+  case opPaint:
+    M.Paint();
+    return;
+  case opCurrentCol:
+    CheckInGrid(Op.A, M.ColCount);
+    M.Clicks(S.Clicks);
+    return;
+  case opCurrentRow:
+    CheckInGrid(Op.A, M.RowCount);
+    M.Clicks(S.Clicks);
+    return;
+  case opSelection:
+    CheckInGrid(Op.A, Op.C + 1);
+    CheckInGrid(Op.B, Op.D + 1);
+    CheckInGrid(Op.C, M.ColCount);
+    CheckInGrid(Op.D, M.RowCount);
+    return;
+  case opMouseDown:
+    M.MouseDown(static_cast<TMouseButton>(Op.A), Op.Shift, S.Pressed, S.Before, S.Clicks);
+    return;
+  case opMouseUp:
+    M.MouseUp(Op.Shift, S.Before);
+    M.Clicks(S.Clicks);
+    return;
+  case opClickSortCols:
+    M.ClickSortCols = Op.A != 0;
+    return;
+  case opClickSortRows:
+    M.ClickSortRows = Op.A != 0;
+    return;
+  case opKeyDown:
+    M.KeyDown(static_cast<std::uint16_t>(Op.A), S.After, S.Clicks);
+    return;
+  case opKeyUp:
+    M.KeyUp(static_cast<std::uint16_t>(Op.A), S.Before);
+    return;
+  case opKeyPress:
+    M.KeyPress(static_cast<char>(Op.A), S.Before);
+    return;
+  case opShortcuts:
+    M.EnableClipboardShortcuts = Op.A != 0;
+    return;
+  case opRoundTrip:
+    M.LoadText(M.SavedText(Op.Text), Op.Text);
+    return;
+  case opAddRow:
+    M.AddRow(Op.Text, static_cast<char>(Op.A));
+    return;
+  case opAddCol:
+    M.AddCol(Op.Text, static_cast<char>(Op.A));
+    return;
+  case opModifyRow:
+    Result.Count = M.ModifyRow(Op.A, Op.Text, Op.Values.front());
+    return;
+  case opModifyCol:
+    Result.Count = M.ModifyCol(Op.A, Op.Text, Op.Values.front());
+    return;
+  case opReorder:
+    M.ReorderCompleteRows(Op.A, Op.Values);
+    return;
+  default:
+    return;
+  }
+}
 
 void ApplyToModel(TRefGrid& M, const TStep& S, TOpResult& Result) {
   const TGridOp& Op = S.Op;
-  (void)Result;
   switch (Op.Kind) {
   case opRowCount:
     M.SetRowCount(Op.A);
@@ -178,6 +326,7 @@ void ApplyToModel(TRefGrid& M, const TStep& S, TOpResult& Result) {
                    std::string(static_cast<std::size_t>(M.ColCount), '0'));
     return;
   default:
+    ApplyMoreToModel(M, S, Result);
     return;
   }
 }
@@ -226,6 +375,25 @@ void CompareMarks(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
                 "marks of row " + std::to_string(R));
   Is.SameText(Grid.BlankMarks(), M.BlankMarks, "blank marks");
   Is.SameText(Grid.FullMarks(), M.FullMarks, "full marks");
+  Is.Same(Grid.LastSelection(), M.LastSelection, "LastSelection");
+  Is.Same(Grid.SelectMethod(), M.SelectMethod, "SelectMethod");
+}
+
+void CompareInput(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
+  Is.Same(Grid.MouseState(), M.MouseState, "mouse state");
+  Is.Same(Grid.KeyHeld(), M.KeyHeld, "key held");
+  Is.Same(Grid.HeaderClick(), M.HeaderClick, "header click");
+  Is.Same(Grid.HeaderDownOnEdge(), M.HeaderDownOnEdge, "header press on the edge");
+  Is.Same(Grid.SavedFixedRows(), M.EffectiveFixedRows(), "effective fixed rows");
+  Is.Same(Grid.SavedFixedCols(), M.EffectiveFixedCols(), "effective fixed columns");
+  Is.SameText(Grid.ColSortDirs(), M.ColSortDirs, "column sort directions");
+  Is.SameText(Grid.RowSortDirs(), M.RowSortDirs, "row sort directions");
+}
+
+void CompareSearch(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
+  Is.Same(Grid.SearchExists(), M.SearchExists, "SearchExists");
+  Is.Same(Grid.SearchActive(), M.SearchActive, "search active");
+  Is.SameText(Grid.SearchText(), M.SearchText, "search text");
 }
 
 void CompareSortState(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
@@ -256,31 +424,73 @@ void CompareAll(const std::string& Step, const TKestGrid& Grid, const TRefGrid& 
   CompareCells(Is, Grid, M);
   CompareMarks(Is, Grid, M);
   CompareSortState(Is, Grid, M);
+  CompareInput(Is, Grid, M);
+  CompareSearch(Is, Grid, M);
   Is.Same(Clipboard().HasText(), M.ClipboardHasText, "clipboard holds text");
   Is.SameText(Clipboard().Text(), M.ClipboardText, "clipboard text");
 }
 
 // --- invariants besides the reference ------------------------------------------------
 
-using TCellBag = std::multiset<std::pair<std::string, std::intptr_t>>;
+// The cells before an operation are taken from the reference, which has
+// just been found to hold what the grid holds: the grid then need not be
+// read twice at every step.
+using TContent = std::pair<std::string, std::intptr_t>;
 
-TCellBag CellsInside(const TStringGrid& Grid) {
+TContent ContentOf(const TStringGrid& Grid, int C, int R) {
+  return {std::string(Grid.CellView(C, R)), Grid.Objects(C, R)};
+}
+
+TContent ContentOf(const TRefGrid& Model, int C, int R) {
+  return {Model.Cell(C, R).Text, Model.Cell(C, R).Object};
+}
+
+int RowCountOf(const TStringGrid& Grid) {
+  return Grid.RowCount();
+}
+int RowCountOf(const TRefGrid& Model) {
+  return Model.RowCount;
+}
+int ColCountOf(const TStringGrid& Grid) {
+  return Grid.ColCount();
+}
+int ColCountOf(const TRefGrid& Model) {
+  return Model.ColCount;
+}
+int RowExtentOf(const TStringGrid& Grid) {
+  return Grid.CellStore().RowExtent();
+}
+int RowExtentOf(const TRefGrid& Model) {
+  return Model.RowExtent();
+}
+int ColExtentOf(const TStringGrid& Grid) {
+  return Grid.CellStore().ColExtent();
+}
+int ColExtentOf(const TRefGrid& Model) {
+  return Model.ColExtent();
+}
+
+using TCellBag = std::multiset<TContent>;
+
+template <class TGrid> TCellBag CellsInside(const TGrid& Grid) {
   TCellBag Bag;
-  for (int R = 0; R < Grid.RowCount(); ++R)
-    for (int C = 0; C < Grid.ColCount(); ++C)
-      Bag.emplace(std::string(Grid.CellView(C, R)), Grid.Objects(C, R));
+  for (int R = 0; R < RowCountOf(Grid); ++R)
+    for (int C = 0; C < ColCountOf(Grid); ++C)
+      Bag.insert(ContentOf(Grid, C, R));
   return Bag;
 }
 
 // Every cell that holds a text or an object, inside the counts and beyond.
-using TSnapshot = std::map<std::pair<int, int>, std::pair<std::string, std::intptr_t>>;
+using TSnapshot = std::map<std::pair<int, int>, TContent>;
 
-TSnapshot Snapshot(const TStringGrid& Grid) {
+template <class TGrid> TSnapshot Snapshot(const TGrid& Grid) {
   TSnapshot Cells;
-  for (int R = 0; R < Grid.CellStore().RowExtent(); ++R)
-    for (int C = 0; C < Grid.CellStore().ColExtent(); ++C)
-      if (!Grid.CellView(C, R).empty() || Grid.Objects(C, R) != 0)
-        Cells[{C, R}] = {std::string(Grid.CellView(C, R)), Grid.Objects(C, R)};
+  for (int R = 0; R < RowExtentOf(Grid); ++R)
+    for (int C = 0; C < ColExtentOf(Grid); ++C) {
+      TContent Content = ContentOf(Grid, C, R);
+      if (!Content.first.empty() || Content.second != 0)
+        Cells[{C, R}] = std::move(Content);
+    }
   return Cells;
 }
 
@@ -300,11 +510,13 @@ void CheckUndoTwice(TKestGrid& Grid, const TSnapshot& BeforeSort, const std::str
 
 // With KEST_FUZZ_TRACE set, each step and the grid after it are printed:
 // for reading what a finding does.
-void Trace(const std::string& Step, const TOutcome& Outcome, const TKestGrid& Grid) {
+void Trace(const std::string& Step, const TOutcome& Outcome, const TOpResult& Result,
+           const TKestGrid& Grid) {
   static const bool On = std::getenv("KEST_FUZZ_TRACE") != nullptr;
   if (!On)
     return;
-  std::printf("%s: %s\n", Step.c_str(), Describe(Outcome).c_str());
+  std::printf("%s: %s; reports %d %d,%d %d\n", Step.c_str(), Describe(Outcome).c_str(),
+              Result.Found, Result.Col, Result.Row, Result.Count);
   for (int R = 0; R < Grid.RowCount(); ++R) {
     const TStringList& Marks = Grid.SelectionMarks();
     std::string Line = "  " + (R < Marks.Count() ? Printable(Marks.Text(R)) : "-") + " |";
@@ -312,6 +524,14 @@ void Trace(const std::string& Step, const TOutcome& Outcome, const TKestGrid& Gr
       Line += " " + Printable(Grid.CellView(C, R)) + "|";
     std::printf("%s\n", Line.c_str());
   }
+}
+
+Table Texts(const TStringGrid& Grid) {
+  Table Result(static_cast<std::size_t>(Grid.RowCount()));
+  for (int R = 0; R < Grid.RowCount(); ++R)
+    for (int C = 0; C < Grid.ColCount(); ++C)
+      Result[static_cast<std::size_t>(R)].emplace_back(Grid.CellView(C, R));
+  return Result;
 }
 
 std::string StepName(std::size_t Number, const TGridOp& Op) {
@@ -335,26 +555,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const TGridOp Op = DecodeOperation(In, Grid);
     const std::string Step = StepName(Number, Op);
     const TBaseView Before = ViewOf(Grid);
-    const TCellBag BagBefore = CellsInside(Grid);
-    const TSnapshot CellsBefore = IsSort(Op.Kind) ? Snapshot(Grid) : TSnapshot();
+    const Table TextsBefore = Op.Kind == opRoundTrip ? Texts(Grid) : Table();
     Grid.Clicks.clear();
     TOpResult GridResult;
     const TOutcome GridOutcome = Outcome([&] { ApplyToGrid(Grid, Op, GridResult); });
-    const TStep S{Op, Before, ViewOf(Grid), Grid.Clicks,
-                  GridOutcome.Type ? nullptr : &Grid.SortIndex()};
+    const TStep S{Op,
+                  Before,
+                  ViewOf(Grid),
+                  Grid.Clicks,
+                  GridOutcome.Type ? nullptr : &Grid.SortIndex(),
+                  GridResult.Pressed};
+    const bool Failed = GridOutcome.Type != nullptr;
+    const bool Moves = Failed || IsSort(Op.Kind) || Op.Kind == opUndoSort;
+    const TCellBag BagBefore = Moves ? CellsInside(Model) : TCellBag();
+    const TSnapshot CellsBefore = IsSort(Op.Kind) && !Failed ? Snapshot(Model) : TSnapshot();
     TOpResult ModelResult;
     const TOutcome ModelOutcome = Outcome([&] { ApplyToModel(Model, S, ModelResult); });
-    Trace(Step, GridOutcome, Grid);
+    Trace(Step, GridOutcome, GridResult, Grid);
     Check(GridOutcome.Type == ModelOutcome.Type && GridOutcome.Message == ModelOutcome.Message,
           "the grid raises what the reference raises",
           Step + ": grid " + Describe(GridOutcome) + ", reference " + Describe(ModelOutcome));
     Check(GridResult == ModelResult, "the grid reports what the reference reports", Step);
     CompareAll(Step, Grid, Model);
 
-    if (GridOutcome.Type || IsSort(Op.Kind) || Op.Kind == opUndoSort)
+    if (Moves)
       Check(CellsInside(Grid) == BagBefore, "no cell is lost or duplicated", Step);
-    if (IsSort(Op.Kind) && !GridOutcome.Type)
+    if (IsSort(Op.Kind) && !Failed)
       CheckUndoTwice(Grid, CellsBefore, Step);
+    if (Op.Kind == opRoundTrip && SurvivesRoundTrip(TextsBefore, Op.Text))
+      Check(Texts(Grid) == TextsBefore, "a saved grid loads back the same", Step);
   }
   return 0;
 }

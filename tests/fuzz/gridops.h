@@ -18,6 +18,7 @@
 #include "KestGrid.h"
 #include "clipboard.h"
 #include "fuzzsupport.h"
+#include "plaintext.h"
 
 #include <array>
 #include <cstdint>
@@ -59,8 +60,53 @@ enum TOpKind : std::uint8_t {
   opPasteToCursor,
   opMarkString,
   opMarkCount,
-  // end of the first set
+  // search
+  opFindFirst,
+  opFindInRow,
+  opFindInCol,
+  opFindNext,
+  opReverseSearch,
+  opSearchSubstring,
+  // marks and the base grid's current cell
+  opMarkRoutine,
+  opSelectMethod,
+  opFreezeSelection,
+  opPaint,
+  opCurrentCol,
+  opCurrentRow,
+  opSelection,
+  // mouse and keys
+  opMouseDown,
+  opMouseUp,
+  opClickSortCols,
+  opClickSortRows,
+  opKeyDown,
+  opKeyUp,
+  opKeyPress,
+  opShortcuts,
+  // files, lines, reordering
+  opRoundTrip,
+  opAddRow,
+  opAddCol,
+  opModifyRow,
+  opModifyCol,
+  opReorder,
   opCount
+};
+
+// The mark routines opMarkRoutine calls, by its first argument.
+enum TMarkRoutine : std::uint8_t {
+  mrFit,
+  mrClear,
+  mrMarkSelectionRect,
+  mrSetCellMark,
+  mrMarkRow,
+  mrUnmarkRow,
+  mrRowsFollow,
+  mrCellsFollow,
+  mrIsCellMarked,
+  mrBuildMarkStrings,
+  mrCount
 };
 
 struct TGridOp {
@@ -68,19 +114,25 @@ struct TGridOp {
   int A = 0;
   int B = 0;
   int C = 0;
+  int D = 0;
   TShiftState Shift = 0;
   std::string Text;
   std::vector<std::string> Values;
 };
 
-// What an operation reports besides the grid's new state.
+// What an operation reports besides the grid's new state: a search's
+// match, whether a cell is marked, the number of cells a line gave. And,
+// for a press or release, the cell under the point it went to, which the
+// platform's geometry decides.
 struct TOpResult {
   bool Found = false;
   int Col = -1;
   int Row = -1;
   int Count = 0;
-  TGridCoord Cell;
-  friend bool operator==(const TOpResult&, const TOpResult&) = default;
+  TGridCoord Pressed{-1, -1};
+  friend bool operator==(const TOpResult& A, const TOpResult& B) {
+    return A.Found == B.Found && A.Col == B.Col && A.Row == B.Row && A.Count == B.Count;
+  }
 };
 
 namespace ops {
@@ -90,44 +142,45 @@ struct TLetter {
   TOpKind Kind;
 };
 
+// clang-format off
 inline constexpr TLetter Letters[] = {
-    {'R', opRowCount},
-    {'C', opColCount},
-    {'F', opFixedRows},
-    {'f', opFixedCols},
-    {'w', opWriteCell},
-    {'o', opWriteObject},
-    {'i', opInsertRows},
-    {'I', opInsertCols},
-    {'d', opDeleteRows},
-    {'D', opDeleteCols},
-    {'s', opSortCompleteRows},
-    {'S', opSortCompleteCols},
-    {'r', opSortRow},
-    {'c', opSortCol},
-    {'a', opSortAllRows},
-    {'A', opSortAllCols},
-    {'u', opUndoSort},
-    {'k', opKeyType},
-    {'p', opKeyPos},
-    {'l', opKeyLen},
-    {'x', opDescending},
-    {'h', opUseFixed},
-    {'y', opCopy},
-    {'X', opCut},
-    {'v', opPaste},
-    {'V', opClipboardText},
-    {'P', opPasteToCursor},
-    {'m', opMarkString},
-    {'n', opMarkCount},
+    {'R', opRowCount},      {'C', opColCount},        {'F', opFixedRows},
+    {'f', opFixedCols},     {'w', opWriteCell},       {'o', opWriteObject},
+    {'i', opInsertRows},    {'I', opInsertCols},      {'d', opDeleteRows},
+    {'D', opDeleteCols},    {'s', opSortCompleteRows},{'S', opSortCompleteCols},
+    {'r', opSortRow},       {'c', opSortCol},         {'a', opSortAllRows},
+    {'A', opSortAllCols},   {'u', opUndoSort},        {'k', opKeyType},
+    {'p', opKeyPos},        {'l', opKeyLen},          {'x', opDescending},
+    {'h', opUseFixed},      {'y', opCopy},            {'X', opCut},
+    {'v', opPaste},         {'V', opClipboardText},   {'P', opPasteToCursor},
+    {'m', opMarkString},    {'n', opMarkCount},       {'z', opFindFirst},
+    {'Y', opFindInRow},     {'U', opFindInCol},       {'N', opFindNext},
+    {'W', opReverseSearch}, {'H', opSearchSubstring}, {'M', opMarkRoutine},
+    {'T', opSelectMethod},  {'Z', opFreezeSelection}, {'*', opPaint},
+    {'g', opCurrentCol},    {'G', opCurrentRow},      {'L', opSelection},
+    {'q', opMouseDown},     {'Q', opMouseUp},         {'b', opClickSortCols},
+    {'B', opClickSortRows}, {'j', opKeyDown},         {'J', opKeyUp},
+    {'K', opKeyPress},      {'e', opShortcuts},       {'E', opRoundTrip},
+    {'>', opAddRow},        {'<', opAddCol},          {'{', opModifyRow},
+    {'}', opModifyCol},     {'O', opReorder},
 };
+// clang-format on
+
+inline constexpr std::uint16_t Keys[] = {VK_PRIOR, VK_NEXT, VK_END, VK_HOME,   VK_LEFT, VK_UP,
+                                         VK_RIGHT, VK_DOWN, VK_TAB, VK_RETURN, 'A'};
+// Ctrl+C, Ctrl+X, Ctrl+V, and characters that are no shortcut.
+inline constexpr char Characters[] = {3, 24, 22, 'a', 13, 0};
+
+// The kinds decoded: those before this one. Lowering it leaves the later
+// kinds out, for a run that looks at the first ones only.
+inline constexpr int DecodedKinds = opMouseDown;
 
 inline constexpr std::array<TOpKind, 256> KindTable = [] {
   std::array<TOpKind, 256> Table{};
   for (std::size_t B = 0; B < Table.size(); ++B)
-    Table[B] = static_cast<TOpKind>(B % opCount);
+    Table[B] = static_cast<TOpKind>(B % DecodedKinds);
   for (const TLetter& L : Letters)
-    Table[static_cast<unsigned char>(L.Letter)] = L.Kind;
+    Table[static_cast<unsigned char>(L.Letter)] = static_cast<TOpKind>(L.Kind % DecodedKinds);
   return Table;
 }();
 
@@ -210,6 +263,25 @@ inline std::string MarkText(TInput& In, int Length) {
   return Marks;
 }
 
+// A separator of the text format: none, TAB, ';', "::", or one or two
+// bytes of the input.
+inline std::string Separator(TInput& In) {
+  switch (Small(In, 6)) {
+  case 0:
+    return "";
+  case 1:
+    return "\t";
+  case 2:
+    return ";";
+  case 3:
+    return "::";
+  case 4:
+    return std::string(In.Bytes(1));
+  default:
+    return std::string(In.Bytes(2));
+  }
+}
+
 } // namespace ops
 
 // The arguments of an operation of the given kind, read from In for Grid
@@ -284,6 +356,87 @@ inline TGridOp DecodeArguments(TOpKind Kind, TInput& In, const TKestGrid& Grid) 
   case opMarkCount:
     Op.A = Small(In, Rows + 3);
     break;
+  case opFindFirst:
+    Op.Text = Text(In);
+    Op.A = Small(In, 2);
+    break;
+  case opFindInRow:
+    Op.Text = Text(In);
+    Op.A = Index(In, Rows);
+    break;
+  case opFindInCol:
+    Op.Text = Text(In);
+    Op.A = Index(In, Cols);
+    break;
+  case opReverseSearch:
+  case opSearchSubstring:
+  case opFreezeSelection:
+  case opClickSortCols:
+  case opClickSortRows:
+  case opShortcuts:
+    Op.A = Small(In, 2);
+    break;
+  case opMarkRoutine: // a routine, a column, a row (either may lie outside), a value
+    Op.A = Small(In, mrCount);
+    Op.B = Index(In, Cols) - 1;
+    Op.C = Index(In, Rows) - 1;
+    Op.D = Small(In, 2);
+    break;
+  case opSelectMethod:
+    Op.A = Small(In, 3);
+    break;
+  case opCurrentCol:
+    Op.A = Index(In, Cols);
+    break;
+  case opCurrentRow:
+    Op.A = Index(In, Rows);
+    break;
+  case opSelection: // left, top, right, bottom
+    Op.A = Index(In, Cols);
+    Op.B = Index(In, Rows);
+    Op.C = Index(In, Cols);
+    Op.D = Index(In, Rows);
+    break;
+  case opMouseDown:
+  case opMouseUp: // the button, the keys, the cell pressed (or beyond the last)
+    Op.A = Small(In, 3);
+    Op.Shift = Shift(In);
+    Op.B = Index(In, Cols);
+    Op.C = Index(In, Rows);
+    break;
+  case opKeyDown:
+  case opKeyUp:
+    Op.A = Keys[Small(In, static_cast<int>(std::size(Keys)))];
+    Op.Shift = Shift(In);
+    break;
+  case opKeyPress:
+    Op.A = Characters[Small(In, static_cast<int>(std::size(Characters)))];
+    break;
+  case opRoundTrip:
+    Op.Text = Separator(In);
+    break;
+  case opAddRow:
+  case opAddCol:
+    Op.Text = Text(In);
+    Op.A = In.Byte();
+    break;
+  case opModifyRow:
+    Op.A = Index(In, Rows);
+    Op.Text = Text(In);
+    Op.Values = {Separator(In)};
+    break;
+  case opModifyCol:
+    Op.A = Index(In, Cols);
+    Op.Text = Text(In);
+    Op.Values = {Separator(In)};
+    break;
+  case opReorder: { // the key column, then the values: the texts of rows of it
+    Op.A = Index(In, Cols);
+    const int Count = Small(In, Rows + 2);
+    for (int K = 0; K < Count; ++K)
+      Op.Values.push_back(std::string(Grid.CellView(Op.A, Index(In, Rows))));
+    break;
+  }
   default:
     break;
   }
@@ -293,6 +446,75 @@ inline TGridOp DecodeArguments(TOpKind Kind, TInput& In, const TKestGrid& Grid) 
 inline TGridOp DecodeOperation(TInput& In, const TKestGrid& Grid) {
   return DecodeArguments(ops::KindTable[In.Byte()], In, Grid);
 }
+
+namespace ops {
+
+struct TPoint {
+  int X, Y;
+};
+
+// The middle of cell (C, R), scrolled into view first; the far corner of
+// the client area for a cell beyond the last column or row.
+inline TPoint PointAt(TKestGrid& Grid, int C, int R) {
+  const TPoint Corner{Grid.ClientWidth() - 1, Grid.ClientHeight() - 1};
+  if (C >= Grid.ColCount() || R >= Grid.RowCount())
+    return Corner;
+  TRect Cell = Grid.CellRect(C, R);
+  if (Cell.IsEmpty()) {
+    if (C >= Grid.FixedCols())
+      Grid.SetLeftCol(C);
+    if (R >= Grid.FixedRows())
+      Grid.SetTopRow(R);
+    Cell = Grid.CellRect(C, R);
+  }
+  if (Cell.IsEmpty())
+    return Corner;
+  return {(Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2};
+}
+
+inline void RunMarkRoutine(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
+  switch (Op.A) {
+  case mrFit:
+    Grid.FitSelectionMarks();
+    return;
+  case mrClear:
+    Grid.ClearSelectionMarks();
+    return;
+  case mrMarkSelectionRect:
+    Grid.MarkSelectionRect();
+    return;
+  case mrSetCellMark:
+    Grid.SetCellMark(Op.B, Op.C, Op.D != 0);
+    return;
+  case mrMarkRow:
+    Grid.MarkRow(Op.C);
+    return;
+  case mrUnmarkRow:
+    Grid.UnmarkRow(Op.C);
+    return;
+  case mrRowsFollow:
+    Grid.RowsFollowSelection();
+    return;
+  case mrCellsFollow:
+    Grid.CellsFollowSelection();
+    return;
+  case mrIsCellMarked:
+    Result.Found = Grid.IsCellMarked(Op.B, Op.C);
+    return;
+  default:
+    Grid.BuildMarkStrings();
+    return;
+  }
+}
+
+inline TStringList ListOf(const std::vector<std::string>& Texts) {
+  TStringList List;
+  for (const std::string& Text : Texts)
+    List.Add(Text);
+  return List;
+}
+
+} // namespace ops
 
 // Runs Op on Grid; what it reports goes to Result.
 inline void ApplyToGrid(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
@@ -394,8 +616,101 @@ inline void ApplyToGrid(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
       Marks.Add(std::string(static_cast<std::size_t>(Grid.ColCount()), '0'));
     return;
   }
+  case opFindFirst:
+    Result.Found = Grid.FindFirst(Op.Text, Op.A != 0, Result.Col, Result.Row);
+    return;
+  case opFindInRow:
+    Result.Found = Grid.FindFirstInRow(Op.Text, Op.A, Result.Col, Result.Row);
+    return;
+  case opFindInCol:
+    Result.Found = Grid.FindFirstInCol(Op.Text, Op.A, Result.Col, Result.Row);
+    return;
+  case opFindNext:
+    Result.Found = Grid.FindNext(Result.Col, Result.Row);
+    return;
+  case opReverseSearch:
+    Grid.SetReverseSearch(Op.A != 0);
+    return;
+  case opSearchSubstring:
+    Grid.SetSearchSubstring(Op.A != 0);
+    return;
+  case opMarkRoutine:
+    ops::RunMarkRoutine(Grid, Op, Result);
+    return;
+  case opSelectMethod:
+    Grid.SetSelectMethod(static_cast<TKestSelectMethod>(Op.A));
+    return;
+  case opFreezeSelection:
+    Grid.SetFreezeSelection(Op.A != 0);
+    return;
+  case opPaint:
+    Grid.PaintGrid();
+    return;
+  case opCurrentCol:
+    Grid.SetCol(Op.A);
+    return;
+  case opCurrentRow:
+    Grid.SetRow(Op.A);
+    return;
+  case opSelection:
+    Grid.SetSelection({Op.A, Op.B, Op.C, Op.D});
+    return;
+  case opMouseDown:
+  case opMouseUp: {
+    const ops::TPoint At = ops::PointAt(Grid, Op.B, Op.C);
+    Result.Pressed = Grid.MouseCoord(At.X, At.Y);
+    const auto Button = static_cast<TMouseButton>(Op.A);
+    if (Op.Kind == opMouseDown)
+      Grid.MouseDown(Button, Op.Shift, At.X, At.Y);
+    else
+      Grid.MouseUp(Button, Op.Shift, At.X, At.Y);
+    return;
+  }
+  case opClickSortCols:
+    Grid.SetClickSortCols(Op.A != 0);
+    return;
+  case opClickSortRows:
+    Grid.SetClickSortRows(Op.A != 0);
+    return;
+  case opKeyDown:
+  case opKeyUp: {
+    auto Key = static_cast<std::uint16_t>(Op.A);
+    if (Op.Kind == opKeyDown)
+      Grid.KeyDown(Key, Op.Shift);
+    else
+      Grid.KeyUp(Key, Op.Shift);
+    return;
+  }
+  case opKeyPress: {
+    auto Key = static_cast<char>(Op.A);
+    Grid.KeyPress(Key);
+    return;
+  }
+  case opShortcuts:
+    Grid.SetEnableClipboardShortcuts(Op.A != 0);
+    return;
+  case opRoundTrip: {
+    const std::string File = (WorkFolder() / "grid.txt").string();
+    Grid.SaveToFile(File, Op.Text);
+    Grid.LoadFromFile(File, Op.Text);
+    return;
+  }
+  case opAddRow:
+    Grid.AddRow(Op.Text, static_cast<char>(Op.A));
+    return;
+  case opAddCol:
+    Grid.AddCol(Op.Text, static_cast<char>(Op.A));
+    return;
+  case opModifyRow:
+    Result.Count = Grid.ModifyRow(Op.A, Op.Text, Op.Values.front());
+    return;
+  case opModifyCol:
+    Result.Count = Grid.ModifyCol(Op.A, Op.Text, Op.Values.front());
+    return;
+  case opReorder:
+    Grid.ReorderCompleteRows(Op.A, ops::ListOf(Op.Values));
+    return;
   default:
-    (void)Result;
     return;
   }
 }
