@@ -5,8 +5,8 @@
 // on every cell (text and object, inside the counts and beyond), the
 // counts, the mark store and the state the grid keeps between calls.
 //
-// Besides the reference: a sort, an undo or a failed operation neither
-// loses nor duplicates a cell; undoing a sort gives the cells before it
+// Besides the reference: a sort, a reorder, an undo or a failed operation
+// neither loses nor duplicates a cell; undoing a sort gives the cells before it
 // and undoing again the sorted cells; saving and loading gives the same
 // cells whenever no text holds a line end or the separator.
 //
@@ -402,16 +402,16 @@ void CompareSortState(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M)
   Is.Same(Grid.SortFirstRow(), M.SortFirstRow, "first sorted row");
   Is.Same(Grid.SortFirstCol(), M.SortFirstCol, "first sorted column");
   Is.Same(Grid.SortDescending(), M.SortDescending, "SortDescending");
-  if (!M.Permutation)
+  if (!M.SortIndex)
     return;
   const TKestList& Index = Grid.SortIndex();
-  const std::vector<int>& P = *M.Permutation;
-  Is.Same(static_cast<std::size_t>(Index.Count()), P.size(), "SortIndex count");
+  const TRefGrid::TSortIndex& Want = *M.SortIndex;
+  Is.Same(static_cast<std::size_t>(Index.Count()), Want.Objects.size(), "SortIndex count");
   for (int K = 0; K < Index.Count(); ++K) {
-    const int Position = P[static_cast<std::size_t>(K)];
-    Is.Same(Index.GetObject(K), static_cast<std::intptr_t>(Position),
+    const auto Item = static_cast<std::size_t>(K);
+    Is.Same(Index.GetObject(K), static_cast<std::intptr_t>(Want.Objects[Item]),
             "SortIndex object " + std::to_string(K));
-    Is.SameText(Index.Get(K), std::to_string(Position), "SortIndex text " + std::to_string(K));
+    Is.SameText(Index.Get(K), Want.Texts[Item], "SortIndex text " + std::to_string(K));
   }
 }
 
@@ -566,7 +566,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                   GridOutcome.Type ? nullptr : &Grid.SortIndex(),
                   GridResult.Pressed};
     const bool Failed = GridOutcome.Type != nullptr;
-    const bool Moves = Failed || IsSort(Op.Kind) || Op.Kind == opUndoSort;
+    const bool Moves = Failed || IsSort(Op.Kind) || Op.Kind == opUndoSort || Op.Kind == opReorder;
     const TCellBag BagBefore = Moves ? CellsInside(Model) : TCellBag();
     const TSnapshot CellsBefore = IsSort(Op.Kind) && !Failed ? Snapshot(Model) : TSnapshot();
     TOpResult ModelResult;

@@ -161,9 +161,15 @@ public:
   int SortedLine = 0;
   int SortFirstRow = 0;
   int SortFirstCol = 0;
-  // SortIndex's objects while it holds a permutation (its texts are their
-  // decimal forms); nothing after a sort that failed.
-  std::optional<std::vector<int>> Permutation;
+  // SortIndex while it holds a permutation, nothing after a sort that
+  // failed: the items' objects, and their texts, which are the objects'
+  // decimal forms except where a reorder by values that name one row
+  // twice left the key texts of rows no value named.
+  struct TSortIndex {
+    std::vector<int> Objects;
+    std::vector<std::string> Texts;
+  };
+  std::optional<TSortIndex> SortIndex;
   // The key settings SortIndex holds, as the last sort that set them left
   // them: ReorderCompleteRows looks values up with these.
   TKestSortType IndexKeyType = soString;

@@ -92,13 +92,22 @@ std::vector<int> PermutationFrom(const TKestList& Index, int First, int Count, i
   return P;
 }
 
+// SortIndex holding the positions P with their decimal texts, as a sort
+// leaves it before the permutation is applied.
+TRefGrid::TSortIndex Positions(const std::vector<int>& P) {
+  TRefGrid::TSortIndex Index{P, {}};
+  for (int Position : P)
+    Index.Texts.push_back(std::to_string(Position));
+  return Index;
+}
+
 } // namespace
 
 void TRefGrid::PrepareIndex() {
   IndexKeyPos = std::max(KeyPos, 1);
   IndexKeyLen = std::max(KeyLen, 1);
   IndexKeyType = KeyType;
-  Permutation.reset();
+  SortIndex.reset();
 }
 
 void TRefGrid::FinishSort(TKestSortKind Kind) {
@@ -133,7 +142,7 @@ void TRefGrid::SortCompleteLines(bool Rows, int KeyLine) {
     });
   }
   const TKestSortKind Kind = Rows ? skCompleteRows : skCompleteCols;
-  Permutation = Order;
+  SortIndex = Positions(Order);
   ApplyLinePermutation(Kind);
   FinishSort(Kind);
 }
@@ -164,7 +173,7 @@ void TRefGrid::SortOneLine(bool Row, int Line, const TKestList* GridIndex) {
   std::vector<int> P = PermutationFrom(*GridIndex, 0, N, N > 1 ? Start : N);
   CheckSortedLine(Texts, P, Start, Rule, SortDescending);
   const TKestSortKind Kind = Row ? skRow : skCol;
-  Permutation = P;
+  SortIndex = Positions(P);
   ApplyLinePermutation(Kind);
   FinishSort(Kind);
 }
@@ -185,7 +194,7 @@ void TRefGrid::SortEveryLine(bool Rows, const TKestList* GridIndex) {
   const int FirstLine = UseFixed == hfNot ? Across : 0;
   (Rows ? SortFirstRow : SortFirstCol) = FirstLine;
   const int Start = UseFixed == hfYes ? 0 : Along;
-  Permutation.reset();
+  SortIndex.reset();
   const TKeyRule Rule{KeyType, std::max(KeyPos, 1), std::max(KeyLen, 1), FDefaultDates};
   const int Lines = Rows ? RowCount : ColCount;
   const int Length = Rows ? ColCount : RowCount;
@@ -209,7 +218,7 @@ void TRefGrid::SortEveryLine(bool Rows, const TKestList* GridIndex) {
     Blocks.insert(Blocks.end(), P.begin(), P.end());
   }
   const TKestSortKind Kind = Rows ? skAllRows : skAllCols;
-  Permutation = Blocks;
+  SortIndex = Positions(Blocks);
   LastSortKind = Kind;
   ApplyBlockPermutation(Kind);
   FinishSort(Kind);
@@ -232,7 +241,7 @@ void TRefGrid::ReorderCompleteRows(int KeyCol, const std::vector<std::string>& V
   SortFirstCol = UseFixed == hfNot ? EffectiveFixedCols() : 0;
   if (static_cast<int>(Values.size()) != CheckedSub(RowCount, First))
     throw KestGridError("Incorrect list length of Order Values");
-  Permutation.reset();
+  SortIndex.reset();
   const TKeyRule Rule{IndexKeyType, IndexKeyPos, IndexKeyLen, FDates};
   auto IndexOf = [&](const std::string& Value) {
     const double Number = Rule.Type == soNumeric ? ReadNumber(Value) : 0;
@@ -260,16 +269,21 @@ void TRefGrid::ReorderCompleteRows(int KeyCol, const std::vector<std::string>& V
     }
     return -1;
   };
-  std::vector<int> P(static_cast<std::size_t>(RowCount));
-  std::iota(P.begin(), P.end(), 0);
+  // The items: the key column's texts; their objects: the rows' own
+  // positions for the fixed rows, then the rows the values name.
+  TSortIndex Index;
+  for (int R = 0; R < RowCount; ++R) {
+    Index.Texts.push_back(Cell(KeyCol, R).Text);
+    Index.Objects.push_back(R);
+  }
   for (int R = First; R < RowCount; ++R) {
     const std::string& Value = Values[static_cast<std::size_t>(R - First)];
     const int Found = IndexOf(Value);
     if (Found < 0)
       throw KestGridError("\"" + Value + "\" not found in Grid");
-    P[static_cast<std::size_t>(R)] = Found;
+    Index.Objects[static_cast<std::size_t>(R)] = Found;
   }
-  Permutation = P;
+  SortIndex = Index;
   ApplyLinePermutation(skCompleteRows);
   FinishSort(skCompleteRows);
 }
@@ -304,16 +318,19 @@ template <class TGet, class TPut> void WalkCycles(std::vector<int> P, TGet Get, 
 }
 
 // What SortIndex holds once P is applied: item P[k] names k.
-void StoreInverse(std::vector<int>& Index, int Base, const std::vector<int>& P) {
-  for (std::size_t K = 0; K < P.size(); ++K)
-    Index[static_cast<std::size_t>(Base + P[K])] = static_cast<int>(K);
+void StoreInverse(TRefGrid::TSortIndex& Index, int Base, const std::vector<int>& P) {
+  for (std::size_t K = 0; K < P.size(); ++K) {
+    const auto Item = static_cast<std::size_t>(Base + P[K]);
+    Index.Objects[Item] = static_cast<int>(K);
+    Index.Texts[Item] = std::to_string(K);
+  }
 }
 
 } // namespace
 
 void TRefGrid::ApplyLinePermutation(TKestSortKind Kind) {
-  std::vector<int>& Index = *Permutation;
-  const std::vector<int> P = Index;
+  TSortIndex& Index = *SortIndex;
+  const std::vector<int> P = Index.Objects;
   for (int Position : P)
     CheckRange(Position, static_cast<long long>(P.size()));
   StoreInverse(Index, 0, P);
@@ -363,8 +380,8 @@ void TRefGrid::ApplyLinePermutation(TKestSortKind Kind) {
 
 void TRefGrid::ApplyBlockPermutation(TKestSortKind Kind) {
   const bool Rows = Kind == skAllRows;
-  std::vector<int>& Index = *Permutation;
-  const std::vector<int> A = Index;
+  TSortIndex& Index = *SortIndex;
+  const std::vector<int> A = Index.Objects;
   const int Length = Rows ? ColCount : RowCount;
   const int Lines = Rows ? RowCount : ColCount;
   int Base = 0;
@@ -389,7 +406,7 @@ void TRefGrid::ApplyBlockPermutation(TKestSortKind Kind) {
 // After a sort that failed, or once the counts differ from the last
 // sort's, there is nothing to take back.
 void TRefGrid::UndoSort() {
-  if (LastSortKind == skNone || !Permutation)
+  if (LastSortKind == skNone || !SortIndex)
     return;
   if (RowCount != FSortRowCount || ColCount != FSortColCount)
     return;

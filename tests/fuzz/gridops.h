@@ -173,7 +173,7 @@ inline constexpr char Characters[] = {3, 24, 22, 'a', 13, 0};
 
 // The kinds decoded: those before this one. Lowering it leaves the later
 // kinds out, for a run that looks at the first ones only.
-inline constexpr int DecodedKinds = opMouseDown;
+inline constexpr int DecodedKinds = opCount;
 
 inline constexpr std::array<TOpKind, 256> KindTable = [] {
   std::array<TOpKind, 256> Table{};
