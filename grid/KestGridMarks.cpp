@@ -25,6 +25,19 @@ std::size_t Width(int Count) {
   return static_cast<std::size_t>(Count);
 }
 
+// A caller may write a row's mark string shorter than the grid is wide
+// (fitting looks at the first string only): beyond its end no cell is
+// marked, and marking one there first fills the string with "0" up to it.
+bool MarkAt(const std::string& Marks, int Col) {
+  return Width(Col) < Marks.size() && IsMark(Marks[Width(Col)]);
+}
+
+void SetMarkAt(std::string& Marks, int Col, char Mark) {
+  if (Marks.size() <= Width(Col))
+    Marks.resize(Width(Col) + 1, '0');
+  Marks[Width(Col)] = Mark;
+}
+
 } // namespace
 
 // --- the store -----------------------------------------------------------------
@@ -72,7 +85,7 @@ bool TKestGrid::IsCellMarked(int ACol, int ARow) {
   FitSelectionMarks();
   if (ACol < 0 || ARow < 0 || ACol >= ColCount() || ARow >= RowCount())
     return false;
-  return IsMark(FSelectionMarks->Text(ARow)[Width(ACol)]);
+  return MarkAt(FSelectionMarks->Text(ARow), ACol);
 }
 
 // --- painting at once -------------------------------------------------------------
@@ -96,7 +109,7 @@ void TKestGrid::PaintRowDirect(int ARow, TCellColours Fixed, TCellColours Other,
   if (!IsRowShown(ARow))
     return;
   for (int C = 0; C < ColCount(); ++C) {
-    if (Marks && !IsMark((*Marks)[Width(C)]))
+    if (Marks && !MarkAt(*Marks, C))
       continue;
     const bool InFixed = C < FixedCols();
     const TCellColours& Colours = InFixed ? Fixed : Other;
@@ -139,7 +152,7 @@ void TKestGrid::MarkSelectionRect() {
   for (int R = S.Top; R <= S.Bottom; ++R) {
     std::string Row = Marks.Get(R);
     for (int C = S.Left; C <= S.Right; ++C) {
-      Row[Width(C)] = '1';
+      SetMarkAt(Row, C, '1');
       PaintCellDirect(C, R, clHighlight, clHighlightText, false);
     }
     PutMarks(R, Row);
@@ -160,7 +173,7 @@ void TKestGrid::SetCellMark(int ACol, int ARow, bool Value) {
     return;
   }
   std::string Row = FSelectionMarks->Get(ARow);
-  Row[Width(ACol)] = Value ? '1' : '0';
+  SetMarkAt(Row, ACol, Value ? '1' : '0');
   PutMarks(ARow, Row);
   if (!IsShown(ACol, ARow))
     return;

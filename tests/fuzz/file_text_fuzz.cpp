@@ -10,6 +10,7 @@
 // write. So "@1;" loads a ';'-separated file into a new grid.
 #include "KestGrid.h"
 #include "fuzzsupport.h"
+#include "plaintext.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -25,63 +26,13 @@ namespace {
 
 using namespace kest;
 using kest::fuzz::Check;
-using Table = std::vector<std::vector<std::string>>;
-
-constexpr char EndOfData = 26;
-
-// --- the file format, the plain way ------------------------------------------------
-
-std::vector<std::string> SplitLine(std::string_view Line, std::string_view Separator) {
-  std::vector<std::string> Pieces;
-  if (Separator.empty())
-    return {std::string(Line)};
-  for (std::size_t At = Line.find(Separator); At != std::string_view::npos;
-       At = Line.find(Separator)) {
-    Pieces.emplace_back(Line.substr(0, At));
-    Line.remove_prefix(At + Separator.size());
-  }
-  Pieces.emplace_back(Line);
-  return Pieces;
-}
-
-// Every line of the data, empty ones included: the data ends at byte 26;
-// lines end at a CR (an LF right after it belongs to the line end), or at
-// an LF in data without any CR; the last line needs no end.
-std::vector<std::string> FileLines(std::string_view Data) {
-  Data = Data.substr(0, Data.find(EndOfData));
-  const bool CarriageReturns = Data.find('\r') != std::string_view::npos;
-  const char Terminator = CarriageReturns ? '\r' : '\n';
-  std::vector<std::string> Lines;
-  while (!Data.empty()) {
-    std::size_t End = Data.find(Terminator);
-    Lines.emplace_back(Data.substr(0, End));
-    if (End == std::string_view::npos)
-      break;
-    Data.remove_prefix(End + 1);
-    if (CarriageReturns && Data.starts_with('\n'))
-      Data.remove_prefix(1);
-  }
-  return Lines;
-}
+using kest::fuzz::FileLines;
+using kest::fuzz::SplitLine;
+using kest::fuzz::SurvivesRoundTrip;
+using kest::fuzz::Table;
+using kest::fuzz::WorkFolder;
 
 // --- files -------------------------------------------------------------------------------
-
-// A folder of this process for the files it saves; in memory where the
-// system offers one, since every save makes its file durable.
-const std::filesystem::path& WorkFolder() {
-  static const std::filesystem::path Folder = [] {
-    std::filesystem::path Base = ::access("/dev/shm", W_OK) == 0
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path();
-    std::filesystem::path Own = Base / ("kest_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Own);
-    return Own;
-  }();
-  static const struct TRemover {
-    ~TRemover() { std::filesystem::remove_all(Folder); }
-  } Remover;
-  return Folder;
-}
 
 // The bytes as a file the loaders open by name: a regular file in memory,
 // or the read end of a pipe that already holds them all.
@@ -207,35 +158,6 @@ void CheckLoaded(const TKestGrid& Grid, const TCase& Case, int FirstRow, int Old
     for (int Col = 0; Col < OldCols + 2; ++Col)
       Check(Grid.Cells(Col, Row) == OldText(Case.Prefilled, Col, Row), "rows before an append stay",
             Describe(Col, Row));
-}
-
-bool HasBorder(std::string_view Separator) {
-  for (std::size_t Length = 1; Length < Separator.size(); ++Length)
-    if (Separator.substr(0, Length) == Separator.substr(Separator.size() - Length))
-      return true;
-  return false;
-}
-
-// The round trip holds for a grid whose texts hold no line end and no
-// separator, when that separator cannot overlap itself (then joining texts
-// makes no new separator), is not empty unless the grid is one column, and
-// the grid is not one column with an empty cell (an empty line, which
-// loading skips).
-bool SurvivesRoundTrip(const Table& Cells, const std::string& Separator) {
-  if (Separator.find_first_of("\r\n\x1A") != std::string::npos || HasBorder(Separator))
-    return false;
-  if (Separator.empty() && !Cells.empty() && Cells.front().size() > 1)
-    return false; // the cells of a row would run together
-  for (const auto& Row : Cells)
-    for (const std::string& Text : Row) {
-      if (Text.find_first_of("\r\n\x1A") != std::string::npos)
-        return false;
-      if (!Separator.empty() && Text.find(Separator) != std::string::npos)
-        return false;
-      if (Row.size() == 1 && Text.empty())
-        return false;
-    }
-  return true;
 }
 
 void CheckRoundTrip(TKestGrid& Grid, const std::string& Separator) {

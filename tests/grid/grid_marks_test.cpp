@@ -359,6 +359,31 @@ TEST_F(GridMarks, IsCellMarkedReadsEveryCharacterButZeroAsAMark) {
   EXPECT_EQ(Grid.SelectionMarks().Count(), 6) << "reading fits the store";
 }
 
+// A caller may leave a row's string shorter than the grid: fitting looks at
+// the first string only.
+TEST_F(GridMarks, AShortMarkStringHoldsNoMarkBeyondItsEndAndGrowsToTakeOne) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TKestGrid&)> Change;
+    const char* Want;
+  } const Cases[] = {
+      {"marking the selection", [](TKestGrid& G) { G.MarkSelectionRect(); }, "2:00011"},
+      {"marking one cell", [](TKestGrid& G) { G.SetCellMark(4, 2, true); }, "2:00001"},
+  };
+  for (const TCase& Case : Cases) {
+    TKestGrid Short;
+    Short.SetSelectMethod(smFree);
+    Short.SetSelection({3, 2, 4, 2});
+    SetMarkMap(Short, "");
+    Short.SelectionMarks().Put(2, "0");
+
+    EXPECT_FALSE(Short.IsCellMarked(3, 2)) << Case.Name;
+    Case.Change(Short);
+
+    EXPECT_EQ(MarkMap(Short), Case.Want) << Case.Name;
+  }
+}
+
 // --- following the base selection ------------------------------------------------------
 
 TEST_F(GridMarks, RowMarksFollowTheChangeOfTheSelection) {
