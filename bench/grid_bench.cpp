@@ -35,7 +35,6 @@
 #include <vector>
 
 using namespace kest;
-using kest::bench::GenerateGridFile;
 using kest::bench::Median;
 using kest::bench::Seconds;
 namespace fs = std::filesystem;
@@ -237,13 +236,8 @@ double GnuSort(const fs::path& File, const fs::path& Sorted) {
 int main(int argc, char** argv) {
   const int Runs = argc > 2 ? std::atoi(argv[2]) : 3;
   SetUserLocale("de_DE");
-  fs::path Folder = fs::temp_directory_path() / "kest_grid_bench";
-  fs::create_directories(Folder);
-  fs::path File = argc > 1 ? fs::path(argv[1]) : Folder / "grid_1m.tsv";
-  if (argc <= 1 && !fs::exists(File)) {
-    std::printf("generating %s\n", File.string().c_str());
-    GenerateGridFile(File, 1000000);
-  }
+  const fs::path File = kest::bench::GridFileFromArguments(argc, argv);
+  const fs::path Folder = fs::temp_directory_path() / "kest_grid_bench"; // made by the line above
   const double FileBytes = static_cast<double>(fs::file_size(File));
   std::printf("file %s, %.1f MB, median of %d runs\n", File.string().c_str(), FileBytes / 1e6,
               Runs);

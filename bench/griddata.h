@@ -79,4 +79,18 @@ inline void GenerateGridFile(const std::filesystem::path& File, int Rows) {
   }
 }
 
+// The file a benchmark was given as its first argument, or the million-row
+// file in the temporary folder, generated there the first time.
+inline std::filesystem::path GridFileFromArguments(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  const fs::path Folder = fs::temp_directory_path() / "kest_grid_bench";
+  fs::create_directories(Folder);
+  const fs::path File = argc > 1 ? fs::path(argv[1]) : Folder / "grid_1m.tsv";
+  if (argc <= 1 && !fs::exists(File)) {
+    std::printf("generating %s\n", File.string().c_str());
+    GenerateGridFile(File, 1000000);
+  }
+  return File;
+}
+
 } // namespace kest::bench

@@ -181,13 +181,7 @@ int main(int argc, char** argv) {
   QApplication::setStyle("Fusion");
   const int Runs = argc > 2 ? std::atoi(argv[2]) : 15;
   SetUserLocale("de_DE");
-  fs::path Folder = fs::temp_directory_path() / "kest_grid_bench";
-  fs::create_directories(Folder);
-  fs::path File = argc > 1 ? fs::path(argv[1]) : Folder / "grid_1m.tsv";
-  if (argc <= 1 && !fs::exists(File)) {
-    std::printf("generating %s\n", File.string().c_str());
-    kest::bench::GenerateGridFile(File, 1000000);
-  }
+  const fs::path File = kest::bench::GridFileFromArguments(argc, argv);
 
   // Qt's fonts, style and caches come up with a first view.
   double SmallView = ViewMegabytes(File, 1000);
