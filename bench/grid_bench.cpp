@@ -21,6 +21,7 @@
 #include "clipboard.h"
 #include "collate.h"
 #include "griddata.h"
+#include "memoryfigures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,26 +37,13 @@
 
 using namespace kest;
 using kest::bench::Median;
+using kest::bench::PeakResidentBytes;
 using kest::bench::Seconds;
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const DateFormat = "dd.MM.yy hh:mm:ss";
-
-long PeakResidentBytes() {
-  std::ifstream Status("/proc/self/status");
-  std::string Key;
-  while (Status >> Key) {
-    if (Key == "VmHWM:") {
-      long Kilobytes = 0;
-      Status >> Kilobytes;
-      return Kilobytes * 1024;
-    }
-    Status.ignore(1 << 20, '\n');
-  }
-  return 0;
-}
+const char* const DateFormat = kest::bench::GridDateFormat;
 
 // --- the measured sorts --------------------------------------------------------
 
@@ -237,7 +225,8 @@ int main(int argc, char** argv) {
   const int Runs = argc > 2 ? std::atoi(argv[2]) : 3;
   SetUserLocale("de_DE");
   const fs::path File = kest::bench::GridFileFromArguments(argc, argv);
-  const fs::path Folder = fs::temp_directory_path() / "kest_grid_bench"; // made by the line above
+  const fs::path Folder = fs::temp_directory_path() / "kest_grid_bench";
+  fs::create_directories(Folder);
   const double FileBytes = static_cast<double>(fs::file_size(File));
   std::printf("file %s, %.1f MB, median of %d runs\n", File.string().c_str(), FileBytes / 1e6,
               Runs);

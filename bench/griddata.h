@@ -13,6 +13,9 @@
 
 namespace kest::bench {
 
+// The format of the file's date-time column.
+inline const char* const GridDateFormat = "dd.MM.yy hh:mm:ss";
+
 inline const char* const Cities[] = {
     "München", "Köln",     "Düsseldorf", "Nürnberg", "Lübeck",     "Göttingen",  "Würzburg",
     "Kiel",    "Berlin",   "Hamburg",    "Bremen",   "Essen",      "Gießen",     "Fürth",
@@ -79,18 +82,23 @@ inline void GenerateGridFile(const std::filesystem::path& File, int Rows) {
   }
 }
 
-// The file a benchmark was given as its first argument, or the million-row
-// file in the temporary folder, generated there the first time.
-inline std::filesystem::path GridFileFromArguments(int argc, char** argv) {
+// The million-row file in the temporary folder, generated there the first
+// time.
+inline std::filesystem::path StandardGridFile() {
   namespace fs = std::filesystem;
   const fs::path Folder = fs::temp_directory_path() / "kest_grid_bench";
   fs::create_directories(Folder);
-  const fs::path File = argc > 1 ? fs::path(argv[1]) : Folder / "grid_1m.tsv";
-  if (argc <= 1 && !fs::exists(File)) {
+  const fs::path File = Folder / "grid_1m.tsv";
+  if (!fs::exists(File)) {
     std::printf("generating %s\n", File.string().c_str());
     GenerateGridFile(File, 1000000);
   }
   return File;
+}
+
+// The file a benchmark was given as its first argument, or the standard one.
+inline std::filesystem::path GridFileFromArguments(int argc, char** argv) {
+  return argc > 1 ? std::filesystem::path(argv[1]) : StandardGridFile();
 }
 
 } // namespace kest::bench

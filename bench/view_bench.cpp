@@ -18,6 +18,7 @@
 #include "collate.h"
 #include "griddata.h"
 #include "gridview.h"
+#include "memoryfigures.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -35,6 +36,7 @@
 
 using namespace kest;
 using kest::bench::Median;
+using kest::bench::ResidentBytes;
 using kest::bench::Seconds;
 namespace fs = std::filesystem;
 
@@ -44,18 +46,10 @@ constexpr int ViewportWidth = 1280;
 constexpr int ViewportHeight = 800;
 constexpr int NumberCol = 2; // the integers: a numeric click-sort
 
-long ResidentBytes() {
-  std::ifstream Status("/proc/self/statm");
-  long Pages = 0;
-  long Resident = 0;
-  Status >> Pages >> Resident;
-  return Resident * 4096;
-}
-
 void PrepareGrid(TKestGrid& Grid) {
   Grid.SetFixedRows(0);
   Grid.SetFixedCols(0);
-  Grid.SetDateTimeFormat("dd.MM.yy hh:mm:ss");
+  Grid.SetDateTimeFormat(kest::bench::GridDateFormat);
 }
 
 // The first line serves as the header that a click sorts by.
