@@ -1,8 +1,12 @@
 // The window on a file the user named: it loads, reloads and saves that
 // file, shows its name as the title and leaves its first column alone.
+#include "childprocess.h"
 #include "demofixture.h"
 
 #include <QLineEdit>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace kest::test {
 namespace {
@@ -82,6 +86,46 @@ TEST_F(DemoUserFileTest, ReloadReadsTheFileAgain) {
   EXPECT_EQ(Snapshot(), Loaded);
   EXPECT_EQ(Shown("RowCnt"), QString::number(UserRows));
   EXPECT_TRUE(Errors.Shown.empty());
+}
+
+// The file grows into a line longer than the memory the process may take
+// (a hole of zero bytes, which costs no disk) after its first three rows.
+// Reloading it shows the platform's message in the error box; the window
+// keeps the rows it read, and sorts and saves them.
+TEST_F(DemoUserFileTest, AFileLargerThanMemoryShowsOutOfMemoryAndTheWindowGoesOn) {
+  if (AddressSanitizer)
+    GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
+  QByteArray ThreeRows;
+  for (qsizetype End = 0, Row = 0; Row < 3; ++Row) {
+    End = Original.indexOf("\r\n", End) + 2;
+    ThreeRows = Original.left(End);
+  }
+  const std::string FileName = InFolder(UserFile).toStdString();
+  EXPECT_EQ(InChild([&] {
+              TFindings Found;
+              QFile Out(InFolder(UserFile));
+              Out.open(QIODevice::WriteOnly);
+              Out.write(ThreeRows);
+              Out.close();
+              const TTable Read = ReadTable(FileName);
+              const std::size_t Limit = AddressSpace() + (48 << 20);
+              std::filesystem::resize_file(FileName, Limit + (8 << 20));
+              LimitAddressSpace(Limit);
+              Click("loadBtn");
+              Found.Expect(Errors.Shown ==
+                               std::vector<TShownError>{{"KestTest", "Zu wenig Arbeitsspeicher."}},
+                           "the error box shows the out-of-memory message");
+              Found.Expect(Window->isVisible(), "the window is still shown");
+              Found.Expect(Snapshot() == Read, "the grid holds the rows read");
+              Click("ZeilenSortBtn");
+              Click("SaveBtn");
+              TTable Saved = ReadTable(FileName);
+              std::sort(Saved.begin() + 1, Saved.end());
+              Found.Expect(Saved == Read, "the saved file holds the rows read");
+              Found.Expect(Errors.Shown.size() == 1, "sorting and saving show no further error");
+              return Found.Text();
+            }),
+            "");
 }
 
 class DemoMissingFileTest : public DemoWindowTest {

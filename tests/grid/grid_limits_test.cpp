@@ -2,6 +2,7 @@
 // loading more than the memory the process may take, and counts at the
 // edge of the int range. Every limit is set in a child process of its own,
 // so that it ends with the child.
+#include "childprocess.h"
 #include "gridfiles.h"
 #include "gridfixture.h"
 
@@ -27,6 +28,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -35,76 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-
-// --- a child process per limit -------------------------------------------------------------
-
 // A child's report starting with this was not run: what it needed is missing.
 constexpr std::string_view Skipped = "skipped: ";
-
-// Runs Body in a child process and returns its report: empty when all went
-// as expected, otherwise what did not. An exception leaving Body or the
-// child dying is reported too.
-std::string InChild(const std::function<std::string()>& Body) {
-  int Pipe[2];
-  if (::pipe(Pipe) != 0)
-    return "no pipe";
-  const pid_t Child = ::fork();
-  if (Child == 0) {
-    ::close(Pipe[0]);
-    std::string Report;
-    try {
-      Report = Body();
-    } catch (const std::exception& E) {
-      Report = std::string("escaped: ") + typeid(E).name() + " " + E.what();
-    }
-    for (std::size_t Done = 0; Done < Report.size();) {
-      ssize_t Written = ::write(Pipe[1], Report.data() + Done, Report.size() - Done);
-      if (Written <= 0)
-        break;
-      Done += static_cast<std::size_t>(Written);
-    }
-    ::_exit(0);
-  }
-  ::close(Pipe[1]);
-  std::string Report;
-  char Buffer[4096];
-  for (ssize_t Got; (Got = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;)
-    Report.append(Buffer, static_cast<std::size_t>(Got));
-  ::close(Pipe[0]);
-  int Status = 0;
-  ::waitpid(Child, &Status, 0);
-  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
-    Report += "child ended with status " + std::to_string(Status);
-  return Report;
-}
-
-// What a child finds wrong, one line each.
-class TFindings {
-public:
-  void Expect(bool Holds, const std::string& What) {
-    if (!Holds)
-      FText += What + "\n";
-  }
-  void ExpectEqual(const std::string& Actual, const std::string& Expected,
-                   const std::string& What) {
-    Expect(Actual == Expected, What + ": \"" + Actual + "\", expected \"" + Expected + "\"");
-  }
-  const std::string& Text() const { return FText; }
-
-private:
-  std::string FText;
-};
 
 // The class and message of what Operation raised; empty when it raised
 // nothing.
@@ -139,24 +73,6 @@ const std::string RangeError = "ERangeError: Fehler bei Bereichsprüfung";
 std::size_t Entries(const fs::path& Folder) {
   return static_cast<std::size_t>(
       std::distance(fs::directory_iterator(Folder), fs::directory_iterator()));
-}
-
-// The address space the process holds now, in bytes.
-std::size_t AddressSpace() {
-  std::ifstream Status("/proc/self/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind("VmSize:", 0) == 0)
-      return std::stoull(Line.substr(7)) * 1024;
-  return 0;
-}
-
-// At most the hard limit; RLIM_INFINITY lifts the soft limit to it.
-void LimitAddressSpace(rlim_t Bytes) {
-  rlimit Limit{};
-  ::getrlimit(RLIMIT_AS, &Limit);
-  Limit.rlim_cur = std::min(Bytes, Limit.rlim_max);
-  ::setrlimit(RLIMIT_AS, &Limit);
 }
 
 class GridLimits : public ::testing::Test {
