@@ -16,12 +16,12 @@
 //   ratio vs sort R          (our load + numeric sort + save) / GNU sort
 //   memory per file byte M   peak resident memory / file size
 //   worst sort ratio S       the largest sort time / its reference
-#include "KestGrid.h"
-#include "benchtiming.h"
-#include "clipboard.h"
-#include "collate.h"
-#include "griddata.h"
-#include "memoryfigures.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/clipboard.h>
+#include <kest/platform/collate.h>
+#include "bench/benchtiming.h"
+#include "bench/griddata.h"
+#include "bench/memoryfigures.h"
 
 #include <algorithm>
 #include <chrono>

@@ -21,13 +21,13 @@
 // every tenth of the run, beside the bytes the grid's cell store holds;
 // then the kinds that took longest, with how far each raised the peak;
 // it ends with the peak at the start and at the end.
-#include "KestGrid.h"
-#include "benchtiming.h"
-#include "clipboard.h"
-#include "collate.h"
-#include "griddata.h"
-#include "gridops.h"
-#include "memoryfigures.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/clipboard.h>
+#include <kest/platform/collate.h>
+#include "bench/benchtiming.h"
+#include "bench/griddata.h"
+#include "bench/memoryfigures.h"
+#include "tests/fuzz/gridops.h"
 
 #include <algorithm>
 #include <chrono>

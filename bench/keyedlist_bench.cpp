@@ -5,9 +5,9 @@
 //
 // Prints one line per key type and ends with "worst ratio R", R being the
 // largest list time / reference time.
-#include "benchtiming.h"
-#include "collate.h"
-#include "kestlist.h"
+#include <kest/keyedlist/kestlist.h>
+#include <kest/platform/collate.h>
+#include "bench/benchtiming.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,8 +7,8 @@
 // Prints the median times of marking every row that way under
 // smCompleteRows and under smFree, and of the plain click that clears them
 // again; it ends with "worst seconds T", the largest of them.
-#include "KestGrid.h"
-#include "benchtiming.h"
+#include <kest/grid/KestGrid.h>
+#include "bench/benchtiming.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,12 +13,12 @@
 //   on this grid and on one of 1,000 rows.
 // It ends with "worst frame ms F": the slowest of the frames, the
 // click-sort counted by its time beyond SortCompleteRows.
-#include "KestGrid.h"
-#include "benchtiming.h"
-#include "collate.h"
-#include "griddata.h"
-#include "gridview.h"
-#include "memoryfigures.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/collate.h>
+#include <kest/platform/qt/gridview.h>
+#include "bench/benchtiming.h"
+#include "bench/griddata.h"
+#include "bench/memoryfigures.h"
 
 #include <QApplication>
 #include <QMouseEvent>

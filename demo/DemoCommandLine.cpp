@@ -1,4 +1,4 @@
-#include "DemoCommandLine.h"
+#include "demo/DemoCommandLine.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -5,7 +5,7 @@
 // window is exactly as designed.
 #pragma once
 
-#include "KestGrid.h"
+#include <kest/grid/KestGrid.h>
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "DemoLayout.h"
+#include "demo/DemoLayout.h"
 
-#include "radiogroup.h"
+#include <kest/platform/qt/radiogroup.h>
 
 #include <QCheckBox>
 #include <QFontMetricsF>

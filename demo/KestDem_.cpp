@@ -4,9 +4,9 @@
 //   sorting and key options
 //   searching
 //   inserting and deleting
-#include "KestDem_.h"
+#include "demo/KestDem_.h"
 
-#include "application.h"
+#include <kest/platform/qt/application.h>
 
 #include <QApplication>
 #include <QFile>

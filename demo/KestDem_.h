@@ -9,13 +9,13 @@
 // object's error box.
 #pragma once
 
-#include "DemoCommandLine.h"
-#include "DemoLayout.h"
-#include "KestGrid.h"
-#include "checkbox.h"
-#include "gridview.h"
-#include "radiogroup.h"
-#include "spinedit.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/qt/checkbox.h>
+#include <kest/platform/qt/gridview.h>
+#include <kest/platform/qt/radiogroup.h>
+#include <kest/platform/qt/spinedit.h>
+#include "demo/DemoCommandLine.h"
+#include "demo/DemoLayout.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 // kestdemo: the demo window on "KestDemo.dat" in the current directory.
 // Its options (kestdemo --help) set what no control of the window reaches.
-#include "DemoCommandLine.h"
-#include "KestDem_.h"
-#include "application.h"
-#include "qtclipboard.h"
+#include <kest/platform/qt/application.h>
+#include <kest/platform/qt/qtclipboard.h>
+#include "demo/DemoCommandLine.h"
+#include "demo/KestDem_.h"
 
 #include <QScreen>
 

@@ -1,5 +1,5 @@
 // Construction, properties, the date-key settings and the HandleFixed rule.
-#include "KestGrid.h"
+#include <kest/grid/KestGrid.h>
 
 namespace kest {
 

@@ -5,7 +5,7 @@
 // pressed cell (the base grid's click notification then dispatches the
 // header click) and puts the counts back. Meanwhile SavedFixedRows and
 // SavedFixedCols keep the real counts for the sorts.
-#include "KestGrid.h"
+#include <kest/grid/KestGrid.h>
 
 namespace kest {
 

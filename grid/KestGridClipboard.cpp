@@ -15,10 +15,10 @@
 // file: the text is built in one buffer sized up front, a row with a
 // complete run of marks over the box is read in one call, and a pasted
 // line is written in one call, the counts applied once at the end.
-#include "KestGrid.h"
-#include "KestGridLines.h"
+#include <kest/grid/KestGrid.h>
+#include "grid/KestGridLines.h"
 
-#include "clipboard.h"
+#include <kest/platform/clipboard.h>
 
 #include <algorithm>
 #include <climits>

@@ -3,7 +3,7 @@
 // There is no mouse-move handling here: while the left button is held the
 // base grid alone stretches its selection, and the marks catch up at the
 // release.
-#include "KestGrid.h"
+#include <kest/grid/KestGrid.h>
 
 namespace kest {
 

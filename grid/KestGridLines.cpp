@@ -1,7 +1,7 @@
 // Line splitting shared by the file and the clipboard text exchange.
-#include "KestGridLines.h"
+#include "grid/KestGridLines.h"
 
-#include "sysutils.h"
+#include <kest/platform/sysutils.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

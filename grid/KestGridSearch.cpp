@@ -4,9 +4,9 @@
 // A search walks a whole grid when nothing matches, so the test of one cell
 // reads the cell text in place and never allocates; everything that depends
 // only on the search text is worked out once per FindNext.
-#include "KestGrid.h"
+#include <kest/grid/KestGrid.h>
 
-#include "collate.h"
+#include <kest/platform/collate.h>
 
 #include <algorithm>
 #include <array>

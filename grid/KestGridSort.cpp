@@ -12,7 +12,7 @@
 // A sort that runs out of memory raises EOutOfMemory; what it moved by then
 // stays moved, and SortIndex holds no permutation until the next sort
 // completes, so UndoSort does nothing meanwhile.
-#include "KestGrid.h"
+#include <kest/grid/KestGrid.h>
 
 #include <algorithm>
 #include <optional>

@@ -5,8 +5,8 @@
 // go into the cell store as views into the read buffer, one call per row.
 // Saving builds the rows in a large buffer and writes it to a temporary file
 // that replaces the old one only once it is complete.
-#include "KestGrid.h"
-#include "KestGridLines.h"
+#include <kest/grid/KestGrid.h>
+#include "grid/KestGridLines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

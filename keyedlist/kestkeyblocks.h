@@ -4,7 +4,7 @@
 // the keyed list.
 #pragma once
 
-#include "sysutils.h"
+#include <kest/platform/sysutils.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Storage of TKestList: the item array, its growth, the overridden list
 // operations, change notifications and what sorted mode forbids.
-#include "kestlist.h"
+#include <kest/keyedlist/kestlist.h>
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 // Date-time keys of TKestList: the format compiler, the integer field reader
 // and the conversion of a date-time text into a key whose byte order is the
 // order of the dates and times it stands for.
-#include "kestlist.h"
+#include <kest/keyedlist/kestlist.h>
 
 #include <climits>
 

@@ -9,9 +9,9 @@
 // as the key does (a whole number key, or the first eight bytes of a byte
 // key) and sorts by it with a stable radix sort; byte keys that share their
 // first eight bytes are then put in order by what follows them.
-#include "collate.h"
-#include "kestkeyblocks.h"
-#include "kestlist.h"
+#include <kest/keyedlist/kestlist.h>
+#include <kest/platform/collate.h>
+#include "keyedlist/kestkeyblocks.h"
 
 #include <algorithm>
 #include <array>

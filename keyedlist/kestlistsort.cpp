@@ -5,10 +5,10 @@
 //                                 the items; keys computed once per sort
 //   [SECTION] Quicksort           the exact sequence of comparisons and swaps
 //   [SECTION] Passes and searches zero run, tie pass, FindKey, IndexOf
-#include "collate.h"
-#include "kestbigblocks.h"
-#include "kestkeyblocks.h"
-#include "kestlist.h"
+#include <kest/keyedlist/kestlist.h>
+#include <kest/platform/collate.h>
+#include "keyedlist/kestbigblocks.h"
+#include "keyedlist/kestkeyblocks.h"
 
 #include <array>
 #include <cfenv>

@@ -1,6 +1,6 @@
-#include "cellstore.h"
+#include <kest/platform/cellstore.h>
 
-#include "sysutils.h"
+#include <kest/platform/sysutils.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "clipboard.h"
+#include <kest/platform/clipboard.h>
 
-#include "sysutils.h"
+#include <kest/platform/sysutils.h>
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "collate.h"
+#include <kest/platform/collate.h>
 
-#include "sysutils.h"
+#include <kest/platform/sysutils.h>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

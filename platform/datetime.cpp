@@ -1,5 +1,5 @@
-#include "collate.h"
-#include "sysutils.h"
+#include <kest/platform/collate.h>
+#include <kest/platform/sysutils.h>
 
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>

@@ -1,4 +1,4 @@
-#include "grids.h"
+#include <kest/platform/grids.h>
 
 #include <algorithm>
 

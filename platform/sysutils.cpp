@@ -1,4 +1,4 @@
-#include "sysutils.h"
+#include <kest/platform/sysutils.h>
 
 #include <sys/mman.h>
 

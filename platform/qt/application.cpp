@@ -1,4 +1,4 @@
-#include "application.h"
+#include <kest/platform/qt/application.h>
 
 #include <QMessageBox>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "checkbox.h"
+#include <kest/platform/qt/checkbox.h>
 
-#include "application.h"
+#include <kest/platform/qt/application.h>
 
 #include <QSignalBlocker>
 

@@ -5,10 +5,10 @@
 //   mouse
 //   keyboard and focus
 //   the in-place editor
-#include "gridview.h"
+#include <kest/platform/qt/gridview.h>
 
-#include "application.h"
-#include "qttext.h"
+#include <kest/platform/qt/application.h>
+#include "platform/qt/qttext.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
-#include "qtcanvas.h"
+#include <kest/platform/qt/qtcanvas.h>
 
-#include "qttext.h"
+#include "platform/qt/qttext.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "qtclipboard.h"
+#include <kest/platform/qt/qtclipboard.h>
 
-#include "qttext.h"
+#include "platform/qt/qttext.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

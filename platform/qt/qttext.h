@@ -2,7 +2,7 @@
 // text is not valid UTF-8. What Qt hands back is always stored as UTF-8.
 #pragma once
 
-#include "collate.h"
+#include <kest/platform/collate.h>
 
 #include <QString>
 

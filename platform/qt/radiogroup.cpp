@@ -1,6 +1,6 @@
-#include "radiogroup.h"
+#include <kest/platform/qt/radiogroup.h>
 
-#include "application.h"
+#include <kest/platform/qt/application.h>
 
 #include <QFontMetrics>
 #include <QRadioButton>

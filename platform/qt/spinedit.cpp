@@ -1,6 +1,6 @@
-#include "spinedit.h"
+#include <kest/platform/qt/spinedit.h>
 
-#include "application.h"
+#include <kest/platform/qt/application.h>
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

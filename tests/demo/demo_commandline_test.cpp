@@ -1,8 +1,8 @@
 // The demo's command line: the options it knows set the grid settings no
 // control reaches, one more argument names the file; anything else ends the
 // program with the usage.
-#include "DemoCommandLine.h"
-#include "demofixture.h"
+#include "demo/DemoCommandLine.h"
+#include "tests/demo/demofixture.h"
 
 #include <QProcess>
 

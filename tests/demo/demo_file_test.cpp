@@ -1,7 +1,7 @@
 // The window on a file the user named: it loads, reloads and saves that
 // file, shows its name as the title and leaves its first column alone.
-#include "childprocess.h"
-#include "demofixture.h"
+#include "tests/demo/demofixture.h"
+#include "tests/support/childprocess.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 // The window laid out in units of its font: every caption shows whole, at
 // scale factor 1 in this process and at 2 in a child process of this test
 // program.
-#include "demofixture.h"
+#include "tests/demo/demofixture.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // its window, Bye ends it cleanly, header clicks sort, and the clipboard
 // keys exchange text with other programs (xclip). Needs xvfb-run, xdotool
 // and, for the clipboard, xclip; without them the tests are skipped.
-#include "collate.h"
-#include "demofixture.h"
+#include <kest/platform/collate.h>
+#include "tests/demo/demofixture.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // The window rendered to an image, as a user would see it.
-#include "demofixture.h"
+#include "tests/demo/demofixture.h"
 
 namespace kest::test {
 namespace {

@@ -1,8 +1,8 @@
 // The demo window driven as a user drives it: named buttons, typed edits
 // and spin edits, keys in the grid.
-#include "collate.h"
-#include "demofixture.h"
-#include "kestlist.h"
+#include <kest/keyedlist/kestlist.h>
+#include <kest/platform/collate.h>
+#include "tests/demo/demofixture.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

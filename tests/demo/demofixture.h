@@ -2,8 +2,8 @@
 // that holds a copy of the sample data, so Save never touches the sources.
 #pragma once
 
-#include "KestDem_.h"
-#include "error_box_spy.h"
+#include "demo/KestDem_.h"
+#include "tests/qt/error_box_spy.h"
 
 #include <QDir>
 #include <QFile>

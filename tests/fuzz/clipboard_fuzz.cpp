@@ -13,11 +13,11 @@
 // strings, each a length and its mark characters; the number of cells to
 // overwrite, each a column, a row and a text; the rest is the clipboard
 // text. Every cell starts as its name ("c2r3"), beyond the counts too.
-#include "KestGrid.h"
-#include "clipboard.h"
-#include "fuzzsupport.h"
-#include "gridmodel.h"
-#include "gridops.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/clipboard.h>
+#include "tests/fuzz/fuzzsupport.h"
+#include "tests/fuzz/gridmodel.h"
+#include "tests/fuzz/gridops.h"
 
 #include <algorithm>
 #include <functional>

@@ -4,8 +4,8 @@
 // Input: one option byte (bit 0 turns ShortYearExpand off, the other bits
 // less 20 are ShortYearBorder, so '<' is the default), the format up to the
 // first line feed, then one text per line.
-#include "fuzzsupport.h"
-#include "kestlist.h"
+#include <kest/keyedlist/kestlist.h>
+#include "tests/fuzz/fuzzsupport.h"
 
 #include <algorithm>
 #include <optional>

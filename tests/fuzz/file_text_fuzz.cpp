@@ -8,9 +8,9 @@
 // holds text and fixed lines, bits 3 and 4 are the lines to skip when
 // appending, bits 5 to 7 the row and column that ModifyRow / ModifyCol
 // write. So "@1;" loads a ';'-separated file into a new grid.
-#include "KestGrid.h"
-#include "fuzzsupport.h"
-#include "plaintext.h"
+#include <kest/grid/KestGrid.h>
+#include "tests/fuzz/fuzzsupport.h"
+#include "tests/fuzz/plaintext.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -4,7 +4,7 @@
 // corpus replay fails.
 #pragma once
 
-#include "sysutils.h"
+#include <kest/platform/sysutils.h>
 
 #include <cstddef>
 #include <cstdint>

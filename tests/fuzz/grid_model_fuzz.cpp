@@ -13,13 +13,13 @@
 // The locale is German (its date format has no AM/PM, so a failing date
 // key fails the same way whichever key fails first) and the grid's
 // DateTimeFormat is fixed.
-#include "KestGrid.h"
-#include "clipboard.h"
-#include "collate.h"
-#include "fuzzsupport.h"
-#include "gridmodel.h"
-#include "gridops.h"
-#include "plaintext.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/clipboard.h>
+#include <kest/platform/collate.h>
+#include "tests/fuzz/fuzzsupport.h"
+#include "tests/fuzz/gridmodel.h"
+#include "tests/fuzz/gridops.h"
+#include "tests/fuzz/plaintext.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The reference grid: cells, counts, lines, files and the clipboard.
-#include "gridmodel.h"
+#include "tests/fuzz/gridmodel.h"
 
-#include "clipboard.h"
-#include "plaintext.h"
+#include <kest/platform/clipboard.h>
+#include "tests/fuzz/plaintext.h"
 
 #include <algorithm>
 #include <climits>

@@ -17,7 +17,7 @@
 // messages, so that a caller can compare them with what the grid raised.
 #pragma once
 
-#include "KestGrid.h"
+#include <kest/grid/KestGrid.h>
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // The reference grid: the mark store and its routines, the mouse and key
 // handlers, and click-sorting on fixed cells. Painting is left out: only
 // what the routines do to the store and the fields counts here.
-#include "gridmodel.h"
+#include "tests/fuzz/gridmodel.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The reference grid: cell search.
-#include "gridmodel.h"
+#include "tests/fuzz/gridmodel.h"
 
-#include "collate.h"
+#include <kest/platform/collate.h>
 
 namespace kest::fuzz {
 

@@ -5,10 +5,10 @@
 // compared unsigned (the collation key of a locale text, the text itself,
 // the date-time key). A sort fails when a key of its range cannot be
 // converted, once the line has two cells or more; nothing moves then.
-#include "fuzzsupport.h"
-#include "gridmodel.h"
+#include "tests/fuzz/fuzzsupport.h"
+#include "tests/fuzz/gridmodel.h"
 
-#include "collate.h"
+#include <kest/platform/collate.h>
 
 #include <algorithm>
 #include <numeric>

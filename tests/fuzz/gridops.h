@@ -15,10 +15,10 @@
 // numbers, dates and clipboard lines are made of.
 #pragma once
 
-#include "KestGrid.h"
-#include "clipboard.h"
-#include "fuzzsupport.h"
-#include "plaintext.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/clipboard.h>
+#include "tests/fuzz/fuzzsupport.h"
+#include "tests/fuzz/plaintext.h"
 
 #include <array>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // ReadNumber is checked against an exact reading: the number the text
 // begins with, as a fraction of big integers, rounded once to 40
 // significant bits with a half rounding away from zero.
-#include "fuzzsupport.h"
-#include "kestlist.h"
+#include <kest/keyedlist/kestlist.h>
+#include "tests/fuzz/fuzzsupport.h"
 
 #include <algorithm>
 #include <cmath>

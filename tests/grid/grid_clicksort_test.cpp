@@ -1,9 +1,9 @@
 // Sorting by clicks on fixed header cells: the events, the alternating
 // directions, the presses that wait for their release, and a grid that
 // keeps its header lines when a sort fails.
-#include "KestGrid.h"
-#include "gridfixture.h"
-#include "gridinput.h"
+#include <kest/grid/KestGrid.h>
+#include "tests/grid/gridfixture.h"
+#include "tests/grid/gridinput.h"
 
 #include <gtest/gtest.h>
 

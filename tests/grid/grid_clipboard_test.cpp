@@ -1,7 +1,7 @@
 // Copy, cut and paste of the marked cells through the clipboard, and the
 // Ctrl+C / Ctrl+X / Ctrl+V characters that reach them.
-#include "clipboard.h"
-#include "gridfixture.h"
+#include <kest/platform/clipboard.h>
+#include "tests/grid/gridfixture.h"
 
 #include <gtest/gtest.h>
 

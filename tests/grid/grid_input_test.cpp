@@ -1,7 +1,7 @@
 // How the selection marks follow presses, releases and navigation keys, and
 // which presses the base grid gets to see.
-#include "KestGrid.h"
-#include "gridinput.h"
+#include <kest/grid/KestGrid.h>
+#include "tests/grid/gridinput.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // loading more than the memory the process may take, and counts at the
 // edge of the int range. Every limit is set in a child process of its own,
 // so that it ends with the child.
-#include "childprocess.h"
-#include "gridfiles.h"
-#include "gridfixture.h"
+#include "tests/grid/gridfiles.h"
+#include "tests/grid/gridfixture.h"
+#include "tests/support/childprocess.h"
 
 #include <fcntl.h>
 #include <sched.h>

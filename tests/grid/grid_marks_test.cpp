@@ -1,8 +1,8 @@
 // The selection marks: the store and its fitting, the operations on marks,
 // the select methods and the colours each cell is painted in.
-#include "KestGrid.h"
-#include "gridfixture.h"
-#include "gridinput.h"
+#include <kest/grid/KestGrid.h>
+#include "tests/grid/gridfixture.h"
+#include "tests/grid/gridinput.h"
 
 #include <gtest/gtest.h>
 

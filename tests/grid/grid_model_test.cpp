@@ -1,6 +1,6 @@
 // The grid's construction, its properties and the date-key settings.
-#include "KestGrid.h"
-#include "collate.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/collate.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Cell search: the area and order of the walk, the match rules per key type,
 // date conversion failures and the ReverseSearch setter.
-#include "KestGrid.h"
-#include "collate.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/collate.h>
 
 #include <gtest/gtest.h>
 

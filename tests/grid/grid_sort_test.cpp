@@ -1,6 +1,6 @@
 // Sorting the grid in its four shapes, the permutation in SortIndex, undo.
-#include "collate.h"
-#include "gridfixture.h"
+#include <kest/platform/collate.h>
+#include "tests/grid/gridfixture.h"
 
 #include <gtest/gtest.h>
 

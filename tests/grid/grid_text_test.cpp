@@ -1,7 +1,7 @@
 // Splitting lines into rows and columns, loading, appending and saving
 // separated text files, inserting and deleting lines, assign.
-#include "gridfiles.h"
-#include "gridfixture.h"
+#include "tests/grid/gridfiles.h"
+#include "tests/grid/gridfixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

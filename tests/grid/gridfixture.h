@@ -1,7 +1,7 @@
 // Building small grids from text and reading them back.
 #pragma once
 
-#include "KestGrid.h"
+#include <kest/grid/KestGrid.h>
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // cell fills a recording canvas saw.
 #pragma once
 
-#include "KestGrid.h"
-#include "grid_test_helpers.h"
+#include <kest/grid/KestGrid.h>
+#include "tests/platform/grid_test_helpers.h"
 
 #include <cstdint>
 #include <ostream>

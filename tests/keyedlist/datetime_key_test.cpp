@@ -1,5 +1,5 @@
 // Date-time keys: the format compiler, the field reader and the key texts.
-#include "listfixture.h"
+#include "tests/keyedlist/listfixture.h"
 
 namespace kest::test {
 namespace {

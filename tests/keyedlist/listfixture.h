@@ -1,8 +1,8 @@
 // Small helpers shared by the keyed list tests.
 #pragma once
 
-#include "collate.h"
-#include "kestlist.h"
+#include <kest/keyedlist/kestlist.h>
+#include <kest/platform/collate.h>
 
 #include <gtest/gtest.h>
 

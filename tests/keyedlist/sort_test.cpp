@@ -1,5 +1,5 @@
 // Key reading, comparison and sorting of the keyed list.
-#include "listfixture.h"
+#include "tests/keyedlist/listfixture.h"
 
 #include <cmath>
 #include <functional>

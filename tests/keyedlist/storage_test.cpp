@@ -1,6 +1,6 @@
 // Storage of the keyed list: growth, notifications, index and sorted-mode
 // errors.
-#include "listfixture.h"
+#include "tests/keyedlist/listfixture.h"
 
 #include <functional>
 

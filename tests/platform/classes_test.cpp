@@ -1,4 +1,4 @@
-#include "classes.h"
+#include <kest/platform/classes.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // repaint requests, so that tests can look at what a view would see.
 #pragma once
 
-#include "graphics.h"
-#include "grids.h"
+#include <kest/platform/graphics.h>
+#include <kest/platform/grids.h>
 
 #include <string>
 #include <vector>

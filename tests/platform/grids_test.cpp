@@ -1,7 +1,7 @@
-#include "cellstore.h"
-#include "clipboard.h"
-#include "grid_test_helpers.h"
-#include "grids.h"
+#include <kest/platform/cellstore.h>
+#include <kest/platform/clipboard.h>
+#include <kest/platform/grids.h>
+#include "tests/platform/grid_test_helpers.h"
 
 #include <gtest/gtest.h>
 

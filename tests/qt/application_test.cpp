@@ -1,6 +1,6 @@
-#include "application.h"
-#include "error_box_spy.h"
-#include "sysutils.h"
+#include <kest/platform/qt/application.h>
+#include <kest/platform/sysutils.h>
+#include "tests/qt/error_box_spy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The spin edit, check box and radio group: values, ranges and when their
 // handlers run (on the user's changes, guarded; from code, nested in the
 // caller with errors reaching it).
-#include "checkbox.h"
-#include "error_box_spy.h"
-#include "radiogroup.h"
-#include "spinedit.h"
-#include "sysutils.h"
+#include <kest/platform/qt/checkbox.h>
+#include <kest/platform/qt/radiogroup.h>
+#include <kest/platform/qt/spinedit.h>
+#include <kest/platform/sysutils.h>
+#include "tests/qt/error_box_spy.h"
 
 #include <QRadioButton>
 #include <QTest>

@@ -2,7 +2,7 @@
 // the application object would have shown.
 #pragma once
 
-#include "application.h"
+#include <kest/platform/qt/application.h>
 
 #include <ostream>
 #include <string>

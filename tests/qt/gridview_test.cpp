@@ -1,9 +1,9 @@
 // The view over a plain base grid: what it paints, how input reaches the
 // model, and how scroll bars, client size and the in-place editor follow.
-#include "error_box_spy.h"
-#include "gridview.h"
-#include "qttext.h"
-#include "viewpoints.h"
+#include <kest/platform/qt/gridview.h>
+#include "platform/qt/qttext.h"
+#include "tests/qt/error_box_spy.h"
+#include "tests/qt/viewpoints.h"
 
 #include <QApplication>
 #include <QKeyEvent>

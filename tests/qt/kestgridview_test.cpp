@@ -2,11 +2,11 @@
 // Ctrl and Shift leave the marks the selection method asks for and show
 // them at once, a header click sorts and shows the sorted rows, and the
 // clipboard keys go through the system clipboard.
-#include "KestGrid.h"
-#include "error_box_spy.h"
-#include "gridview.h"
-#include "qtclipboard.h"
-#include "viewpoints.h"
+#include <kest/grid/KestGrid.h>
+#include <kest/platform/qt/gridview.h>
+#include <kest/platform/qt/qtclipboard.h>
+#include "tests/qt/error_box_spy.h"
+#include "tests/qt/viewpoints.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "qtcanvas.h"
+#include <kest/platform/qt/qtcanvas.h>
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -13,10 +13,10 @@
 //   gridsinput.cpp     mouse, keyboard, Click and DblClick
 #pragma once
 
-#include "cellstore.h"
-#include "classes.h"
-#include "graphics.h"
-#include "sysutils.h"
+#include <kest/platform/cellstore.h>
+#include <kest/platform/classes.h>
+#include <kest/platform/graphics.h>
+#include <kest/platform/sysutils.h>
 
 #include <cstdint>
 #include <functional>

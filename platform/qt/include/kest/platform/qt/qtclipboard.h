@@ -3,7 +3,7 @@
 // come back as UTF-8.
 #pragma once
 
-#include "clipboard.h"
+#include <kest/platform/clipboard.h>
 
 namespace kest {
 

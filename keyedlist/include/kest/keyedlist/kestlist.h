@@ -12,9 +12,9 @@
 //                     found for texts held outside the list
 #pragma once
 
-#include "classes.h"
-#include "kesttext.h"
-#include "sysutils.h"
+#include <kest/keyedlist/kesttext.h>
+#include <kest/platform/classes.h>
+#include <kest/platform/sysutils.h>
 
 #include <array>
 #include <cstdint>

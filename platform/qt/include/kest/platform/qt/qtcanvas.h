@@ -5,7 +5,7 @@
 // the rectangle it touched, so the view can show it.
 #pragma once
 
-#include "graphics.h"
+#include <kest/platform/graphics.h>
 
 #include <QColor>
 #include <QImage>

@@ -22,11 +22,11 @@
 //                       into lines, shared by the files and the clipboard
 #pragma once
 
-#include "classes.h"
-#include "graphics.h"
-#include "grids.h"
-#include "kestlist.h"
-#include "sysutils.h"
+#include <kest/keyedlist/kestlist.h>
+#include <kest/platform/classes.h>
+#include <kest/platform/graphics.h>
+#include <kest/platform/grids.h>
+#include <kest/platform/sysutils.h>
 
 #include <climits>
 #include <cstdint>

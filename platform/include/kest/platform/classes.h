@@ -1,7 +1,7 @@
 // String lists: the abstract TStrings and the plain TStringList.
 #pragma once
 
-#include "sysutils.h"
+#include <kest/platform/sysutils.h>
 
 #include <cstdint>
 #include <functional>
