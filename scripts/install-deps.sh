@@ -9,7 +9,6 @@ packages=(
   libicu-dev
   qt6-base-dev
   libgtest-dev libgmock-dev
-  libbenchmark-dev
   xvfb xauth xdotool xclip fonts-dejavu-core
   "$@"
 )
