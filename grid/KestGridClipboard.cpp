@@ -1,6 +1,10 @@
 // Copy, cut and paste of the marked cells through the clipboard, and the
 // key-press handling that reaches them.
 //
+//   --- copy                        the box of marks and its text
+//   --- paste                       the pasted lines written into the cells
+//   --- shortcuts and the routines  KeyPress, the three clipboard routines
+//
 // The clipboard text: fields joined by TAB, lines joined by CR LF, no line
 // end after the last line, no quoting. Copying writes the smallest box of
 // rows and columns that holds every mark, empty fields for unmarked cells.
@@ -261,6 +265,8 @@ void PasteText(TKestGrid& Grid, std::string_view Text, TGridCoord Start) {
   }
   ApplyCounts();
 }
+
+// --- shortcuts and the routines ----------------------------------------------
 
 void RunShortcut(TKestGrid& Grid, char Key) {
   switch (Key) {

@@ -1,5 +1,8 @@
 // Mouse and keyboard: the marks follow presses, releases and navigation keys.
 //
+//   --- mouse  presses and releases, the marks they toggle
+//   --- keys   navigation keys and the marks that follow them
+//
 // There is no mouse-move handling here: while the left button is held the
 // base grid alone stretches its selection, and the marks catch up at the
 // release.

@@ -1,5 +1,11 @@
 // Selection marks and the grid's own cell painting.
 //
+//   --- the store                     mark strings fitted to the counts
+//   --- painting at once              one cell or row drawn right away
+//   --- changing marks                clearing and marking cells and rows
+//   --- following the base selection  the marks catch up with Selection
+//   --- the cell painting             DrawCell
+//
 // The store holds one mark string per row, one character per column; "0"
 // is unmarked and every other character marked. It may lag behind RowCount
 // and ColCount: whoever reads or changes a mark fits it first, which costs

@@ -1,6 +1,10 @@
 // Sorting of TKestGrid: the four sort shapes, the permutation kept in
 // SortIndex, its application and UndoSort.
 //
+//   --- permutations                   cycles and swaps over positions
+//   --- filling and sorting SortIndex  the key line and the sort shapes
+//   --- applying the permutation       moving lines or cells, UndoSort
+//
 // SortIndex holds the key line during a sort and the permutation
 // afterwards: item k names, as object and as decimal text, a position. A
 // permutation P is applied by moving the content of position P[k] to
@@ -19,6 +23,8 @@
 #include <vector>
 
 namespace kest {
+
+// --- permutations ------------------------------------------------------------
 
 namespace {
 

@@ -1,6 +1,13 @@
 // Splitting lines into rows and columns, the separated text files, inserting
 // and deleting lines, assign.
 //
+//   --- errors     a missing file, reading and writing errors
+//   --- reading    reading a file in blocks and loading its rows
+//   --- writing    the output buffer and the temporary file
+//   --- lines      ModifyRow, ModifyCol, AddRow, AddCol
+//   --- files      LoadFromFile, AppendRowsFromFile, SaveToFile
+//   --- structure  inserting and deleting lines, assign
+//
 // Files are read in large blocks and split with memchr; the pieces of a line
 // go into the cell store as views into the read buffer, one call per row.
 // Saving builds the rows in a large buffer and writes it to a temporary file

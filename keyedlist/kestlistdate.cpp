@@ -1,15 +1,22 @@
-// Date-time keys of TKestList: the format compiler, the integer field reader
-// and the conversion of a date-time text into a key whose byte order is the
-// order of the dates and times it stands for.
+// Date-time keys of TKestList: the integer field reader, the format
+// compiler and the conversion of a date-time text into a key whose byte
+// order is the order of the dates and times it stands for.
+//
+//   [SECTION] Reading fields        one integer field and its separator
+//   [SECTION] Compiling the format  the date part, then the time fields
+//   [SECTION] Reading a key         the date number, the time number on a
+//                                   24- or 12-hour clock, the key text
 #include <kest/keyedlist/kestlist.h>
 
-#include <climits>
+#include <span>
 
 namespace kest {
 
-namespace {
+// =============================================================================
+// [SECTION] Reading fields
+// =============================================================================
 
-constexpr int HalfDayTicks = 4320000; // twelve hours in hundredths of a second
+namespace {
 
 char UpperAscii(char C) {
   return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
@@ -74,34 +81,6 @@ TIntegerRead ReadInteger(std::string_view Text) {
   return Read;
 }
 
-std::string RightAligned7(int Value) {
-  std::string Digits = std::to_string(Value);
-  if (Digits.size() >= 7)
-    return Digits;
-  return std::string(7 - Digits.size(), ' ') + Digits;
-}
-
-int FieldMultiplier(char Letter, bool InDatePart) {
-  switch (Letter) {
-  case 'D':
-    return 1;
-  case 'M':
-    return InDatePart ? 35 : 6000;
-  case 'Y':
-    return 500;
-  case 'H':
-    return 360000;
-  case 'N':
-    return 6000;
-  case 'S':
-    return 100;
-  default: // 'T' and the AMPM marker
-    return Letter == 'T' ? 1 : 0;
-  }
-}
-
-} // namespace
-
 // Reads one field from the front of Text and drops it with the character
 // that ended it; a field without digits reads 0 and skips one more piece so
 // that separators such as "n/a" or "--" do not stall the reading.
@@ -122,12 +101,121 @@ int TakeLeadingIntegerView(std::string_view& Text) {
   return 0;
 }
 
+} // namespace
+
 int TakeLeadingInteger(std::string& Text) {
   std::string_view View = Text;
   int Value = TakeLeadingIntegerView(View);
   Text.erase(0, Text.size() - View.size());
   return Value;
 }
+
+// =============================================================================
+// [SECTION] Compiling the format
+// =============================================================================
+
+namespace {
+
+int FieldMultiplier(char Letter, bool InDatePart) {
+  switch (Letter) {
+  case 'D':
+    return 1;
+  case 'M':
+    return InDatePart ? 35 : 6000;
+  case 'Y':
+    return 500;
+  case 'H':
+    return 360000;
+  case 'N':
+    return 6000;
+  case 'S':
+    return 100;
+  default: // 'T' and the AMPM marker
+    return Letter == 'T' ? 1 : 0;
+  }
+}
+
+// The format as the compiler reads it: ASCII letters in upper case and one
+// blank appended, which separates the last field from the end. Positions
+// count from 1; the one just past the end reads as code 0.
+class TFormatReader {
+public:
+  explicit TFormatReader(const std::string& Format) {
+    FText.reserve(Format.size() + 1);
+    for (char C : Format)
+      FText += UpperAscii(C);
+    FText += ' ';
+  }
+
+  char At(std::size_t P) const { return P >= 1 && P <= FText.size() ? FText[P - 1] : '\0'; }
+  char Current() const { return At(FPos); }
+
+  // Steps onto the next character; false once past the end.
+  bool Step() {
+    ++FPos;
+    return FPos <= FText.size();
+  }
+
+  bool AtAmPm() const { return FText.compare(FPos - 1, 4, "AMPM") == 0; }
+
+  // Leaves a field whose run of Letter starts at the current position for
+  // the character after the run, which is the separator before the next
+  // field. The first character is passed whatever it is.
+  void SkipRun(char Letter) {
+    ++FPos;
+    while (Current() == Letter)
+      ++FPos;
+  }
+
+  void SkipAmPm() {
+    FPos += 3;
+    SkipRun('A');
+  }
+
+  [[noreturn]] void Fail(char C, const char* PartName) const {
+    throw E_Format_Invalid(std::string("\"") + C + "\" in " + FText + " (" + PartName +
+                           " format part) is invalid");
+  }
+
+private:
+  std::string FText;
+  std::size_t FPos = 0;
+};
+
+using TTokenTable = std::array<TKestList::TFormatToken, 11>;
+
+// Tokens 1 to 3. A failing field leaves the ones before it stored.
+void CompileDatePart(TFormatReader& Format, TTokenTable& Tokens) {
+  for (int K = 1; K <= 3; ++K) {
+    Format.Step();
+    char Letter = Format.Current();
+    if (Letter != 'D' && Letter != 'M' && Letter != 'Y')
+      Format.Fail(Letter, "Date");
+    Tokens[K] = {Letter, FieldMultiplier(Letter, true)};
+    Format.SkipRun(Letter);
+  }
+}
+
+// Stores the time field at the current position as token Index and moves
+// past it; returns its letter, 'A' for the AMPM marker. An eleventh token
+// is a range error.
+char CompileTimeField(TFormatReader& Format, TTokenTable& Tokens, int Index) {
+  if (Format.AtAmPm()) {
+    CheckRange(Index - 1, 10);
+    Tokens[Index] = {'A', 0};
+    Format.SkipAmPm();
+    return 'A';
+  }
+  char Letter = Format.Current();
+  if (Letter != 'H' && Letter != 'M' && Letter != 'N' && Letter != 'S' && Letter != 'T')
+    Format.Fail(Letter, "Time");
+  CheckRange(Index - 1, 10);
+  Tokens[Index] = {Letter, FieldMultiplier(Letter, false)};
+  Format.SkipRun(Letter);
+  return Letter;
+}
+
+} // namespace
 
 void TKestList::SetDateTimeFormat(const std::string& Value) {
   if (Value == FDateTimeFormat)
@@ -139,131 +227,157 @@ void TKestList::SetDateTimeFormat(const std::string& Value) {
 // The format is a date part of exactly three fields (unless it starts with
 // H), then any number of time fields; exactly one character separates
 // neighbouring fields. A failure leaves what was compiled up to the field
-// that failed.
+// that failed: the flags of the parts not reached stay cleared, and a date
+// part that fails keeps the token bounds of the format before.
 void TKestList::CompileDateTimeFormat(const std::string& Format) {
   FKeptKeys.reset();
-  std::string F;
-  F.reserve(Format.size() + 1);
-  for (char C : Format)
-    F += UpperAscii(C);
-  F += ' ';
-  auto At = [&F](std::size_t P) -> char { return P >= 1 && P <= F.size() ? F[P - 1] : '\0'; };
-  auto Fail = [&F](char C, const char* PartName) {
-    throw E_Format_Invalid(std::string("\"") + C + "\" in " + F + " (" + PartName +
-                           " format part) is invalid");
-  };
-  auto SkipRun = [&At](std::size_t& P, char Letter) {
-    ++P;
-    while (At(P) == Letter)
-      ++P;
-  };
-
+  TFormatReader Reader(Format);
   FTokens.fill(TFormatToken{});
   FHasDatePart = false;
   FHasTimePart = false;
   FHasAmPm = false;
-  std::size_t P = 0;
-  int Next = 1;
 
-  if (At(1) != 'H') {
-    for (int K = 1; K <= 3; ++K) {
-      ++P;
-      char Letter = At(P);
-      if (Letter != 'D' && Letter != 'M' && Letter != 'Y')
-        Fail(Letter, "Date");
-      FTokens[K] = {Letter, FieldMultiplier(Letter, true)};
-      SkipRun(P, Letter);
-    }
+  if (Reader.At(1) != 'H') {
+    CompileDatePart(Reader, FTokens);
     FHasDatePart = true;
     FFirstTimeToken = 4;
     FLastToken = 3;
-    Next = 4;
   } else {
     FFirstTimeToken = 1;
     FLastToken = 0;
   }
 
-  for (;;) {
-    ++P;
-    if (P > F.size())
-      return;
-    char Letter;
-    if (F.compare(P - 1, 4, "AMPM") == 0) {
-      Letter = 'A';
-      CheckRange(Next - 1, 10);
-      FTokens[Next] = {Letter, 0};
-      FHasAmPm = true;
-      P += 3;
-    } else {
-      Letter = At(P);
-      if (Letter != 'H' && Letter != 'M' && Letter != 'N' && Letter != 'S' && Letter != 'T')
-        Fail(Letter, "Time");
-      CheckRange(Next - 1, 10);
-      FTokens[Next] = {Letter, FieldMultiplier(Letter, false)};
-    }
-    ++Next;
-    FLastToken = CheckedAdd(FLastToken, 1);
+  while (Reader.Step()) {
+    char Letter = CompileTimeField(Reader, FTokens, FLastToken + 1);
+    FHasAmPm = FHasAmPm || Letter == 'A';
+    ++FLastToken;
     FHasTimePart = true;
-    SkipRun(P, Letter);
   }
 }
 
-std::string TKestList::DateTimeKey(std::string_view Text) const {
-  const std::string_view Original = Text.substr(0, 100);
-  std::string Key;
-  if (FHasDatePart) {
-    int Date = 0;
-    for (int K = 1; K <= 3; ++K) {
-      int Value = TakeLeadingIntegerView(Text);
-      if (FTokens[K].Letter == 'Y' && FShortYearExpand) {
-        if (Value < FShortYearBorder)
-          Value = CheckedAdd(Value, 2000);
-        else if (Value < 100)
-          Value = CheckedAdd(Value, 1900);
-      }
-      Date = CheckedAdd(Date, CheckedMul(FTokens[K].Multiplier, Value));
-    }
-    Key = RightAligned7(Date);
-  }
-  if (!FHasTimePart || Text.empty())
-    return Key;
+// =============================================================================
+// [SECTION] Reading a key
+// =============================================================================
 
+namespace {
+
+constexpr int HalfDayTicks = 4320000; // twelve hours in hundredths of a second
+
+std::string RightAligned7(int Value) {
+  std::string Digits = std::to_string(Value);
+  if (Digits.size() >= 7)
+    return Digits;
+  return std::string(7 - Digits.size(), ' ') + Digits;
+}
+
+// Years below Border become 20xx, other years below 100 19xx.
+int ExpandShortYear(int Year, int Border) {
+  if (Year < Border)
+    return CheckedAdd(Year, 2000);
+  if (Year < 100)
+    return CheckedAdd(Year, 1900);
+  return Year;
+}
+
+struct TShortYears {
+  bool Expand;
+  int Border;
+};
+
+// Day + 35 * month + 500 * year, which orders every valid date.
+int DateNumber(std::string_view& Text, std::span<const TKestList::TFormatToken> DateTokens,
+               TShortYears ShortYears) {
+  int Date = 0;
+  for (const TKestList::TFormatToken& Token : DateTokens) {
+    int Value = TakeLeadingIntegerView(Text);
+    if (Token.Letter == 'Y' && ShortYears.Expand)
+      Value = ExpandShortYear(Value, ShortYears.Border);
+    Date = CheckedAdd(Date, CheckedMul(Token.Multiplier, Value));
+  }
+  return Date;
+}
+
+// Hundredths of a second since midnight, on a 24-hour clock.
+int TimeNumber(std::string_view& Text, std::span<const TKestList::TFormatToken> TimeTokens) {
+  int Time = 0;
+  for (const TKestList::TFormatToken& Token : TimeTokens)
+    Time = CheckedAdd(Time, CheckedMul(TakeLeadingIntegerView(Text), Token.Multiplier));
+  return Time;
+}
+
+enum TDayMarker { dmNone, dmAm, dmPm };
+
+// "AM" or "PM" in any letter case at the front of Text.
+TDayMarker DayMarkerAt(std::string_view Text) {
+  if (Text.size() < 2 || UpperAscii(Text[1]) != 'M')
+    return dmNone;
+  switch (UpperAscii(Text[0])) {
+  case 'A':
+    return dmAm;
+  case 'P':
+    return dmPm;
+  default:
+    return dmNone;
+  }
+}
+
+// 12 in the morning is the first hour of the day; the afternoon hours
+// below 12 lie half a day later.
+int OnTwentyFourHourClock(int Time, int Hour, bool Morning) {
+  if (Morning && Hour == 12)
+    return CheckedSub(Time, HalfDayTicks);
+  if (!Morning && Hour < 12)
+    return CheckedAdd(Time, HalfDayTicks);
+  return Time;
+}
+
+// The time number on a 12-hour clock. A field that finds the marker in its
+// place reads nothing, so a marker may stand before the time or after it;
+// the marker token itself insists on it. Original (the text as given) and
+// Format only name the failure.
+int TwelveHourTimeNumber(std::string_view& Text,
+                         std::span<const TKestList::TFormatToken> TimeTokens,
+                         std::string_view Original, const std::string& Format) {
   int Time = 0;
   int Hour = 0;
   bool Morning = true;
-  for (int K = FFirstTimeToken; K <= FLastToken; ++K) {
-    const TFormatToken& Token = FTokens[K];
-    if (!FHasAmPm) {
-      Time = CheckedAdd(Time, CheckedMul(TakeLeadingIntegerView(Text), Token.Multiplier));
-      continue;
-    }
-    std::string Marker;
-    for (char C : Text.substr(0, 2))
-      Marker += UpperAscii(C);
-    bool AtMarker = Marker == "AM" || Marker == "PM";
+  for (const TKestList::TFormatToken& Token : TimeTokens) {
+    TDayMarker Marker = DayMarkerAt(Text);
     if (Token.Letter == 'A') {
-      if (!AtMarker)
+      if (Marker == dmNone)
         throw E_Format_Invalid("\"" + std::string(Original) + "\" AM or PM expected." +
-                               " DateTimeFormat=" + FDateTimeFormat);
-      Morning = Marker == "AM";
+                               " DateTimeFormat=" + Format);
+      Morning = Marker == dmAm;
       Text.remove_prefix(2);
       continue;
     }
-    if (AtMarker)
+    if (Marker != dmNone)
       continue;
-    if (Token.Letter == 'H') {
-      Hour = TakeLeadingIntegerView(Text);
-      Time = CheckedAdd(Time, CheckedMul(Hour, Token.Multiplier));
-      continue;
-    }
-    Time = CheckedAdd(Time, CheckedMul(TakeLeadingIntegerView(Text), Token.Multiplier));
+    int Value = TakeLeadingIntegerView(Text);
+    if (Token.Letter == 'H')
+      Hour = Value;
+    Time = CheckedAdd(Time, CheckedMul(Value, Token.Multiplier));
   }
-  if (FHasAmPm) {
-    if (Morning && Hour == 12)
-      Time = CheckedSub(Time, HalfDayTicks);
-    else if (!Morning && Hour < 12)
-      Time = CheckedAdd(Time, HalfDayTicks);
-  }
+  return OnTwentyFourHourClock(Time, Hour, Morning);
+}
+
+} // namespace
+
+// FirstTimeToken never lies more than one past LastToken: both are set
+// together, and a failed date part keeps the pair of the format before.
+std::string TKestList::DateTimeKey(std::string_view Text) const {
+  const std::string_view Original = Text.substr(0, 100);
+  std::string Key;
+  if (FHasDatePart)
+    Key = RightAligned7(
+        DateNumber(Text, std::span(FTokens).subspan(1, 3), {FShortYearExpand, FShortYearBorder}));
+  if (!FHasTimePart || Text.empty())
+    return Key;
+
+  std::span<const TFormatToken> TimeTokens(FTokens.begin() + FFirstTimeToken,
+                                           FTokens.begin() + FLastToken + 1);
+  int Time = FHasAmPm ? TwelveHourTimeNumber(Text, TimeTokens, Original, FDateTimeFormat)
+                      : TimeNumber(Text, TimeTokens);
   return Key + RightAligned7(Time).substr(0, 7);
 }
 

@@ -1,3 +1,10 @@
+// TCellStore: cell texts as references into shared byte blocks, reached
+// through the row and column maps, and the objects beside them.
+//
+//   --- slots               the index maps and the physical slots they name
+//   --- texts and objects   reading and writing cells, single or by row
+//   --- moving whole lines  moves, swaps and permutations of map entries
+//   --- text blocks         references, appending, releasing, compaction
 #include <kest/platform/cellstore.h>
 
 #include <kest/platform/sysutils.h>

@@ -1,3 +1,11 @@
+// Locale text comparison: the user's locale from the environment, an ICU
+// collator that ignores letter case but not accents, and texts read as
+// UTF-8 or, where they are not valid UTF-8, as Windows-1252.
+//
+//   --- Locale names         the user's locales from the environment
+//   --- The cached collator  one collator for the user's locale
+//   --- Bytes to UTF-16      decoding, case folding, scratch buffers
+//   --- Published routines   locale ids, comparison, sort keys, UTF-8 text
 #include <kest/platform/collate.h>
 
 #include <kest/platform/sysutils.h>
@@ -250,6 +258,8 @@ struct TScratchBuffers {
 thread_local TScratchBuffers Scratch;
 
 } // namespace
+
+// --- Published routines ------------------------------------------------------
 
 std::string IcuLocaleId(const std::string& LocaleName) {
   // "de_DE.UTF-8@euro": the code set and a POSIX modifier mean nothing to

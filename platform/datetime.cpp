@@ -1,3 +1,9 @@
+// The user's date and time settings, taken from ICU's patterns for the
+// user's locale, and StrToDateTime, which reads a date-time by them.
+//
+//   --- Locale patterns           ICU's date and time patterns as settings
+//   --- Reading a date-time text  the date, the time and the day period
+//   --- Settings and conversion   the process's settings, StrToDateTime
 #include <kest/platform/collate.h>
 #include <kest/platform/sysutils.h>
 
@@ -400,6 +406,8 @@ std::optional<double> ReadTimeAlone(std::string_view Text, const TFormatSettings
     return std::nullopt;
   return Combine(0, *Time);
 }
+
+// --- Settings and conversion -------------------------------------------------
 
 struct TFormatState {
   TFormatSettings Settings;

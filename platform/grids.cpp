@@ -1,3 +1,10 @@
+// TStringGrid: construction, counts and fixed lines, the current cell and
+// the selection, options and focus, repaint requests.
+//
+//   --- counts and fixed lines
+//   --- current cell and selection
+//   --- options, editor, drawing switch, focus
+//   --- notifications
 #include <kest/platform/grids.h>
 
 #include <algorithm>

@@ -1,8 +1,17 @@
+// Geometry of TStringGrid: line extents, scrolling and the mapping between
+// cells and points.
+//
+//   --- axes              columns and rows walked the same way
+//   --- extents           default and single widths and heights, client size
+//   --- scrolling         LeftCol and TopRow, the shown lines, sizing lines
+//   --- cells and points  CellRect and MouseCoord
 #include <kest/platform/grids.h>
 
 #include <algorithm>
 
 namespace kest {
+
+// --- axes --------------------------------------------------------------------
 
 namespace {
 

@@ -1,3 +1,7 @@
+// Base input handling of TStringGrid.
+//
+//   --- mouse     presses, sizing lines by dragging, Click and DblClick
+//   --- keyboard  navigation, Tab, the editor's keys, KeyUp and KeyPress
 #include <kest/platform/grids.h>
 
 #include <algorithm>

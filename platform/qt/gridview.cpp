@@ -1,10 +1,11 @@
-// Sections:
-//   construction and the listener
-//   scroll bars and client size
-//   painting into the backing image
-//   mouse
-//   keyboard and focus
-//   the in-place editor
+// TGridView: the Qt scroll area that shows and drives a TStringGrid.
+//
+//   --- construction and the listener    the model's repaint and size notices
+//   --- scroll bars and client size      kept in step with the model
+//   --- painting into the backing image  dirty cells or the whole grid
+//   --- mouse                            presses, cursor shape, column fitting
+//   --- keyboard and focus               Qt's keys as virtual key codes, focus
+//   --- the in-place editor              opening, placing, its keys, closing
 #include <kest/platform/qt/gridview.h>
 
 #include <kest/platform/qt/application.h>
