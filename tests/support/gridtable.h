@@ -27,9 +27,9 @@ inline std::string Position(int C, int R) {
   return std::to_string(C) + "," + std::to_string(R);
 }
 
-// Gives the grid exactly the counts of Rows (all of the same length) and
-// their texts, then the fixed counts. The fixed counts go to 0 first, so
-// that no count the table asks for is refused on their account.
+// Gives the grid exactly the counts of Rows (at least one, all of the same
+// length) and their texts, then the fixed counts. The fixed counts go to 0
+// first, so that no count the table asks for is refused on their account.
 inline void Fill(TStringGrid& Grid, const Table& Rows, int FixedRows = 0, int FixedCols = 0) {
   Grid.SetFixedRows(0);
   Grid.SetFixedCols(0);
