@@ -112,7 +112,7 @@ TEST_F(DemoWithOptionsTest, OptionsTakeThePlaceOfTheDesignedSettings) {
   EXPECT_EQ(Grid().SelectMethod(), smCompleteRows);
   EXPECT_TRUE(Grid().EnableClipboardShortcuts());
   EXPECT_TRUE(Grid().PasteToCursor());
-  EXPECT_EQ(Snapshot(), LabelledFile());
+  EXPECT_EQ(Texts(Grid()), LabelledFile());
   EXPECT_TRUE(Errors.Shown.empty());
 }
 

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(DemoUserFileTest, ShowsTheFileWithItsOwnFirstColumnAndItsNameAsTitle) {
   EXPECT_EQ(Window->windowTitle(), "my table.tsv");
-  EXPECT_EQ(Snapshot(), ReadTable(InFolder(UserFile).toStdString()));
+  EXPECT_EQ(Texts(Grid()), ReadTable(InFolder(UserFile).toStdString()));
   EXPECT_EQ(Shown("RowCnt"), QString::number(UserRows));
   EXPECT_EQ(Shown("ColCnt"), "4");
   EXPECT_EQ(Find<QLineEdit>("format")->text(), "dd.MM.yy hh:mm:ss");
@@ -66,7 +66,7 @@ TEST_F(DemoUserFileTest, SaveGivesTheFileBackByteForByte) {
 // Inserted rows and a raised row count get no labels: the saved file is
 // the user's columns with the empty rows.
 TEST_F(DemoUserFileTest, InsertingRowsAndRaisingTheCountWriteNoLabels) {
-  TTable Expected = ReadTable(InFolder(UserFile).toStdString());
+  Table Expected = ReadTable(InFolder(UserFile).toStdString());
   QTest::keyClick(View(), Qt::Key_Down);
   ASSERT_EQ(Grid().Row(), 2);
   Click("InsRow");
@@ -79,11 +79,11 @@ TEST_F(DemoUserFileTest, InsertingRowsAndRaisingTheCountWriteNoLabels) {
 }
 
 TEST_F(DemoUserFileTest, ReloadReadsTheFileAgain) {
-  TTable Loaded = Snapshot();
+  Table Loaded = Texts(Grid());
   Grid().SetCells(1, 1, "changed");
   Retype("RowCnt", "3");
   Click("loadBtn");
-  EXPECT_EQ(Snapshot(), Loaded);
+  EXPECT_EQ(Texts(Grid()), Loaded);
   EXPECT_EQ(Shown("RowCnt"), QString::number(UserRows));
   EXPECT_TRUE(Errors.Shown.empty());
 }
@@ -107,7 +107,7 @@ TEST_F(DemoUserFileTest, AFileLargerThanMemoryShowsOutOfMemoryAndTheWindowGoesOn
               Out.open(QIODevice::WriteOnly);
               Out.write(ThreeRows);
               Out.close();
-              const TTable Read = ReadTable(FileName);
+              const Table Read = ReadTable(FileName);
               const std::size_t Limit = AddressSpace() + (48 << 20);
               std::filesystem::resize_file(FileName, Limit + (8 << 20));
               LimitAddressSpace(Limit);
@@ -116,10 +116,10 @@ TEST_F(DemoUserFileTest, AFileLargerThanMemoryShowsOutOfMemoryAndTheWindowGoesOn
                                std::vector<TShownError>{{"KestTest", "Zu wenig Arbeitsspeicher."}},
                            "the error box shows the out-of-memory message");
               Found.Expect(Window->isVisible(), "the window is still shown");
-              Found.Expect(Snapshot() == Read, "the grid holds the rows read");
+              Found.Expect(Texts(Grid()) == Read, "the grid holds the rows read");
               Click("ZeilenSortBtn");
               Click("SaveBtn");
-              TTable Saved = ReadTable(FileName);
+              Table Saved = ReadTable(FileName);
               std::sort(Saved.begin() + 1, Saved.end());
               Found.Expect(Saved == Read, "the saved file holds the rows read");
               Found.Expect(Errors.Shown.size() == 1, "sorting and saving show no further error");

@@ -102,7 +102,7 @@ protected:
   }
 
   std::string InFolder(const char* Name) const { return Folder.filePath(Name).toStdString(); }
-  TTable Saved() const { return ReadTable(InFolder(DataFileName)); }
+  Table Saved() const { return ReadTable(InFolder(DataFileName)); }
 
   QTemporaryDir Folder;
   TPlaces Places = PlacesOfTheWindow();
@@ -114,26 +114,26 @@ TEST_F(DemoProgramTest, OpensItsWindowAndByeEndsItCleanly) {
   EXPECT_EQ(QFile(Folder.filePath(DataFileName)).size(), QFile(KEST_DEMO_DATA).size());
 }
 
-bool OrderedByCol(const TTable& Table, std::size_t Col) {
-  return std::is_sorted(Table.begin() + 1, Table.end(), [Col](const auto& A, const auto& B) {
+bool OrderedByCol(const Table& Sheet, std::size_t Col) {
+  return std::is_sorted(Sheet.begin() + 1, Sheet.end(), [Col](const auto& A, const auto& B) {
     return CompareLocaleText(A[Col], B[Col]) < 0;
   });
 }
 
 // Rows without their labels, in any order.
-std::vector<std::vector<std::string>> Unlabelled(TTable Table) {
-  for (auto& Row : Table)
+Table Unlabelled(Table Sheet) {
+  for (auto& Row : Sheet)
     Row.erase(Row.begin());
-  std::sort(Table.begin(), Table.end());
-  return Table;
+  std::sort(Sheet.begin(), Sheet.end());
+  return Sheet;
 }
 
 TEST_F(DemoProgramTest, WithClickSortingTickedAHeaderClickSortsTheRowsByItsColumn) {
-  TTable File = ReadTable(KEST_DEMO_DATA);
+  Table File = ReadTable(KEST_DEMO_DATA);
   ASSERT_FALSE(OrderedByCol(File, 2)) << "the sample must not be ordered already";
   Run("click " + Places.ClickSortColsBox + "\nclick " + Places.CellAt(2, 0) + "\nclick " +
       Places.Save + "\n");
-  TTable Sorted = Saved();
+  Table Sorted = Saved();
   ASSERT_EQ(Sorted.size(), File.size());
   EXPECT_EQ(Sorted[0],
             (std::vector<std::string>{"#0", "Name", "Ort", "Menge", "Betrag", "Datum", "Code"}));
@@ -162,8 +162,8 @@ click )" + Places.Save +
   QFile Copied(Folder.filePath("copied.txt"));
   ASSERT_TRUE(Copied.open(QIODevice::ReadOnly));
   EXPECT_EQ(Copied.readAll().toStdString(), "Lübeck");
-  TTable File = ReadTable(KEST_DEMO_DATA);
-  TTable Pasted = Saved();
+  Table File = ReadTable(KEST_DEMO_DATA);
+  Table Pasted = Saved();
   ASSERT_EQ(Pasted.size(), File.size());
   EXPECT_EQ(Pasted[5][4], "Zürich");
   EXPECT_EQ(Pasted[5][5], "Öl");

@@ -1,8 +1,18 @@
 // The demo window driven as a user drives it: named buttons, typed edits
 // and spin edits, keys in the grid.
+//
+// Sections:
+//   start-up
+//   sorting and undo
+//   searching
+//   inserting and deleting
+//   the count spin edits
+//   the data file
+//   options
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/collate.h>
 #include "tests/demo/demofixture.h"
+#include "tests/support/params.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -12,17 +22,17 @@
 namespace kest::test {
 namespace {
 
-int Rows(const TTable& Table) {
-  return static_cast<int>(Table.size());
+int Rows(const Table& Sheet) {
+  return static_cast<int>(Sheet.size());
 }
-int Cols(const TTable& Table) {
-  return static_cast<int>(Table[0].size());
+int Cols(const Table& Sheet) {
+  return static_cast<int>(Sheet[0].size());
 }
 
 // --- start-up ------------------------------------------------------------------------------
 
 TEST_F(DemoWindowTest, StartsWithTheFileLabelledRowsAndTheCountsInTheSpinEdits) {
-  EXPECT_EQ(Snapshot(), LabelledFile());
+  EXPECT_EQ(Texts(Grid()), LabelledFile());
   EXPECT_EQ(Shown("RowCnt"), QString::number(Rows(File)));
   EXPECT_EQ(Shown("ColCnt"), QString::number(Cols(File)));
   EXPECT_EQ(Shown("FixRow"), "1");
@@ -72,7 +82,7 @@ bool DateOrder(TKestGrid& Grid, const std::string& A, const std::string& B) {
   return Grid.SortIndex().DateTimeKey(A) <= Grid.SortIndex().DateTimeKey(B);
 }
 
-struct TSortCase {
+struct TSortCase : TNamedCase {
   const char* Button;
   int KeyType; // item of Key_Type
   bool Descending;
@@ -92,9 +102,9 @@ protected:
     QTest::keyClick(View(), Qt::Key_Down);
   }
 
-  bool Ordered(const TTable& Table, const TSortCase& Case, bool Rowwise, int Line) {
-    auto Cell = [&](int Pos) { return Rowwise ? Table[Line][Pos] : Table[Pos][Line]; };
-    int End = Rowwise ? Cols(Table) : Rows(Table);
+  bool Ordered(const Table& Sheet, const TSortCase& Case, bool Rowwise, int Line) {
+    auto Cell = [&](int Pos) { return Rowwise ? Sheet[Line][Pos] : Sheet[Pos][Line]; };
+    int End = Rowwise ? Cols(Sheet) : Rows(Sheet);
     for (int Pos = 2; Pos < End; ++Pos) {
       bool Fine = Case.Descending ? Case.InOrder(Grid(), Cell(Pos), Cell(Pos - 1))
                                   : Case.InOrder(Grid(), Cell(Pos - 1), Cell(Pos));
@@ -116,9 +126,9 @@ TEST_P(DemoSortTest, SortsByTheChosenKeyAndUndoSwitchesBackAndForth) {
   MoveToCell(Case.Col);
   ASSERT_EQ(Grid().Col(), Case.Col);
   ASSERT_EQ(Grid().Row(), 3);
-  TTable Before = Snapshot();
+  Table Before = Texts(Grid());
   Click(Case.Button);
-  TTable Sorted = Snapshot();
+  Table Sorted = Texts(Grid());
   // Case.Lines: the rows are in order along themselves (a line is a row).
   bool Rowwise = Case.Lines;
   int Count = Rowwise ? Rows(Sorted) : Cols(Sorted);
@@ -130,38 +140,40 @@ TEST_P(DemoSortTest, SortsByTheChosenKeyAndUndoSwitchesBackAndForth) {
   EXPECT_NE(Sorted, Before);
   EXPECT_EQ(Sorted[0][0], "#0");
   Click("UndoSort");
-  EXPECT_EQ(Snapshot(), Before);
+  EXPECT_EQ(Texts(Grid()), Before);
   Click("UndoSort");
-  EXPECT_EQ(Snapshot(), Sorted);
+  EXPECT_EQ(Texts(Grid()), Sorted);
   EXPECT_EQ(Errors.Shown, std::vector<TShownError>{});
 }
 
 // Mostly the current cell is column 2 (towns), row 3. Complete rows are
 // ordered by the current column, which then reads in order down; complete
 // columns by row 3. Dates are sorted in the date column itself.
-INSTANTIATE_TEST_SUITE_P(EverySort, DemoSortTest,
-                         testing::Values(TSortCase{"ZeilenSortBtn", 0, false, false, 2, TextOrder},
-                                         TSortCase{"ZeilenSortBtn", 0, true, false, 2, TextOrder},
-                                         TSortCase{"SpaltenSortBtn", 0, false, true, 3, TextOrder},
-                                         TSortCase{"SortThisCol", 1, false, false, 2, ByteOrder},
-                                         TSortCase{"SortThisRow", 0, true, true, 3, TextOrder},
-                                         TSortCase{"SortCols", 2, false, false, 3, NumberOrder},
-                                         TSortCase{"SortCols", 2, true, false, 4, NumberOrder},
-                                         TSortCase{"SortThisCol", 3, false, false, 5, DateOrder, 5},
-                                         TSortCase{"ZeilenSortBtn", 3, true, false, 5, DateOrder,
-                                                   5},
-                                         TSortCase{"SortRows", 1, false, true, -1, ByteOrder}));
+INSTANTIATE_TEST_SUITE_P(
+    EverySort, DemoSortTest,
+    testing::Values(
+        TSortCase{"CompleteRowsByText", "ZeilenSortBtn", 0, false, false, 2, TextOrder},
+        TSortCase{"CompleteRowsByTextDescending", "ZeilenSortBtn", 0, true, false, 2, TextOrder},
+        TSortCase{"CompleteColsByText", "SpaltenSortBtn", 0, false, true, 3, TextOrder},
+        TSortCase{"ThisColCaseSensitive", "SortThisCol", 1, false, false, 2, ByteOrder},
+        TSortCase{"ThisRowByTextDescending", "SortThisRow", 0, true, true, 3, TextOrder},
+        TSortCase{"EveryColByNumber", "SortCols", 2, false, false, 3, NumberOrder},
+        TSortCase{"EveryColByNumberDescending", "SortCols", 2, true, false, 4, NumberOrder},
+        TSortCase{"ThisColByDate", "SortThisCol", 3, false, false, 5, DateOrder, 5},
+        TSortCase{"CompleteRowsByDateDescending", "ZeilenSortBtn", 3, true, false, 5, DateOrder, 5},
+        TSortCase{"EveryRowCaseSensitive", "SortRows", 1, false, true, -1, ByteOrder}),
+    CaseName());
 
 TEST_F(DemoWindowTest, CompleteRowsStayTogetherWhenSorted) {
   QTest::keyClick(View(), Qt::Key_Right);
   Click("ZeilenSortBtn");
-  TTable Sorted = Snapshot();
-  TTable Expected = LabelledFile();
+  Table Sorted = Texts(Grid());
+  Table Expected = LabelledFile();
   // Every row of the file is still there, whole; only the labels travel.
-  for (auto* Table : {&Sorted, &Expected}) {
-    for (auto& Row : *Table)
+  for (auto* Sheet : {&Sorted, &Expected}) {
+    for (auto& Row : *Sheet)
       Row[0].clear();
-    std::sort(Table->begin() + 1, Table->end());
+    std::sort(Sheet->begin() + 1, Sheet->end());
   }
   EXPECT_EQ(Sorted, Expected);
 }
@@ -173,10 +185,10 @@ protected:
   // The cells that hold exactly Text, row by row, outside the fixed lines.
   std::vector<TGridCoord> Matches(const std::string& Text) {
     std::vector<TGridCoord> Result;
-    TTable Table = Snapshot();
-    for (int Row = 1; Row < Rows(Table); ++Row)
-      for (int Col = 1; Col < Cols(Table); ++Col)
-        if (Table[Row][Col] == Text)
+    Table Sheet = Texts(Grid());
+    for (int Row = 1; Row < Rows(Sheet); ++Row)
+      for (int Col = 1; Col < Cols(Sheet); ++Col)
+        if (Sheet[Row][Col] == Text)
           Result.push_back({Col, Row});
     return Result;
   }
@@ -258,15 +270,15 @@ TEST_F(DemoWindowTest, InsertRowsAtTheCurrentRowWithAnzAndLabelThoseBeyondTheHig
   QTest::keyClick(View(), Qt::Key_Down);
   Retype("Anz", "2");
   Click("InsRow");
-  TTable Table = Snapshot();
-  ASSERT_EQ(Rows(Table), Count + 2);
+  Table Sheet = Texts(Grid());
+  ASSERT_EQ(Rows(Sheet), Count + 2);
   EXPECT_EQ(Shown("RowCnt"), QString::number(Count + 2));
-  EXPECT_EQ(Table[3], std::vector<std::string>(Cols(File)));
-  EXPECT_EQ(Table[4], std::vector<std::string>(Cols(File)));
-  EXPECT_EQ(Table[5], LabelledFile()[3]);
+  EXPECT_EQ(Sheet[3], std::vector<std::string>(Cols(File)));
+  EXPECT_EQ(Sheet[4], std::vector<std::string>(Cols(File)));
+  EXPECT_EQ(Sheet[5], LabelledFile()[3]);
   // The rows pushed past the old count get fresh labels.
-  EXPECT_EQ(Table[Count][0], "#" + std::to_string(Count));
-  EXPECT_EQ(Table[Count + 1][0], "#" + std::to_string(Count + 1));
+  EXPECT_EQ(Sheet[Count][0], "#" + std::to_string(Count));
+  EXPECT_EQ(Sheet[Count + 1][0], "#" + std::to_string(Count + 1));
   EXPECT_EQ(LabelledRowCount, Count + 2);
 }
 
@@ -286,7 +298,7 @@ TEST_F(DemoWindowTest, InsertAndDeleteColumnsAtTheCurrentColumn) {
   EXPECT_EQ(Grid().Cells(2, 1), "");
   EXPECT_EQ(Grid().Cells(3, 1), File[1][2]);
   Click("DelCol");
-  EXPECT_EQ(Snapshot(), LabelledFile());
+  EXPECT_EQ(Texts(Grid()), LabelledFile());
   EXPECT_EQ(Shown("ColCnt"), QString::number(Cols(File)));
 }
 
@@ -347,13 +359,13 @@ TEST_F(DemoWindowTest, SaveThenReloadGivesBackWhatWasSaved) {
   QTest::keyClick(View()->Editor(), Qt::Key_Return);
   ASSERT_EQ(Grid().Cells(1, 1), "Neu");
   Retype("FixRow", "2");
-  TTable Saved = Snapshot();
+  Table Saved = Texts(Grid());
   Click("SaveBtn");
   EXPECT_EQ(ReadTable(FilePath()), Saved);
   Retype("RowCnt", "10");
   Grid().SetCells(2, 2, "anders");
   Click("loadBtn");
-  EXPECT_EQ(Snapshot(), Saved);
+  EXPECT_EQ(Texts(Grid()), Saved);
   EXPECT_EQ(Grid().FixedRows(), 1);
   EXPECT_EQ(Shown("RowCnt"), QString::number(Rows(File)));
   EXPECT_EQ(Shown("FixRow"), "1");
@@ -362,10 +374,10 @@ TEST_F(DemoWindowTest, SaveThenReloadGivesBackWhatWasSaved) {
 
 TEST_F(DemoWindowTest, ReloadOfAMissingFileReportsItAndChangesNothing) {
   QFile::remove(QString::fromStdString(FilePath()));
-  TTable Before = Snapshot();
+  Table Before = Texts(Grid());
   Click("loadBtn");
   EXPECT_EQ(Errors.Shown, (std::vector<TShownError>{{"KestTest", "File KestDemo.dat not found."}}));
-  EXPECT_EQ(Snapshot(), Before);
+  EXPECT_EQ(Texts(Grid()), Before);
   EXPECT_EQ(Shown("RowCnt"), QString::number(Rows(File)));
 }
 

@@ -4,6 +4,8 @@
 
 #include "demo/KestDem_.h"
 #include "tests/qt/error_box_spy.h"
+#include "tests/support/gridtable.h"
+#include "tests/support/locale.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,14 +22,12 @@
 
 namespace kest::test {
 
-using TTable = std::vector<std::vector<std::string>>;
-
 // The sample data as rows of cells (TAB-separated, CR LF line ends).
-inline TTable ReadTable(const std::string& FileName) {
+inline Table ReadTable(const std::string& FileName) {
   std::ifstream In(FileName, std::ios::binary);
   std::stringstream Whole;
   Whole << In.rdbuf();
-  TTable Table;
+  Table Sheet;
   std::string Line;
   while (std::getline(Whole, Line)) {
     if (!Line.empty() && Line.back() == '\r')
@@ -37,12 +37,14 @@ inline TTable ReadTable(const std::string& FileName) {
     for (std::size_t Tab; (Tab = Line.find('\t', Start)) != std::string::npos; Start = Tab + 1)
       Cells.push_back(Line.substr(Start, Tab - Start));
     Cells.push_back(Line.substr(Start));
-    Table.push_back(Cells);
+    Sheet.push_back(Cells);
   }
-  return Table;
+  return Sheet;
 }
 
-class DemoWindowTest : public testing::Test {
+// The window sorts by the German collation, as its data and captions are
+// German, whatever the machine says.
+class DemoWindowTest : public GermanLocaleTest {
 protected:
   // Open false leaves opening the window to the derived fixture, which
   // may first put files into the folder.
@@ -94,24 +96,16 @@ protected:
   std::string FilePath() const { return FDir.filePath(DataFileName).toStdString(); }
   QString InFolder(const QString& Name) const { return FDir.filePath(Name); }
 
-  // Every cell inside the counts.
-  TTable Snapshot() {
-    TTable Table(Grid().RowCount());
-    for (int Row = 0; Row < Grid().RowCount(); ++Row)
-      for (int Col = 0; Col < Grid().ColCount(); ++Col)
-        Table[Row].push_back(Grid().Cells(Col, Row));
-    return Table;
-  }
   // The file as the window shows it: column 0 holds the row labels.
-  TTable LabelledFile() const {
-    TTable Table = File;
-    for (std::size_t Row = 0; Row < Table.size(); ++Row)
-      Table[Row][0] = "#" + std::to_string(Row);
-    return Table;
+  Table LabelledFile() const {
+    Table Sheet = File;
+    for (std::size_t Row = 0; Row < Sheet.size(); ++Row)
+      Sheet[Row][0] = "#" + std::to_string(Row);
+    return Sheet;
   }
 
   TErrorBoxSpy Errors;
-  TTable File;
+  Table File;
   std::unique_ptr<TForm1> Window;
 
 private:

@@ -18,17 +18,18 @@
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/fuzz/gridmodel.h"
 #include "tests/fuzz/gridops.h"
+#include "tests/support/errors.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace {
 
 using namespace kest;
 using namespace kest::fuzz;
+using kest::test::Raised;
 
 const char* const DateFormat = "dd.MM.yy hh:mm:ss";
 
@@ -109,15 +110,6 @@ TBaseView ViewOf(const TStringGrid& Grid) {
   return {Grid.Col(), Grid.Row(), Grid.Selection()};
 }
 
-std::string ErrorOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const Exception& E) {
-    return std::string(typeid(E).name()) + ": " + E.Message();
-  }
-  return "";
-}
-
 void CompareCells(const TKestGrid& Grid, const TRefGrid& Model, std::string_view Rule) {
   Check(Grid.RowCount() == Model.RowCount && Grid.ColCount() == Model.ColCount, Rule,
         "counts " + std::to_string(Grid.ColCount()) + "x" + std::to_string(Grid.RowCount()));
@@ -138,8 +130,8 @@ void CheckPaste(const TCase& Case) {
   Model.ClipboardHasText = true;
   Model.ClipboardText = Case.Text;
   const TBaseView Before = ViewOf(Grid);
-  const std::string GridError = ErrorOf([&] { Grid.PasteFromClipboard(); });
-  const std::string ModelError = ErrorOf([&] { Model.PasteFromClipboard(Before); });
+  const std::string GridError = Raised([&] { Grid.PasteFromClipboard(); });
+  const std::string ModelError = Raised([&] { Model.PasteFromClipboard(Before); });
   Check(GridError == ModelError, "paste fails as the reference does",
         GridError + " | " + ModelError);
   CompareCells(Grid, Model, "paste writes what the reference writes");
@@ -241,9 +233,9 @@ void CheckCopy(const TCase& Case) {
   Model.ClipboardHasText = true;
   Model.ClipboardText = Untouched;
   const std::string GridError =
-      ErrorOf([&] { Case.Cut ? Grid.CutToClipboard() : Grid.CopyToClipboard(); });
+      Raised([&] { Case.Cut ? Grid.CutToClipboard() : Grid.CopyToClipboard(); });
   const std::string ModelError =
-      ErrorOf([&] { Case.Cut ? Model.CutToClipboard() : Model.CopyToClipboard(); });
+      Raised([&] { Case.Cut ? Model.CutToClipboard() : Model.CopyToClipboard(); });
   Check(GridError == ModelError, "copy fails as the reference does",
         GridError + " | " + ModelError);
   Check(Clipboard().Text() == Model.ClipboardText, "copy puts the reference's text",

@@ -11,6 +11,7 @@
 #include <kest/grid/KestGrid.h>
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/fuzz/plaintext.h"
+#include "tests/support/gridtable.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -31,6 +32,7 @@ using kest::fuzz::SplitLine;
 using kest::fuzz::SurvivesRoundTrip;
 using kest::fuzz::Table;
 using kest::fuzz::WorkFolder;
+using kest::test::Texts;
 
 // --- files -------------------------------------------------------------------------------
 
@@ -103,14 +105,6 @@ void CheckObjects(const TKestGrid& Grid, bool Prefilled) {
 
 std::string OldText(bool Prefilled, int Col, int Row) {
   return Prefilled && Row < OldRows + 2 && Col < OldCols + 2 ? Old(Col, Row) : "";
-}
-
-Table Texts(const TStringGrid& Grid) {
-  Table Result(static_cast<std::size_t>(Grid.RowCount()));
-  for (int Row = 0; Row < Grid.RowCount(); ++Row)
-    for (int Col = 0; Col < Grid.ColCount(); ++Col)
-      Result[static_cast<std::size_t>(Row)].push_back(Grid.Cells(Col, Row));
-  return Result;
 }
 
 // --- the checks ------------------------------------------------------------------------

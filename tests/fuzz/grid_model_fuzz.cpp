@@ -13,6 +13,11 @@
 // The locale is German (its date format has no AM/PM, so a failing date
 // key fails the same way whichever key fails first) and the grid's
 // DateTimeFormat is fixed.
+//
+// Sections:
+//   the reference side of each operation
+//   comparing
+//   invariants besides the reference
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
 #include <kest/platform/collate.h>
@@ -20,6 +25,8 @@
 #include "tests/fuzz/gridmodel.h"
 #include "tests/fuzz/gridops.h"
 #include "tests/fuzz/plaintext.h"
+#include "tests/support/errors.h"
+#include "tests/support/gridtable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +34,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -53,24 +59,12 @@ TBaseView ViewOf(const TStringGrid& Grid) {
   return {Grid.Col(), Grid.Row(), Grid.Selection()};
 }
 
-// The class and message of what an operation raised; none when it ran
-// through.
-struct TOutcome {
-  const std::type_info* Type = nullptr;
-  std::string Message;
-};
+using kest::test::Raised;
+using kest::test::Texts;
 
-template <class TAction> TOutcome Outcome(TAction&& Action) {
-  try {
-    Action();
-  } catch (const Exception& E) {
-    return {&typeid(E), E.Message()};
-  }
-  return {};
-}
-
-std::string Describe(const TOutcome& O) {
-  return O.Type ? std::string(O.Type->name()) + ": " + O.Message : "no error";
+// What an operation raised, as Raised writes it, for reading.
+std::string Describe(const std::string& Error) {
+  return Error.empty() ? "no error" : Error;
 }
 
 // --- the reference side of each operation ----------------------------------------------
@@ -510,13 +504,13 @@ void CheckUndoTwice(TKestGrid& Grid, const TSnapshot& BeforeSort, const std::str
 
 // With KEST_FUZZ_TRACE set, each step and the grid after it are printed:
 // for reading what a finding does.
-void Trace(const std::string& Step, const TOutcome& Outcome, const TOpResult& Result,
+void Trace(const std::string& Step, const std::string& Error, const TOpResult& Result,
            const TKestGrid& Grid) {
   static const bool On = std::getenv("KEST_FUZZ_TRACE") != nullptr;
   if (!On)
     return;
-  std::printf("%s: %s; reports %d %d,%d %d\n", Step.c_str(), Describe(Outcome).c_str(),
-              Result.Found, Result.Col, Result.Row, Result.Count);
+  std::printf("%s: %s; reports %d %d,%d %d\n", Step.c_str(), Describe(Error).c_str(), Result.Found,
+              Result.Col, Result.Row, Result.Count);
   for (int R = 0; R < Grid.RowCount(); ++R) {
     const TStringList& Marks = Grid.SelectionMarks();
     std::string Line = "  " + (R < Marks.Count() ? Printable(Marks.Text(R)) : "-") + " |";
@@ -524,14 +518,6 @@ void Trace(const std::string& Step, const TOutcome& Outcome, const TOpResult& Re
       Line += " " + Printable(Grid.CellView(C, R)) + "|";
     std::printf("%s\n", Line.c_str());
   }
-}
-
-Table Texts(const TStringGrid& Grid) {
-  Table Result(static_cast<std::size_t>(Grid.RowCount()));
-  for (int R = 0; R < Grid.RowCount(); ++R)
-    for (int C = 0; C < Grid.ColCount(); ++C)
-      Result[static_cast<std::size_t>(R)].emplace_back(Grid.CellView(C, R));
-  return Result;
 }
 
 std::string StepName(std::size_t Number, const TGridOp& Op) {
@@ -558,23 +544,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const Table TextsBefore = Op.Kind == opRoundTrip ? Texts(Grid) : Table();
     Grid.Clicks.clear();
     TOpResult GridResult;
-    const TOutcome GridOutcome = Outcome([&] { ApplyToGrid(Grid, Op, GridResult); });
+    const std::string GridError = Raised([&] { ApplyToGrid(Grid, Op, GridResult); });
     const TStep S{Op,
                   Before,
                   ViewOf(Grid),
                   Grid.Clicks,
-                  GridOutcome.Type ? nullptr : &Grid.SortIndex(),
+                  GridError.empty() ? &Grid.SortIndex() : nullptr,
                   GridResult.Pressed};
-    const bool Failed = GridOutcome.Type != nullptr;
+    const bool Failed = !GridError.empty();
     const bool Moves = Failed || IsSort(Op.Kind) || Op.Kind == opUndoSort || Op.Kind == opReorder;
     const TCellBag BagBefore = Moves ? CellsInside(Model) : TCellBag();
     const TSnapshot CellsBefore = IsSort(Op.Kind) && !Failed ? Snapshot(Model) : TSnapshot();
     TOpResult ModelResult;
-    const TOutcome ModelOutcome = Outcome([&] { ApplyToModel(Model, S, ModelResult); });
-    Trace(Step, GridOutcome, GridResult, Grid);
-    Check(GridOutcome.Type == ModelOutcome.Type && GridOutcome.Message == ModelOutcome.Message,
-          "the grid raises what the reference raises",
-          Step + ": grid " + Describe(GridOutcome) + ", reference " + Describe(ModelOutcome));
+    const std::string ModelError = Raised([&] { ApplyToModel(Model, S, ModelResult); });
+    Trace(Step, GridError, GridResult, Grid);
+    Check(GridError == ModelError, "the grid raises what the reference raises",
+          Step + ": grid " + Describe(GridError) + ", reference " + Describe(ModelError));
     Check(GridResult == ModelResult, "the grid reports what the reference reports", Step);
     CompareAll(Step, Grid, Model);
 

@@ -1,4 +1,10 @@
 // The reference grid: cells, counts, lines, files and the clipboard.
+//
+// Sections:
+//   cells and counts
+//   lines
+//   files
+//   clipboard
 #include "tests/fuzz/gridmodel.h"
 
 #include <kest/platform/clipboard.h>

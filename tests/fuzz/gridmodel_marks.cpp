@@ -1,6 +1,12 @@
 // The reference grid: the mark store and its routines, the mouse and key
 // handlers, and click-sorting on fixed cells. Painting is left out: only
 // what the routines do to the store and the fields counts here.
+//
+// Sections:
+//   the store
+//   mouse
+//   keys
+//   click-sorting
 #include "tests/fuzz/gridmodel.h"
 
 #include <algorithm>

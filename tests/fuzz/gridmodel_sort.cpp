@@ -5,6 +5,12 @@
 // compared unsigned (the collation key of a locale text, the text itself,
 // the date-time key). A sort fails when a key of its range cannot be
 // converted, once the line has two cells or more; nothing moves then.
+//
+// Sections:
+//   complete lines
+//   one line, every line
+//   reorder
+//   applying the permutation
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/fuzz/gridmodel.h"
 

@@ -5,6 +5,10 @@
 // ReadNumber is checked against an exact reading: the number the text
 // begins with, as a fraction of big integers, rounded once to 40
 // significant bits with a half rounding away from zero.
+//
+// Sections:
+//   exact reading
+//   the checks
 #include <kest/keyedlist/kestlist.h>
 #include "tests/fuzz/fuzzsupport.h"
 

@@ -2,6 +2,8 @@
 // fuzz targets save: what the file target and the reference grid share.
 #pragma once
 
+#include "tests/support/gridtable.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -48,7 +50,7 @@ inline std::vector<std::string> FileLines(std::string_view Data) {
   return Lines;
 }
 
-using Table = std::vector<std::vector<std::string>>;
+using kest::test::Table;
 
 // Whether a separator's start is also its end, so that joining texts can
 // make a separator that none of them holds.

@@ -2,8 +2,9 @@
 // directions, the presses that wait for their release, and a grid that
 // keeps its header lines when a sort fails.
 #include <kest/grid/KestGrid.h>
-#include "tests/grid/gridfixture.h"
 #include "tests/grid/gridinput.h"
+#include "tests/support/errors.h"
+#include "tests/support/gridtable.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@ namespace kest::test {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::vector<std::string> RowOf(const TStringGrid& Grid, int R) {
-  std::vector<std::string> Result;
-  for (int C = 0; C < Grid.ColCount(); ++C)
-    Result.push_back(Grid.Cells(C, R));
-  return Result;
-}
 
 // Row labels in column 0 and column titles in row 0 keep their places
 // (UseFixed hfNot): column 1 tells where each data row went.
@@ -68,7 +62,7 @@ TEST_F(ClickSort, EachColumnHeaderAlternatesItsOwnDirection) {
     Click(Grid, Step.Col, 0);
     EXPECT_EQ(Column(Grid, 1), Step.Want) << Step.Name;
     EXPECT_EQ(Column(Grid, 0), (Strings{"", "r1", "r2", "r3"})) << Step.Name;
-    EXPECT_EQ(RowOf(Grid, 0), (Strings{"", "A", "B", "C"})) << Step.Name;
+    EXPECT_EQ(Texts(Grid)[0], (Strings{"", "A", "B", "C"})) << Step.Name;
     EXPECT_EQ(ColClicks, (std::vector<std::pair<TObject*, int>>{{nullptr, Step.Col}})) << Step.Name;
     EXPECT_EQ(Grid.SortDescending(), Step.Descending) << Step.Name;
     EXPECT_EQ(Grid.ColSortDirs(), Step.Dirs) << Step.Name;
@@ -84,11 +78,11 @@ TEST_F(ClickSort, EachColumnHeaderAlternatesItsOwnDirection) {
 TEST_F(ClickSort, EachRowHeaderSortsTheColumnsByItsRow) {
   Grid.SetClickSortRows(true);
   Click(Grid, 0, 1);
-  EXPECT_EQ(RowOf(Grid, 2), (Strings{"r2", "3", "a", "z"})) << "ascending by b, 2, x";
-  EXPECT_EQ(RowOf(Grid, 0), (Strings{"", "A", "B", "C"}));
+  EXPECT_EQ(Texts(Grid)[2], (Strings{"r2", "3", "a", "z"})) << "ascending by b, 2, x";
+  EXPECT_EQ(Texts(Grid)[0], (Strings{"", "A", "B", "C"}));
   EXPECT_FALSE(Grid.SortDescending());
   Click(Grid, 0, 1);
-  EXPECT_EQ(RowOf(Grid, 2), (Strings{"r2", "z", "a", "3"})) << "descending";
+  EXPECT_EQ(Texts(Grid)[2], (Strings{"r2", "z", "a", "3"})) << "descending";
   EXPECT_TRUE(Grid.SortDescending());
   EXPECT_EQ(RowClicks, (std::vector<std::pair<TObject*, int>>{{nullptr, 1}, {nullptr, 1}}));
   EXPECT_EQ(Grid.RowSortDirs(), "dddd");
@@ -281,10 +275,10 @@ TEST_F(ClickSort, AFailedHeaderPressLeavesTheGridWithItsHeaderLines) {
   struct TCase {
     const char* Name;
     int X, Y;
-    const char* Message;
+    std::string Error;
   } const Cases[] = {
       {"a date key that cannot be read", Centre(Grid, 3, 0).X, Centre(Grid, 3, 0).Y,
-       "\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM"},
+       ErrorText<E_Format_Invalid>("\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM")},
   };
   Grid.SetClickSortCols(true);
   Grid.SetKeyType(soDate);
@@ -295,13 +289,8 @@ TEST_F(ClickSort, AFailedHeaderPressLeavesTheGridWithItsHeaderLines) {
   Grid.SetOptions(Options);
   const Table Before = Texts(Grid);
   for (const TCase& Case : Cases) {
-    std::string Message = "no error";
-    try {
-      Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
-    } catch (const Exception& E) {
-      Message = E.Message();
-    }
-    EXPECT_EQ(Message, Case.Message) << Case.Name;
+    EXPECT_EQ(Raised([&] { Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y); }), Case.Error)
+        << Case.Name;
     EXPECT_EQ(Grid.FixedRows(), 1) << Case.Name;
     EXPECT_EQ(Grid.FixedCols(), 1) << Case.Name;
     EXPECT_EQ(Grid.Options(), Options) << Case.Name;
@@ -346,13 +335,8 @@ TEST_F(ClickSort, AnEdgeSortThatFailsAtTheReleaseStillEndsThePress) {
   Grid.SetKeyType(soDate);
   Grid.SetDateTimeFormat("hh:mm AMPM");
   Press(Grid, 0, 0);
-  std::string Message = "no error";
-  try {
-    Release(Grid, 0, 0);
-  } catch (const Exception& E) {
-    Message = E.Message();
-  }
-  EXPECT_EQ(Message, "\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM");
+  EXPECT_THROW_MSG(Release(Grid, 0, 0), E_Format_Invalid,
+                   "\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM");
   EXPECT_FALSE(Grid.HeaderClick());
   EXPECT_EQ(Grid.MouseState(), 0);
 

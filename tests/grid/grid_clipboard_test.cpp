@@ -1,7 +1,17 @@
 // Copy, cut and paste of the marked cells through the clipboard, and the
 // Ctrl+C / Ctrl+X / Ctrl+V characters that reach them.
+//
+// Sections:
+//   copy
+//   cut
+//   errors
+//   paste
+//   keys
+//   round trip
+#include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
-#include "tests/grid/gridfixture.h"
+#include "tests/support/errors.h"
+#include "tests/support/gridtable.h"
 
 #include <gtest/gtest.h>
 
@@ -37,27 +47,13 @@ public:
 
 // Cell (c, r) holds its column letter and row number: "a0", "b0", ...
 Table Named(int Cols, int Rows) {
-  Table Result(static_cast<std::size_t>(Rows));
-  for (int R = 0; R < Rows; ++R)
-    for (int C = 0; C < Cols; ++C)
-      Result[R].push_back(std::string(1, static_cast<char>('a' + C)) + std::to_string(R));
-  return Result;
+  return TableOf(Cols, Rows, [](int C, int R) {
+    return std::string(1, static_cast<char>('a' + C)) + std::to_string(R);
+  });
 }
 
 Strings BlankMarks(int Rows) {
   return Strings(static_cast<std::size_t>(Rows), "00000");
-}
-
-// The class and message of what Action raises; empty when it raises nothing.
-std::string ErrorOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const KestGridError& Error) {
-    return "KestGridError: " + Error.Message();
-  } catch (const EListError& Error) {
-    return "EListError: " + Error.Message();
-  }
-  return "";
 }
 
 void SetMarksOf(TKestGrid& Grid, const Strings& Marks) {
@@ -74,9 +70,9 @@ Strings MarksOf(const TKestGrid& Grid) {
   return Result;
 }
 
-const std::string ListIndexError = "EListError: Listenindex außerhalb des zulässigen Bereichs";
-const std::string Selection1 = "KestGridError: Incorrect New Selection1";
-const std::string Selection2 = "KestGridError: Incorrect New Selection2";
+const std::string ListIndexError = ErrorText<EListError>(msg::ListIndexError);
+const std::string Selection1 = ErrorText<KestGridError>("Incorrect New Selection1");
+const std::string Selection2 = ErrorText<KestGridError>("Incorrect New Selection2");
 
 class GridClipboard : public ::testing::Test {
 protected:
@@ -205,11 +201,11 @@ TEST_F(GridClipboard, BadMarksFailBeforeTheClipboardOrACellIsTouched) {
     Grid.SetPasteToCursor(C.ToCursor);
     Board.Sets = 0;
     Offer("zz");
-    EXPECT_EQ(ErrorOf([&] { Grid.CopyToClipboard(); }), C.CopyError) << C.Name;
-    EXPECT_EQ(ErrorOf([&] { Grid.CutToClipboard(); }), C.CopyError) << C.Name;
+    EXPECT_EQ(Raised([&] { Grid.CopyToClipboard(); }), C.CopyError) << C.Name;
+    EXPECT_EQ(Raised([&] { Grid.CutToClipboard(); }), C.CopyError) << C.Name;
     EXPECT_EQ(Board.Sets, 0) << C.Name;
     EXPECT_EQ(Texts(Grid), Named(5, 5)) << C.Name << ": cut emptied a cell";
-    EXPECT_EQ(ErrorOf([&] { Grid.PasteFromClipboard(); }), C.PasteError) << C.Name;
+    EXPECT_EQ(Raised([&] { Grid.PasteFromClipboard(); }), C.PasteError) << C.Name;
     if (!C.PasteError.empty()) {
       EXPECT_EQ(Texts(Grid), Named(5, 5)) << C.Name << ": paste wrote a cell";
     }
@@ -429,7 +425,7 @@ TEST_F(GridClipboard, AnErrorKeepsTheKeyFromTheBaseHandling) {
     int Seen = 0;
     Grid.SetOnKeyPress([&](TObject*, char&) { ++Seen; });
     char Key = C.Key;
-    EXPECT_EQ(ErrorOf([&] { Grid.KeyPress(Key); }), C.Error) << "key " << int(C.Key);
+    EXPECT_EQ(Raised([&] { Grid.KeyPress(Key); }), C.Error) << "key " << int(C.Key);
     EXPECT_EQ(Seen, 0) << "key " << int(C.Key);
   }
 }

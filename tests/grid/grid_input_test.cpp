@@ -1,5 +1,11 @@
 // How the selection marks follow presses, releases and navigation keys, and
 // which presses the base grid gets to see.
+//
+// Sections:
+//   presses and releases
+//   the press classification
+//   keys
+//   FreezeSelection
 #include <kest/grid/KestGrid.h>
 #include "tests/grid/gridinput.h"
 

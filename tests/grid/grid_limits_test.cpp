@@ -2,9 +2,16 @@
 // loading more than the memory the process may take, and counts at the
 // edge of the int range. Every limit is set in a child process of its own,
 // so that it ends with the child.
+//
+// Sections:
+//   saving
+//   memory
+//   counts at the edge of the int range
+#include <kest/grid/KestGrid.h>
 #include "tests/grid/gridfiles.h"
-#include "tests/grid/gridfixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/errors.h"
+#include "tests/support/gridtable.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -29,7 +36,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 namespace kest::test {
@@ -40,35 +46,13 @@ namespace fs = std::filesystem;
 // A child's report starting with this was not run: what it needed is missing.
 constexpr std::string_view Skipped = "skipped: ";
 
-// The class and message of what Operation raised; empty when it raised
-// nothing.
-std::string Raised(const std::function<void()>& Operation) {
-  try {
-    Operation();
-  } catch (const EOutOfMemory& E) {
-    return "EOutOfMemory: " + E.Message();
-  } catch (const EInOutError& E) {
-    return "EInOutError: " + E.Message();
-  } catch (const EIntOverflow& E) {
-    return "EIntOverflow: " + E.Message();
-  } catch (const ERangeError& E) {
-    return "ERangeError: " + E.Message();
-  } catch (const Exception& E) {
-    return std::string(typeid(E).name()) + ": " + E.Message();
-  } catch (const std::exception& E) {
-    return std::string(typeid(E).name()) + ": " + E.what();
-  }
-  return {};
-}
-
 std::string WriteError(const std::string& Name, int Error) {
-  return "EInOutError: E/A-Fehler: Datei " + Name + " kann nicht geschrieben werden (" +
-         std::strerror(Error) + ")";
+  return ErrorText<EInOutError>(WriteMessage(Error, Name));
 }
 
-const std::string OutOfMemory = "EOutOfMemory: Zu wenig Arbeitsspeicher";
-const std::string IntOverflow = "EIntOverflow: Integer-Überlauf";
-const std::string RangeError = "ERangeError: Fehler bei Bereichsprüfung";
+const std::string OutOfMemory = ErrorText<EOutOfMemory>(msg::OutOfMemory);
+const std::string IntOverflow = ErrorText<EIntOverflow>(msg::IntOverflow);
+const std::string RangeError = ErrorText<ERangeError>(msg::RangeError);
 
 std::size_t Entries(const fs::path& Folder) {
   return static_cast<std::size_t>(

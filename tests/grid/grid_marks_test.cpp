@@ -1,8 +1,16 @@
 // The selection marks: the store and its fitting, the operations on marks,
 // the select methods and the colours each cell is painted in.
+//
+// Sections:
+//   the store
+//   changing the method
+//   painting each cell
+//   operations on marks
+//   following the base selection
+//   marks belong to positions
 #include <kest/grid/KestGrid.h>
-#include "tests/grid/gridfixture.h"
 #include "tests/grid/gridinput.h"
+#include "tests/support/gridtable.h"
 
 #include <gtest/gtest.h>
 

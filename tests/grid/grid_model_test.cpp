@@ -1,14 +1,17 @@
 // The grid's construction, its properties and the date-key settings.
 #include <kest/grid/KestGrid.h>
-#include <kest/platform/collate.h>
+#include "tests/support/errors.h"
+#include "tests/support/locale.h"
 
 #include <gtest/gtest.h>
 
 namespace kest::test {
 namespace {
 
-TEST(KestGridModel, ANewGridStartsWithTheDocumentedState) {
-  SetUserLocale("C");
+// In the neutral locale, whose date format the list's default stands for.
+using KestGridModel = LocaleTest;
+
+TEST_F(KestGridModel, ANewGridStartsWithTheDocumentedState) {
   TKestGrid Grid;
   EXPECT_EQ(Grid.RowCount(), 5);
   EXPECT_EQ(Grid.ColCount(), 5);
@@ -35,7 +38,7 @@ TEST(KestGridModel, ANewGridStartsWithTheDocumentedState) {
   EXPECT_EQ(Grid.LastSortKind(), skNone);
 }
 
-TEST(KestGridModel, DateKeySettingsGoToSortIndexOnlyWhenTheGridsCopyChanges) {
+TEST_F(KestGridModel, DateKeySettingsGoToSortIndexOnlyWhenTheGridsCopyChanges) {
   TKestGrid Grid;
   Grid.SetDateTimeFormat("dd.MM.yy hh:mm:ss");
   EXPECT_EQ(Grid.SortIndex().DateTimeFormat(), "dd.MM.yy hh:mm:ss");
@@ -52,16 +55,12 @@ TEST(KestGridModel, DateKeySettingsGoToSortIndexOnlyWhenTheGridsCopyChanges) {
   Grid.SetShortYearBorder(50);
   EXPECT_EQ(Grid.ShortYearBorder(), 10);
 
-  try {
-    Grid.SetDateTimeFormat("dd..MM");
-    ADD_FAILURE() << "a bad format compiled";
-  } catch (const E_Format_Invalid& E) {
-    EXPECT_EQ(E.Message(), "\".\" in DD..MM  (Date format part) is invalid");
-  }
+  EXPECT_THROW_MSG(Grid.SetDateTimeFormat("dd..MM"), E_Format_Invalid,
+                   "\".\" in DD..MM  (Date format part) is invalid");
   EXPECT_EQ(Grid.DateTimeFormat(), "dd..MM") << "the failed text stays";
 }
 
-TEST(KestGridModel, SavedFixedCountsCountOnlyDuringAHeaderPress) {
+TEST_F(KestGridModel, SavedFixedCountsCountOnlyDuringAHeaderPress) {
   TKestGrid Grid;
   Grid.SetSavedFixedRows(3);
   Grid.SetSavedFixedCols(2);

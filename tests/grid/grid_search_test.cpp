@@ -1,7 +1,15 @@
 // Cell search: the area and order of the walk, the match rules per key type,
 // date conversion failures and the ReverseSearch setter.
+//
+// Sections:
+//   area and order of the walk
+//   match rules
+//   date conversion failures
+//   changing the direction
 #include <kest/grid/KestGrid.h>
-#include <kest/platform/collate.h>
+#include "tests/support/errors.h"
+#include "tests/support/gridtable.h"
+#include "tests/support/locale.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace kest {
+namespace kest::test {
 namespace {
 
 struct TCell {
@@ -24,27 +32,18 @@ struct TCell {
 };
 
 using CellList = std::vector<TCell>;
-using TextRows = std::vector<std::vector<std::string>>;
 
 // A grid of exactly the given rows of texts and fixed counts.
-std::unique_ptr<TKestGrid> MakeGrid(const TextRows& Rows, int FixedRows, int FixedCols) {
+std::unique_ptr<TKestGrid> MakeGrid(const Table& Rows, int FixedRows, int FixedCols) {
   auto Grid = std::make_unique<TKestGrid>();
-  Grid->SetRowCount(static_cast<int>(Rows.size()));
-  Grid->SetColCount(static_cast<int>(Rows.front().size()));
-  Grid->SetFixedRows(FixedRows);
-  Grid->SetFixedCols(FixedCols);
-  for (std::size_t R = 0; R < Rows.size(); ++R)
-    for (std::size_t C = 0; C < Rows[R].size(); ++C)
-      Grid->SetCells(static_cast<int>(C), static_cast<int>(R), Rows[R][C]);
+  Fill(*Grid, Rows, FixedRows, FixedCols);
   return Grid;
 }
 
 // A grid whose every cell holds Text.
 std::unique_ptr<TKestGrid> FilledGrid(int Cols, int Rows, int FixedRows, int FixedCols,
                                       const std::string& Text) {
-  return MakeGrid(TextRows(static_cast<std::size_t>(Rows),
-                           std::vector<std::string>(static_cast<std::size_t>(Cols), Text)),
-                  FixedRows, FixedCols);
+  return MakeGrid(TableOf(Cols, Rows, [&](int, int) { return Text; }), FixedRows, FixedCols);
 }
 
 using StartCall = std::function<bool(TKestGrid&, int&, int&)>;
@@ -82,10 +81,7 @@ StartCall InCol(const std::string& Text, int Line) {
   };
 }
 
-class GridSearch : public ::testing::Test {
-protected:
-  void SetUp() override { SetUserLocale("de_DE"); }
-};
+using GridSearch = GermanLocaleTest;
 
 // --- area and order of the walk -----------------------------------------------
 
@@ -394,12 +390,7 @@ TEST_F(GridSearch, UnreadableDateKeyFailsAndTheSearchStaysAtThatCell) {
     const std::string Message =
         "'" + std::string(C.Unreadable) + "' ist kein gültiges Datum und Zeit";
     for (int Attempt = 0; Attempt < 2; ++Attempt) {
-      try {
-        Grid->FindNext(Col, Row);
-        ADD_FAILURE() << "no EConvertError";
-      } catch (const EConvertError& Error) {
-        EXPECT_EQ(Error.Message(), Message);
-      }
+      EXPECT_THROW_MSG(Grid->FindNext(Col, Row), EConvertError, Message);
       EXPECT_TRUE(Grid->SearchActive());
     }
     // Once the cell reads, the search goes on from exactly there.
@@ -414,12 +405,8 @@ TEST_F(GridSearch, UnreadableDateSearchTextFailsBeforeAnyCell) {
   Grid->SetKeyType(soDate);
   int Col = -1;
   int Row = -1;
-  try {
-    Grid->FindFirst("morgen", true, Col, Row);
-    ADD_FAILURE() << "no EConvertError";
-  } catch (const EConvertError& Error) {
-    EXPECT_EQ(Error.Message(), "'morgen' ist kein gültiges Datum und Zeit");
-  }
+  EXPECT_THROW_MSG(Grid->FindFirst("morgen", true, Col, Row), EConvertError,
+                   "'morgen' ist kein gültiges Datum und Zeit");
   EXPECT_TRUE(Grid->SearchExists());
   EXPECT_TRUE(Grid->SearchActive());
 }
@@ -494,4 +481,4 @@ TEST_F(GridSearch, SwitchingBackAndForthWalksTheMatchesAgain) {
 }
 
 } // namespace
-} // namespace kest
+} // namespace kest::test

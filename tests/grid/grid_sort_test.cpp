@@ -1,6 +1,15 @@
 // Sorting the grid in its four shapes, the permutation in SortIndex, undo.
-#include <kest/platform/collate.h>
-#include "tests/grid/gridfixture.h"
+//
+// Sections:
+//   the four shapes, reorder and undo
+//   Which lines and positions take part, by UseFixed
+//   lines whose cells were stored in any order
+//   one item left to sort
+//   UndoSort after the shape changed
+#include <kest/grid/KestGrid.h>
+#include "tests/support/errors.h"
+#include "tests/support/gridtable.h"
+#include "tests/support/locale.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +23,22 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class GridSort : public ::testing::Test {
+class GridSort : public GermanLocaleTest {
 protected:
-  void SetUp() override { SetUserLocale("de_DE"); }
   TKestGrid Grid;
 };
+
+// The tests that make their own grids, in the same locale.
+using GridSortDirectly = GermanLocaleTest;
+using GridSortTakingPart = GermanLocaleTest;
+using GridSortOneItem = GermanLocaleTest;
 
 // Row labels in column 0, a header in row 0; column 2 holds the keys.
 const Table Labelled = {
     {"", "name", "n"}, {"r1", "b", "3"}, {"r2", "a", "1"}, {"r3", "d", "3"}, {"r4", "c", "2"},
 };
+
+// --- the four shapes, reorder and undo ---------------------------------------
 
 TEST_F(GridSort, CompleteRowsByHandleFixed) {
   struct Case {
@@ -150,7 +165,7 @@ TEST_F(GridSort, AllRowsSortEachRowInItsOwnBlock) {
 }
 
 TEST_F(GridSort, AllRowsReadDatesWithTheListsDefaultFormat) {
-  SetUserLocale("C"); // default "m/d/yy ..."
+  UseLocale("C"); // default "m/d/yy ..."
   Fill(Grid, {{"02.01.20", "01.02.20"}});
   Grid.SetDateTimeFormat("dd.MM.yy");
   Grid.SetKeyType(soDate);
@@ -165,19 +180,11 @@ TEST_F(GridSort, ReorderRowsFollowsTheOrderValues) {
   TStringList Order;
   for (const char* Value : {"c", "a", "d"})
     Order.Add(Value);
-  try {
-    Grid.ReorderCompleteRows(1, Order);
-    ADD_FAILURE() << "three values for four rows";
-  } catch (const KestGridError& E) {
-    EXPECT_EQ(E.Message(), "Incorrect list length of Order Values");
-  }
+  EXPECT_THROW_MSG(Grid.ReorderCompleteRows(1, Order), KestGridError,
+                   "Incorrect list length of Order Values")
+      << "three values for four rows";
   Order.Add("q");
-  try {
-    Grid.ReorderCompleteRows(1, Order);
-    ADD_FAILURE() << "an unknown value was found";
-  } catch (const KestGridError& E) {
-    EXPECT_EQ(E.Message(), "\"q\" not found in Grid");
-  }
+  EXPECT_THROW_MSG(Grid.ReorderCompleteRows(1, Order), KestGridError, "\"q\" not found in Grid");
   EXPECT_EQ(Texts(Grid), Labelled) << "no cell moved";
   EXPECT_EQ(Grid.LastSortKind(), skNone);
 
@@ -205,13 +212,15 @@ TEST_F(GridSort, AFailingKeyMovesNoCell) {
   Fill(Grid, {{"1"}, {"1e39"}, {"2"}, {"0"}});
   Grid.SetKeyType(soNumeric);
   const Table Before = Texts(Grid);
-  EXPECT_THROW(Grid.SortCompleteRows(0), EOverflow);
+  EXPECT_THROW_MSG(Grid.SortCompleteRows(0), EOverflow, msg::FloatOverflow);
   EXPECT_EQ(Texts(Grid), Before);
   EXPECT_EQ(Grid.LastSortKind(), skNone);
 
   Grid.SetKeyType(soDate);
   Grid.SetDateTimeFormat("hh:mm AMPM");
-  EXPECT_THROW(Grid.SortCol(0), E_Format_Invalid);
+  EXPECT_THROW_MSG(Grid.SortCol(0), E_Format_Invalid,
+                   "\"1e39\" AM or PM expected. DateTimeFormat=hh:mm AMPM")
+      << "the pivot's key is read first";
   EXPECT_EQ(Texts(Grid), Before);
   EXPECT_EQ(Grid.SortedLine(), 0) << "the state of the sort is already stored";
 }
@@ -222,7 +231,7 @@ TEST_F(GridSort, UndoAfterAFailedSortChangesNothing) {
   Grid.SortCompleteRows(0);
   Grid.SetCells(0, 2, "1e39");
   const Table Before = Texts(Grid);
-  EXPECT_THROW(Grid.SortCompleteRows(0), EOverflow);
+  EXPECT_THROW_MSG(Grid.SortCompleteRows(0), EOverflow, msg::FloatOverflow);
   EXPECT_EQ(Grid.LastSortKind(), skCompleteRows) << "the kind of the last completed sort stays";
   Grid.UndoSort();
   EXPECT_EQ(Texts(Grid), Before);
@@ -234,7 +243,7 @@ TEST_F(GridSort, UndoAfterAFailedSortChangesNothing) {
   TStringList Order;
   for (const char* Value : {"b", "x", "a"})
     Order.Add(Value);
-  EXPECT_THROW(Grid.ReorderCompleteRows(0, Order), KestGridError);
+  EXPECT_THROW_MSG(Grid.ReorderCompleteRows(0, Order), KestGridError, "\"x\" not found in Grid");
   Grid.UndoSort();
   EXPECT_EQ(Texts(Grid), Sorted);
 }
@@ -242,8 +251,7 @@ TEST_F(GridSort, UndoAfterAFailedSortChangesNothing) {
 // A sort of complete lines works its order out from the cells unless a
 // handler watches SortIndex; both ways must leave the same grid and the same
 // SortIndex, and undo the same way.
-TEST(GridSortDirectly, CompleteLinesSortTheSameWhetherOrNotSortIndexIsWatched) {
-  SetUserLocale("de_DE");
+TEST_F(GridSortDirectly, CompleteLinesSortTheSameWhetherOrNotSortIndexIsWatched) {
   const Strings Tokens = {"3",
                           "-1.5",
                           "10",
@@ -366,8 +374,7 @@ Table Reversed(const TakingPart& T, int Use) {
   return After;
 }
 
-TEST(GridSortTakingPart, EveryShapeFollowsTheHandleFixedTable) {
-  SetUserLocale("de_DE");
+TEST_F(GridSortTakingPart, EveryShapeFollowsTheHandleFixedTable) {
   const TakingPart Cases[] = {
       {"SortCompleteRows",
        [](TKestGrid& G) { G.SortCompleteRows(2); },
@@ -557,8 +564,7 @@ TEST(GridSortStorage, EveryLineSortMatchesStdSortOfItsTexts) {
 
 // The list's quicksort reads the pivot's key even of a range of one item,
 // so a key that cannot be read fails there too, in every shape.
-TEST(GridSortOneItem, AnUnreadableKeyFailsEvenWhenOneItemIsSorted) {
-  SetUserLocale("de_DE");
+TEST_F(GridSortOneItem, AnUnreadableKeyFailsEvenWhenOneItemIsSorted) {
   struct Shape {
     const char* Name;
     std::function<void(TKestGrid&)> Sort;
@@ -576,12 +582,12 @@ TEST(GridSortOneItem, AnUnreadableKeyFailsEvenWhenOneItemIsSorted) {
     const char* Name;
     TKestSortType Type;
     const char* Text;
-    std::string Message;
+    std::string Error;
   };
   const Key Keys[] = {
       {"date without AM or PM", soDate, "12:30",
-       "\"12:30\" AM or PM expected. DateTimeFormat=hh:mm AMPM"},
-      {"overflowing number", soNumeric, "1e39", msg::FloatOverflow},
+       ErrorText<E_Format_Invalid>("\"12:30\" AM or PM expected. DateTimeFormat=hh:mm AMPM")},
+      {"overflowing number", soNumeric, "1e39", ErrorText<EOverflow>(msg::FloatOverflow)},
   };
   for (const Shape& S : Shapes)
     for (const Key& K : Keys) {
@@ -593,15 +599,7 @@ TEST(GridSortOneItem, AnUnreadableKeyFailsEvenWhenOneItemIsSorted) {
       Grid.SetCells(1, 1, K.Text);
       Grid.SetKeyType(K.Type);
       Grid.SetDateTimeFormat("hh:mm AMPM");
-      std::string Raised = "nothing";
-      try {
-        S.Sort(Grid);
-      } catch (const Exception& E) {
-        Raised = E.Message();
-        EXPECT_EQ(K.Type == soDate, dynamic_cast<const E_Format_Invalid*>(&E) != nullptr);
-        EXPECT_EQ(K.Type == soNumeric, dynamic_cast<const EOverflow*>(&E) != nullptr);
-      }
-      EXPECT_EQ(Raised, K.Message) << S.Name << ", key: " << K.Name;
+      EXPECT_EQ(Raised([&] { S.Sort(Grid); }), K.Error) << S.Name << ", key: " << K.Name;
       EXPECT_EQ(Grid.LastSortKind(), skNone) << S.Name << ", key: " << K.Name;
     }
 }

@@ -1,7 +1,16 @@
 // Splitting lines into rows and columns, loading, appending and saving
 // separated text files, inserting and deleting lines, assign.
+//
+// Sections:
+//   ModifyRow / ModifyCol
+//   loading
+//   saving
+//   inserting and deleting
+//   assign
+#include <kest/grid/KestGrid.h>
 #include "tests/grid/gridfiles.h"
-#include "tests/grid/gridfixture.h"
+#include "tests/support/errors.h"
+#include "tests/support/gridtable.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,15 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-std::string ReadMessage(int Error, const std::string& Name) {
-  return "E/A-Fehler: Datei " + Name + " kann nicht gelesen werden (" + std::strerror(Error) + ")";
-}
-
-std::string WriteMessage(int Error, const std::string& Name) {
-  return "E/A-Fehler: Datei " + Name + " kann nicht geschrieben werden (" + std::strerror(Error) +
-         ")";
-}
-
 // Every test gets a folder of its own and a 6 x 6 grid whose cells say
 // where they were ("o<col><row>"), so that kept texts are easy to see.
 class GridText : public ::testing::Test {
@@ -48,11 +48,7 @@ protected:
   }
   void Reset() {
     Grid = std::make_unique<TKestGrid>();
-    Grid->SetRowCount(6);
-    Grid->SetColCount(6);
-    for (int R = 0; R < 6; ++R)
-      for (int C = 0; C < 6; ++C)
-        Grid->SetCells(C, R, Old(C, R));
+    Fill(*Grid, TableOf(6, 6, Old), 1, 1);
   }
   void TearDown() override { fs::remove_all(Dir); }
 
@@ -132,13 +128,8 @@ TEST_F(GridText, ModifyWritesPastTheCountsIntoStorageAndLeavesObjects) {
 }
 
 TEST_F(GridText, ModifyWithANegativeIndexRaisesTheGridIndexError) {
-  try {
-    Grid->ModifyRow(-1, "a", ";");
-    FAIL() << "ModifyRow accepted row -1";
-  } catch (const EInvalidGridOperation& E) {
-    EXPECT_EQ(E.Message(), "Gitterindex außerhalb des zulässigen Bereichs");
-  }
-  EXPECT_THROW(Grid->ModifyCol(-1, "a", ";"), EInvalidGridOperation);
+  EXPECT_THROW_MSG(Grid->ModifyRow(-1, "a", ";"), EInvalidGridOperation, msg::GridIndexError);
+  EXPECT_THROW_MSG(Grid->ModifyCol(-1, "a", ";"), EInvalidGridOperation, msg::GridIndexError);
 }
 
 TEST_F(GridText, AddRowAndAddColAppendOneLine) {
@@ -318,15 +309,14 @@ TEST_F(GridText, AMissingOrUnreadableFileLeavesTheGridUnchanged) {
   const Table Before = Texts(*Grid);
   for (const std::string& Name : Names) {
     for (int Append = 0; Append < 2; ++Append) {
-      try {
+      const auto Load = [&] {
         if (Append)
           Grid->AppendRowsFromFile(Name, ";", 0);
         else
           Grid->LoadFromFile(Name, ";");
-        FAIL() << Name << " loaded";
-      } catch (const KestGridError& E) {
-        EXPECT_EQ(E.Message(), "File " + Name + " not found");
-      }
+      };
+      EXPECT_THROW_MSG(Load(), KestGridError, "File " + Name + " not found")
+          << Name << (Append ? ", appended" : ", loaded");
       EXPECT_EQ(Texts(*Grid), Before);
       EXPECT_EQ(Grid->FixedRows(), 2);
       EXPECT_EQ(Grid->Row(), 4);
@@ -339,12 +329,7 @@ TEST_F(GridText, AMissingOrUnreadableFileLeavesTheGridUnchanged) {
 TEST_F(GridText, AReadErrorRaisesTheInOutError) {
   const std::string Name = "/proc/self/mem";
   const Table Before = Texts(*Grid);
-  try {
-    Grid->LoadFromFile(Name, ";");
-    FAIL() << "no read error";
-  } catch (const EInOutError& E) {
-    EXPECT_EQ(E.Message(), ReadMessage(EIO, Name));
-  }
+  EXPECT_THROW_MSG(Grid->LoadFromFile(Name, ";"), EInOutError, ReadMessage(EIO, Name));
   EXPECT_EQ(Texts(*Grid), Before);
 }
 
@@ -394,12 +379,7 @@ TEST_F(GridText, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
   const Case Cases[] = {{(Dir / "nofolder" / "x.txt").string(), ENOENT},
                         {(Dir / "folder").string(), EISDIR}};
   for (const Case& C : Cases) {
-    try {
-      Grid->SaveToFile(C.Name, ";");
-      FAIL() << C.Name << " saved";
-    } catch (const EInOutError& E) {
-      EXPECT_EQ(E.Message(), WriteMessage(C.Error, C.Name));
-    }
+    EXPECT_THROW_MSG(Grid->SaveToFile(C.Name, ";"), EInOutError, WriteMessage(C.Error, C.Name));
   }
   EXPECT_TRUE(fs::is_directory(Dir / "folder"));
   EXPECT_TRUE(fs::is_empty(Dir / "folder"));
@@ -554,13 +534,8 @@ TEST_F(GridText, CellsStoredBeyondTheOtherCountStayInPlace) {
 TEST_F(GridText, InsertingBeyondTheIntRangeOverflows) {
   Fill(*Grid, {{"a", "b"}, {"c", "d"}});
   const Table Before = Texts(*Grid);
-  try {
-    Grid->InsertRows(1, INT_MAX);
-    FAIL() << "no overflow";
-  } catch (const EIntOverflow& E) {
-    EXPECT_EQ(E.Message(), "Integer-Überlauf");
-  }
-  EXPECT_THROW(Grid->InsertCols(0, INT_MAX - 1), EIntOverflow);
+  EXPECT_THROW_MSG(Grid->InsertRows(1, INT_MAX), EIntOverflow, msg::IntOverflow);
+  EXPECT_THROW_MSG(Grid->InsertCols(0, INT_MAX - 1), EIntOverflow, msg::IntOverflow);
   EXPECT_EQ(Texts(*Grid), Before);
 }
 

@@ -1,5 +1,6 @@
 // Date-time keys: the format compiler, the field reader and the key texts.
 #include "tests/keyedlist/listfixture.h"
+#include "tests/support/errors.h"
 
 namespace kest::test {
 namespace {
@@ -65,36 +66,29 @@ TEST(DateTimeFormat, RefusesMalformedFormatsWithTheirMessages) {
   };
   for (const Case& C : Cases) {
     auto List = MakeList({});
-    try {
-      List->SetDateTimeFormat(C.Format);
-      ADD_FAILURE() << C.Format << " compiled";
-    } catch (const E_Format_Invalid& E) {
-      EXPECT_EQ(E.Message(), C.Message) << C.Format;
-    }
+    EXPECT_THROW_MSG(List->SetDateTimeFormat(C.Format), E_Format_Invalid, C.Message) << C.Format;
     EXPECT_EQ(List->DateTimeFormat(), C.Format) << "the text is stored even when it fails";
   }
 }
 
 TEST(DateTimeFormat, AnEleventhTokenIsARangeError) {
   auto List = MakeList({});
-  try {
-    List->SetDateTimeFormat("dd.MM.yy hh:mm:ss:tt:hh:mm:ss:tt");
-    ADD_FAILURE() << "eight time fields compiled";
-  } catch (const ERangeError& E) {
-    EXPECT_EQ(E.Message(), "Fehler bei Bereichsprüfung");
-  }
+  EXPECT_THROW_MSG(List->SetDateTimeFormat("dd.MM.yy hh:mm:ss:tt:hh:mm:ss:tt"), ERangeError,
+                   msg::RangeError);
 }
 
 TEST(DateTimeFormat, AFailedCompileKeepsThePartialStateAndIsNotRepeated) {
   auto List = MakeList({});
-  EXPECT_THROW(List->SetDateTimeFormat("dd.MM.yy hh:qq"), E_Format_Invalid);
+  EXPECT_THROW_MSG(List->SetDateTimeFormat("dd.MM.yy hh:qq"), E_Format_Invalid,
+                   "\"Q\" in DD.MM.YY HH:QQ  (Time format part) is invalid");
   EXPECT_TRUE(List->HasDatePart());
   EXPECT_TRUE(List->HasTimePart());
   EXPECT_EQ(List->LastToken(), 4);
   EXPECT_EQ(List->DateTimeKey("01.02.99 10:20"), " 9995713600000");
   EXPECT_NO_THROW(List->SetDateTimeFormat("dd.MM.yy hh:qq")) << "same text, no recompiling";
 
-  EXPECT_THROW(List->SetDateTimeFormat("dd.qq"), E_Format_Invalid);
+  EXPECT_THROW_MSG(List->SetDateTimeFormat("dd.qq"), E_Format_Invalid,
+                   "\"Q\" in DD.QQ  (Date format part) is invalid");
   EXPECT_FALSE(List->HasDatePart());
   EXPECT_FALSE(List->HasTimePart());
   EXPECT_EQ(List->DateTimeKey("01.02.99 10:20"), "");
@@ -177,12 +171,7 @@ TEST(DateTimeKey, AMissingMarkerNamesTheTextAndTheFormat) {
   auto List = MakeList({});
   List->SetDateTimeFormat("hh:mm AMPM");
   for (const Case& C : Cases) {
-    try {
-      List->DateTimeKey(C.Text);
-      ADD_FAILURE() << C.Text << " was read";
-    } catch (const E_Format_Invalid& E) {
-      EXPECT_EQ(E.Message(), C.Message);
-    }
+    EXPECT_THROW_MSG(List->DateTimeKey(C.Text), E_Format_Invalid, C.Message) << C.Text;
   }
 }
 
@@ -190,12 +179,7 @@ TEST(DateTimeKey, FieldsThatOverflowTheSumAreIntegerOverflows) {
   auto List = MakeList({});
   List->SetDateTimeFormat("dd.MM.yy hh");
   for (const char* Text : {"1.1.9999999", "2147483647.1.1", "1.1.1 99999"}) {
-    try {
-      List->DateTimeKey(Text);
-      ADD_FAILURE() << Text << " was read";
-    } catch (const EIntOverflow& E) {
-      EXPECT_EQ(E.Message(), "Integer-Überlauf");
-    }
+    EXPECT_THROW_MSG(List->DateTimeKey(Text), EIntOverflow, msg::IntOverflow) << Text;
   }
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <kest/keyedlist/kestlist.h>
-#include <kest/platform/collate.h>
 
 #include <gtest/gtest.h>
 
@@ -45,12 +44,6 @@ struct EventLog {
     List.SetOnBeforeChange([this](TObject*) { Events += 'B'; });
     List.SetOnAfterChange([this](TObject*) { Events += 'A'; });
   }
-};
-
-// The collation tests expect German rules whatever the machine says.
-class GermanLocale : public ::testing::Environment {
-public:
-  void SetUp() override { SetUserLocale("de_DE"); }
 };
 
 } // namespace kest::test

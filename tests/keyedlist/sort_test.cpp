@@ -1,9 +1,16 @@
 // Key reading, comparison and sorting of the keyed list.
+//
+// Sections:
+//   Reading numbers
+//   Sorting: the documented cases
+//   FindKey and IndexOf
+//   The exact sequence, checked against a sort without a key cache
 #include "tests/keyedlist/listfixture.h"
+#include "tests/support/errors.h"
+#include "tests/support/locale.h"
 
 #include <cmath>
 #include <functional>
-#include <optional>
 #include <random>
 
 namespace kest::test {
@@ -12,7 +19,10 @@ namespace {
 using Strings = std::vector<std::string>;
 using ObjectList = std::vector<std::intptr_t>;
 
-::testing::Environment* const Locale = ::testing::AddGlobalTestEnvironment(new GermanLocale);
+// Keys compare by German collation rules whatever the machine says.
+using KestListSort = GermanLocaleTest;
+using KestListSearch = GermanLocaleTest;
+using KestListStableOrder = GermanLocaleTest;
 
 // --- Reading numbers ---------------------------------------------------------
 
@@ -97,12 +107,7 @@ TEST(ReadNumber, AgreesWithAFullPrecisionReadingOfTheSameDigits) {
 
 TEST(ReadNumber, MagnitudesFrom2To127FailWithTheOverflowError) {
   for (const char* Text : {"1e39", "-1e39", "1.7014118346046923e38", "1e99999"}) {
-    try {
-      ReadNumber(Text);
-      ADD_FAILURE() << Text << " was read";
-    } catch (const EOverflow& E) {
-      EXPECT_EQ(E.Message(), "Gleitkommaüberlauf bei Operation");
-    }
+    EXPECT_THROW_MSG(ReadNumber(Text), EOverflow, msg::FloatOverflow) << Text;
   }
 }
 
@@ -117,7 +122,7 @@ struct SortCase {
   bool Ties = false;
 };
 
-TEST(KestListSort, SortsByKeyType) {
+TEST_F(KestListSort, SortsByKeyType) {
   const SortCase Cases[] = {
       {"locale ignores case", soString, false, {"b", "A", "a", "B"}, {"a", "A", "B", "b"}},
       {"ties restore former order",
@@ -168,7 +173,7 @@ TEST(KestListSort, SortsByKeyType) {
   }
 }
 
-TEST(KestListSort, KeyIsCutByPositionAndLength) {
+TEST_F(KestListSort, KeyIsCutByPositionAndLength) {
   auto List = MakeList({"ab12cd", "ab", "xx03", "zz7"}, soNumeric);
   List->SetKeyPos(3);
   List->SetKeyLen(2);
@@ -185,7 +190,7 @@ TEST(KestListSort, KeyIsCutByPositionAndLength) {
   }
 }
 
-TEST(KestListSort, SortStartKeepsLeadingItemsInPlace) {
+TEST_F(KestListSort, SortStartKeepsLeadingItemsInPlace) {
   auto List = MakeList({"z", "y", "c", "b", "a"});
   List->SetSortStart(2);
   List->Sort();
@@ -200,7 +205,7 @@ TEST(KestListSort, SortStartKeepsLeadingItemsInPlace) {
   EXPECT_EQ(Texts(*Last), (Strings{"c", "b", "a"})) << "a start past the end is an empty range";
 }
 
-TEST(KestListSort, SortedModeSortsOnceAndFollowsKeyChanges) {
+TEST_F(KestListSort, SortedModeSortsOnceAndFollowsKeyChanges) {
   auto List = MakeList({"b2", "a3", "c1"});
   EventLog Log;
   Log.Attach(*List);
@@ -231,7 +236,7 @@ TEST(KestListSort, SortedModeSortsOnceAndFollowsKeyChanges) {
   EXPECT_TRUE(Single->Sorted());
 }
 
-TEST(KestListSort, TiePassOrdersRunsOfEqualKeysByObject) {
+TEST_F(KestListSort, TiePassOrdersRunsOfEqualKeysByObject) {
   auto Different = MakeList({"c", "a", "b"});
   Different->OrderTiesByObject();
   EXPECT_EQ(Texts(*Different), (Strings{"c", "a", "b"}));
@@ -251,7 +256,7 @@ TEST(KestListSort, TiePassOrdersRunsOfEqualKeysByObject) {
   EXPECT_EQ(Texts(*Zeros), (Strings{"b", "", "a", "0", "5"}));
 }
 
-TEST(KestListSort, TiePassSeesChangesMadeAfterTheSort) {
+TEST_F(KestListSort, TiePassSeesChangesMadeAfterTheSort) {
   struct Case {
     const char* Name;
     TKestSortType Type;
@@ -286,7 +291,7 @@ TEST(KestListSort, TiePassSeesChangesMadeAfterTheSort) {
 
 // --- FindKey and IndexOf -----------------------------------------------------
 
-TEST(KestListSearch, FindKeySearchesBinaryFromIndexZero) {
+TEST_F(KestListSearch, FindKeySearchesBinaryFromIndexZero) {
   int Index = -1;
   auto Empty = MakeList({});
   EXPECT_FALSE(Empty->FindKey("a", Index));
@@ -308,15 +313,11 @@ TEST(KestListSearch, FindKeySearchesBinaryFromIndexZero) {
   EXPECT_EQ(Index, 3);
 
   auto Huge = MakeList({"1e38"}, soNumeric);
-  try {
-    Huge->FindKey("-1e38", Index);
-    ADD_FAILURE() << "a difference of 2e38 was rounded";
-  } catch (const EOverflow& E) {
-    EXPECT_EQ(E.Message(), "Gleitkommaüberlauf bei Operation");
-  }
+  EXPECT_THROW_MSG(Huge->FindKey("-1e38", Index), EOverflow, msg::FloatOverflow)
+      << "a difference of 2e38 was rounded";
 }
 
-TEST(KestListSearch, IndexOfComparesWholeTextsByKeyType) {
+TEST_F(KestListSearch, IndexOfComparesWholeTextsByKeyType) {
   struct Case {
     TKestSortType Type;
     Strings Items;
@@ -466,7 +467,7 @@ Strings RandomTexts(TKestSortType Type, std::mt19937& Random, int Count) {
   return Result;
 }
 
-TEST(KestListSort, FollowsTheDocumentedSequenceForEqualKeys) {
+TEST_F(KestListSort, FollowsTheDocumentedSequenceForEqualKeys) {
   std::mt19937 Random(7);
   for (TKestSortType Type : {soString, soStringCaseSensitive, soNumeric, soDate}) {
     for (bool Descending : {false, true}) {
@@ -495,7 +496,7 @@ TEST(KestListSort, FollowsTheDocumentedSequenceForEqualKeys) {
 
 // A list whose sort needs working arrays of 2 MB and more, which are taken
 // in huge pages where the system offers them, sorts as a small one does.
-TEST(KestListSort, ALargeListFollowsTheSameSequence) {
+TEST_F(KestListSort, ALargeListFollowsTheSameSequence) {
   std::mt19937 Random(11);
   for (TKestSortType Type : {soNumeric, soStringCaseSensitive}) {
     auto List = MakeList(RandomTexts(Type, Random, 150000), Type);
@@ -513,7 +514,7 @@ TEST(KestListSort, ALargeListFollowsTheSameSequence) {
 
 // StableOrder must give what Sort and the tie pass give the same texts,
 // for every key type and direction, with a cut key and a kept head.
-TEST(KestListStableOrder, AgreesWithTheSortAndItsTiePass) {
+TEST_F(KestListStableOrder, AgreesWithTheSortAndItsTiePass) {
   std::mt19937 Random(5);
   for (TKestSortType Type : {soString, soStringCaseSensitive, soNumeric, soDate}) {
     for (bool Descending : {false, true}) {
@@ -545,16 +546,23 @@ TEST(KestListStableOrder, AgreesWithTheSortAndItsTiePass) {
   }
 }
 
-TEST(KestListStableOrder, IsEmptyWhenAKeyCannotBeRead) {
+TEST_F(KestListStableOrder, IsEmptyWhenAKeyCannotBeRead) {
   struct Case {
     TKestSortType Type;
     const char* Format;
     Strings Texts;
+    std::string Error; // of the list's own sort
   };
   const Case Cases[] = {
-      {soNumeric, "dd.MM.yy", {"1", "1e39", "2"}},
-      {soDate, "hh:mm AMPM", {"1:00 PM", "12:30", "2:00 AM"}},
-      {soDate, "dd.MM.yy hh", {"1.1.99", "1.1.9999999", "2.2.99"}},
+      {soNumeric, "dd.MM.yy", {"1", "1e39", "2"}, ErrorText<EOverflow>(msg::FloatOverflow)},
+      {soDate,
+       "hh:mm AMPM",
+       {"1:00 PM", "12:30", "2:00 AM"},
+       ErrorText<E_Format_Invalid>("\"12:30\" AM or PM expected. DateTimeFormat=hh:mm AMPM")},
+      {soDate,
+       "dd.MM.yy hh",
+       {"1.1.99", "1.1.9999999", "2.2.99"},
+       ErrorText<EIntOverflow>(msg::IntOverflow)},
   };
   for (const Case& C : Cases) {
     auto List = MakeList(C.Texts, C.Type);
@@ -565,7 +573,8 @@ TEST(KestListStableOrder, IsEmptyWhenAKeyCannotBeRead) {
       return std::string_view(C.Texts[static_cast<std::size_t>(I)]);
     });
     EXPECT_FALSE(Order) << C.Texts[1];
-    EXPECT_THROW(List->Sort(), Exception) << "the list's own sort fails on " << C.Texts[1];
+    EXPECT_EQ(Raised([&] { List->Sort(); }), C.Error)
+        << "the list's own sort fails on " << C.Texts[1];
   }
   auto List = MakeList({}, soNumeric);
   auto Unreadable = [](int) { return std::string_view("1e39"); };
@@ -579,13 +588,14 @@ TEST(KestListStableOrder, IsEmptyWhenAKeyCannotBeRead) {
       << "a start past the last item is an empty range";
   auto LastAlone = MakeList({"1", "2", "1e39"}, soNumeric);
   LastAlone->SetSortStart(2);
-  EXPECT_THROW(LastAlone->Sort(), EOverflow) << "the list's own sort of one item";
+  EXPECT_THROW_MSG(LastAlone->Sort(), EOverflow, msg::FloatOverflow)
+      << "the list's own sort of one item";
   List->SetSortStart(-1);
   EXPECT_FALSE(List->StableOrder(3, [](int) { return std::string_view("1"); }))
       << "a negative start is the sort's bound error";
 }
 
-TEST(KestListSort, AFailingKeyStopsAtTheSameComparisonAndKeepsItsSwaps) {
+TEST_F(KestListSort, AFailingKeyStopsAtTheSameComparisonAndKeepsItsSwaps) {
   struct Case {
     TKestSortType Type;
     const char* Format;
@@ -605,22 +615,12 @@ TEST(KestListSort, AFailingKeyStopsAtTheSameComparisonAndKeepsItsSwaps) {
     auto List = MakeList(Input, C.Type);
     List->SetDateTimeFormat(C.Format);
     UncachedSort Expected(*List);
-    std::optional<std::string> ExpectedMessage;
-    try {
-      Expected.Sort(false);
-    } catch (const Exception& E) {
-      ExpectedMessage = E.Message();
-    }
-    ASSERT_TRUE(ExpectedMessage) << C.Bad;
+    const std::string ExpectedError = Raised([&] { Expected.Sort(false); });
+    ASSERT_NE(ExpectedError, "") << C.Bad;
 
     EventLog Log;
     Log.Attach(*List);
-    try {
-      List->SetSorted(true);
-      ADD_FAILURE() << C.Bad << " was sorted";
-    } catch (const Exception& E) {
-      EXPECT_EQ(E.Message(), *ExpectedMessage);
-    }
+    EXPECT_EQ(Raised([&] { List->SetSorted(true); }), ExpectedError) << C.Bad;
     EXPECT_EQ(Log.Events, "B") << "no after-change for a failed sort";
     EXPECT_FALSE(List->Sorted());
     for (int I = 0; I < List->Count(); ++I)

@@ -1,6 +1,7 @@
 // Storage of the keyed list: growth, notifications, index and sorted-mode
 // errors.
 #include "tests/keyedlist/listfixture.h"
+#include "tests/support/errors.h"
 
 #include <functional>
 
@@ -60,7 +61,8 @@ TEST(KestListStorage, AssignPositionsReplacesItemsInOneChange) {
   }
   auto Sorted = MakeList({"a"});
   Sorted->SetSorted(true);
-  EXPECT_THROW(Sorted->AssignPositions(std::vector<std::int32_t>{1}), EListError);
+  EXPECT_THROW_MSG(Sorted->AssignPositions(std::vector<std::int32_t>{1}), EListError,
+                   msg::SortedListError);
   EXPECT_EQ(Texts(*Sorted), (Strings{"a"}));
 }
 
@@ -132,12 +134,7 @@ TEST(KestListStorage, BadIndexesAreRefusedBeforeAnyChange) {
     auto List = MakeList({"a", "b"});
     EventLog Log;
     Log.Attach(*List);
-    try {
-      C.Call(*List);
-      ADD_FAILURE() << C.Name << " was not refused";
-    } catch (const EListError& E) {
-      EXPECT_EQ(E.Message(), "Listenindex außerhalb des zulässigen Bereichs") << C.Name;
-    }
+    EXPECT_THROW_MSG(C.Call(*List), EListError, msg::ListIndexError) << C.Name;
     EXPECT_EQ(Log.Events, "") << C.Name;
     EXPECT_EQ(Texts(*List), (Strings{"a", "b"})) << C.Name;
   }
@@ -151,18 +148,8 @@ TEST(KestListStorage, SortedModeRefusesPutAndInsertButPlacesAdds) {
   Log.Attach(*List);
 
   for (int BadIndex : {0, 99}) {
-    try {
-      List->Put(BadIndex, "x");
-      ADD_FAILURE() << "Put was allowed";
-    } catch (const EListError& E) {
-      EXPECT_EQ(E.Message(), "Operation bei sortierten Stringlisten nicht erlaubt");
-    }
-    try {
-      List->Insert(BadIndex, "x");
-      ADD_FAILURE() << "Insert was allowed";
-    } catch (const EListError& E) {
-      EXPECT_EQ(E.Message(), "Operation bei sortierten Stringlisten nicht erlaubt");
-    }
+    EXPECT_THROW_MSG(List->Put(BadIndex, "x"), EListError, msg::SortedListError) << BadIndex;
+    EXPECT_THROW_MSG(List->Insert(BadIndex, "x"), EListError, msg::SortedListError) << BadIndex;
   }
   EXPECT_EQ(Log.Events, "");
 
@@ -196,12 +183,12 @@ TEST(KestListStorage, AppendingAnotherListFiresOneOuterPairAroundTwoPairsPerItem
 TEST(KestListStorage, HandlerExceptionsPropagateAroundTheChange) {
   auto List = MakeList({"a"});
   List->SetOnBeforeChange([](TObject*) { throw Exception("before"); });
-  EXPECT_THROW(List->Put(0, "b"), Exception);
+  EXPECT_THROW_MSG(List->Put(0, "b"), Exception, "before");
   EXPECT_EQ(List->Get(0), "a") << "a failing OnBeforeChange stops the change";
 
   List->SetOnBeforeChange(nullptr);
   List->SetOnAfterChange([](TObject*) { throw Exception("after"); });
-  EXPECT_THROW(List->Put(0, "b"), Exception);
+  EXPECT_THROW_MSG(List->Put(0, "b"), Exception, "after");
   EXPECT_EQ(List->Get(0), "b") << "OnAfterChange runs after the change is made";
 }
 

@@ -1,4 +1,5 @@
 #include <kest/platform/classes.h>
+#include "tests/support/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ TEST(TStrings, AddStringsAppendsTextsAndObjectsInOneUpdate) {
 TEST(TStrings, AddStringsEndsItsUpdateWhenAddingFails) {
   TRecordingList List;
   List.Refused = "bad";
-  EXPECT_THROW(List.AddStrings(ListOf({{"ok", 1}, {"bad", 2}, {"late", 3}})), EListError);
+  EXPECT_THROW_MSG(List.AddStrings(ListOf({{"ok", 1}, {"bad", 2}, {"late", 3}})), EListError,
+                   "refused");
   EXPECT_EQ(ItemsOf(List), (TItems{{"ok", 1}}));
   EXPECT_EQ(List.UpdateCount(), 0);
   EXPECT_EQ(List.Transitions, (std::vector<bool>{true, false}));
@@ -98,12 +100,7 @@ TEST(TStringList, IndexErrorsCarryTheListMessage) {
   };
   for (const auto& [Name, Call] : Calls) {
     SCOPED_TRACE(Name);
-    try {
-      Call();
-      ADD_FAILURE() << "no error";
-    } catch (const EListError& E) {
-      EXPECT_EQ(E.Message(), "Listenindex außerhalb des zulässigen Bereichs");
-    }
+    EXPECT_THROW_MSG(Call(), EListError, msg::ListIndexError);
   }
   EXPECT_EQ(ItemsOf(List), (TItems{{"a", 0}, {"b", 0}}));
 }

@@ -1,5 +1,6 @@
 #include <kest/platform/collate.h>
 #include <kest/platform/sysutils.h>
+#include "tests/support/locale.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,8 @@ int Sign(int Value) {
 }
 
 // Each test names its locale; the one before is restored afterwards.
-class LocaleTest : public testing::Test {
-protected:
-  void SetUp() override { FSaved = UserLocale(); }
-  void TearDown() override { SetUserLocale(FSaved); }
-
-private:
-  std::string FSaved;
-};
-
-using UserLocaleTest = LocaleTest;
-using CollationTest = LocaleTest;
+using UserLocaleTest = test::LocaleTest;
+using CollationTest = test::LocaleTest;
 
 TEST(IcuLocaleId, DropsCodeSetAndModifierAndMapsNeutralNamesToNothing) {
   const std::pair<const char*, const char*> Cases[] = {
@@ -86,7 +78,7 @@ const TCompareCase GermanCases[] = {
 };
 
 TEST_F(CollationTest, GermanTableInBothDirections) {
-  SetUserLocale("de_DE");
+  UseLocale("de_DE");
   for (const TCompareCase& Case : GermanCases) {
     SCOPED_TRACE(testing::Message() << '"' << Case.A << "\" vs \"" << Case.B << '"');
     EXPECT_EQ(Sign(CompareLocaleText(Case.A, Case.B)), Case.Expected);
@@ -95,7 +87,7 @@ TEST_F(CollationTest, GermanTableInBothDirections) {
 }
 
 TEST_F(CollationTest, UmlautsSortNextToTheirBaseLetter) {
-  SetUserLocale("de_DE");
+  UseLocale("de_DE");
   std::vector<std::string> Words = {"Zebra",   "Öl",   "apfel", "Pferd",
                                     "Ägypten", "Ofen", "Affe",  "Bär"};
   const std::vector<std::string> Expected = {"Affe", "Ägypten", "apfel", "Bär",
@@ -114,7 +106,7 @@ TEST_F(CollationTest, SortKeyOrderIsTheComparisonOrder) {
       "",        "a",      "A",       "ab", "a b", "á",    "b",  "Müller", "M\xfcller", "Muller",
       "Mueller", "Straße", "STRASSE", "10", "9",   "\x80", "zz", "Öl",     "ol",        "-"};
   for (const char* Locale : {"de_DE", "en_US", "C"}) {
-    SetUserLocale(Locale);
+    UseLocale(Locale);
     for (const std::string& A : Texts) {
       for (const std::string& B : Texts) {
         SCOPED_TRACE(testing::Message() << Locale << ": \"" << A << "\" vs \"" << B << '"');
@@ -127,7 +119,7 @@ TEST_F(CollationTest, SortKeyOrderIsTheComparisonOrder) {
 }
 
 TEST_F(CollationTest, UnknownLocaleFallsBackToTheRootCollation) {
-  SetUserLocale("zz_QQ");
+  UseLocale("zz_QQ");
   EXPECT_LT(CompareLocaleText("a", "B"), 0);
   EXPECT_EQ(CompareLocaleText("a", "A"), 0);
   EXPECT_EQ(LocaleSortKey("a"), LocaleSortKey("A"));

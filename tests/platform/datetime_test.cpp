@@ -1,5 +1,7 @@
 #include <kest/platform/collate.h>
 #include <kest/platform/sysutils.h>
+#include "tests/support/errors.h"
+#include "tests/support/locale.h"
 
 #include <gtest/gtest.h>
 
@@ -133,12 +135,9 @@ TEST(StrToDateTime, ReadsGermanDatesAndTimes) {
 TEST(StrToDateTime, RefusesUnreadableTextWithTheConversionMessage) {
   TFormatSettings German = FormatSettingsForLocale("de_DE");
   for (const char* Text : GermanBad) {
-    try {
-      double Value = StrToDateTime(Text, German);
-      ADD_FAILURE() << '"' << Text << "\" read as " << Value;
-    } catch (const EConvertError& E) {
-      EXPECT_EQ(E.Message(), std::string("'") + Text + "' ist kein gültiges Datum und Zeit");
-    }
+    EXPECT_THROW_MSG(StrToDateTime(Text, German), EConvertError,
+                     std::string("'") + Text + "' ist kein gültiges Datum und Zeit")
+        << Text;
   }
 }
 
@@ -186,24 +185,18 @@ TEST(StrToDateTime, ShortAndMissingYearsDependOnTheCurrentYear) {
   EXPECT_EQ(StrToDateTime("2/1", Japanese), StrToDateTime(std::to_string(Year) + "/2/1", Japanese));
 }
 
-class ProcessSettingsTest : public testing::Test {
-protected:
-  void SetUp() override { FSaved = UserLocale(); }
-  void TearDown() override { SetUserLocale(FSaved); }
-
-private:
-  std::string FSaved;
-};
+using ProcessSettingsTest = test::LocaleTest;
 
 TEST_F(ProcessSettingsTest, OneArgumentFormUsesTheProcessSettings) {
-  SetUserLocale("de_DE");
+  UseLocale("de_DE");
   EXPECT_DOUBLE_EQ(StrToDateTime("01.02.1999 10:20"), 36192 + At(10, 20));
   FormatSettings().DateSeparator = '-';
   EXPECT_DOUBLE_EQ(StrToDateTime("01-02-1999"), 36192);
-  EXPECT_THROW(StrToDateTime("01.02.1999"), EConvertError);
+  EXPECT_THROW_MSG(StrToDateTime("01.02.1999"), EConvertError,
+                   "'01.02.1999' ist kein gültiges Datum und Zeit");
   ReloadFormatSettings();
   EXPECT_EQ(FormatSettings().DateSeparator, '.');
-  SetUserLocale("en_US");
+  UseLocale("en_US");
   EXPECT_DOUBLE_EQ(StrToDateTime("2/1/1999"), 36192);
 }
 

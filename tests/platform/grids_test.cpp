@@ -1,7 +1,22 @@
+// The base grid as a toolkit-free model, driven through its setters and
+// input handlers and read back through a recording canvas.
+//
+// Sections:
+//   counts and fixed lines
+//   current cell
+//   cells, rows and columns
+//   geometry
+//   keyboard
+//   mouse
+//   painting
+//   the cell store
+//   clipboard
 #include <kest/platform/cellstore.h>
 #include <kest/platform/clipboard.h>
 #include <kest/platform/grids.h>
 #include "tests/platform/grid_test_helpers.h"
+#include "tests/support/errors.h"
+#include "tests/support/params.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +29,14 @@
 namespace kest {
 namespace {
 
+using test::CaseName;
 using test::TDrawnCall;
 using test::TRecordingCanvas;
 using test::TRecordingListener;
 
-template <typename F> std::string IndexErrorOf(F&& Action) {
-  try {
-    Action();
-  } catch (const EInvalidGridOperation& E) {
-    return E.Message();
-  }
-  return "no error";
-}
-
 // --- counts and fixed lines ------------------------------------------------------
 
-struct TCountCase {
+struct TCountCase : test::TNamedCase {
   int Count, Fixed, Current; // before: count 5
   int NewCount;
   int WantCount, WantFixed, WantCurrent;
@@ -59,10 +66,15 @@ TEST_P(CountRules, RowsAndColumnsFollowTheSameRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, CountRules,
-    ::testing::Values(TCountCase{5, 1, 1, 0, 1, 0, 0}, TCountCase{5, 1, 3, -3, 1, 0, 0},
-                      TCountCase{5, 1, 4, 2, 2, 1, 1}, TCountCase{5, 3, 4, 3, 3, 2, 2},
-                      TCountCase{5, 0, 2, 1, 1, 0, 0}, TCountCase{5, 1, 2, 12, 12, 1, 2}));
+    Counts, CountRules,
+    ::testing::Values(TCountCase{"ZeroKeepsOneLineAndNoFixedLine", 5, 1, 1, 0, 1, 0, 0},
+                      TCountCase{"ANegativeCountKeepsOneLine", 5, 1, 3, -3, 1, 0, 0},
+                      TCountCase{"ShrinkingMovesTheCurrentLineUp", 5, 1, 4, 2, 2, 1, 1},
+                      TCountCase{"ShrinkingToTheFixedCountKeepsOneMovableLine", 5, 3, 4, 3, 3, 2,
+                                 2},
+                      TCountCase{"OneLineWithoutFixedLines", 5, 0, 2, 1, 1, 0, 0},
+                      TCountCase{"GrowingKeepsFixedAndCurrentLines", 5, 1, 2, 12, 12, 1, 2}),
+    CaseName());
 
 TEST(GridCounts, TextsBeyondTheCountsComeBackWhenTheCountsGrow) {
   TStringGrid Grid;
@@ -86,12 +98,8 @@ TEST(GridFixed, InvalidFixedCountsRaiseTheIndexErrorAndChangeNothing) {
     TStringGrid Grid;
     Grid.SetCol(3);
     Grid.SetRow(2);
-    EXPECT_EQ(IndexErrorOf([&] { Grid.SetFixedRows(Value); }),
-              "Gitterindex außerhalb des zulässigen Bereichs")
-        << Value;
-    EXPECT_EQ(IndexErrorOf([&] { Grid.SetFixedCols(Value); }),
-              "Gitterindex außerhalb des zulässigen Bereichs")
-        << Value;
+    EXPECT_THROW_MSG(Grid.SetFixedRows(Value), EInvalidGridOperation, msg::GridIndexError) << Value;
+    EXPECT_THROW_MSG(Grid.SetFixedCols(Value), EInvalidGridOperation, msg::GridIndexError) << Value;
     EXPECT_EQ(Grid.FixedRows(), 1);
     EXPECT_EQ(Grid.FixedCols(), 1);
     EXPECT_EQ(Grid.Col(), 3);
@@ -134,10 +142,8 @@ TEST(GridCurrentCell, SettersCheckTheIndexAndRaiseTheClickOnAChange) {
     ++Clicks;
   });
   for (int Bad : {-1, 5, INT_MIN}) {
-    EXPECT_EQ(IndexErrorOf([&] { Grid.SetCol(Bad); }),
-              "Gitterindex außerhalb des zulässigen Bereichs");
-    EXPECT_EQ(IndexErrorOf([&] { Grid.SetRow(Bad); }),
-              "Gitterindex außerhalb des zulässigen Bereichs");
+    EXPECT_THROW_MSG(Grid.SetCol(Bad), EInvalidGridOperation, msg::GridIndexError);
+    EXPECT_THROW_MSG(Grid.SetRow(Bad), EInvalidGridOperation, msg::GridIndexError);
   }
   EXPECT_EQ(Clicks, 0);
   Grid.SetCol(1); // unchanged
@@ -166,12 +172,9 @@ TEST(GridCurrentCell, SettingARowFarDownScrollsItIntoView) {
 TEST(GridCells, NegativeIndexesAreRefused) {
   TStringGrid Grid;
   for (auto [C, R] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {-5, -5}}) {
-    EXPECT_EQ(IndexErrorOf([&] { (void)Grid.Cells(C, R); }),
-              "Gitterindex außerhalb des zulässigen Bereichs");
-    EXPECT_EQ(IndexErrorOf([&] { Grid.SetCells(C, R, "x"); }),
-              "Gitterindex außerhalb des zulässigen Bereichs");
-    EXPECT_EQ(IndexErrorOf([&] { Grid.SetObjects(C, R, 1); }),
-              "Gitterindex außerhalb des zulässigen Bereichs");
+    EXPECT_THROW_MSG((void)Grid.Cells(C, R), EInvalidGridOperation, msg::GridIndexError);
+    EXPECT_THROW_MSG(Grid.SetCells(C, R, "x"), EInvalidGridOperation, msg::GridIndexError);
+    EXPECT_THROW_MSG(Grid.SetObjects(C, R, 1), EInvalidGridOperation, msg::GridIndexError);
   }
 }
 
@@ -290,7 +293,7 @@ TEST(GridGeometry, DefaultLayoutAndVisibleCounts) {
 
 // --- keyboard ---------------------------------------------------------------------------------
 
-struct TKeyCase {
+struct TKeyCase : test::TNamedCase {
   std::uint16_t Key;
   TShiftState Shift;
   TGridOptions Extra;
@@ -319,19 +322,30 @@ TEST_P(KeyNavigation, MovesTheCurrentCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, KeyNavigation,
-    ::testing::Values(
-        TKeyCase{VK_DOWN, 0, 0, 1, 1, 1, 2}, TKeyCase{VK_UP, 0, 0, 1, 1, 1, 1},
-        TKeyCase{VK_LEFT, 0, 0, 1, 1, 1, 1}, TKeyCase{VK_RIGHT, 0, 0, 9, 5, 9, 5},
-        TKeyCase{VK_RIGHT, 0, 0, 4, 5, 5, 5}, TKeyCase{VK_DOWN, 0, 0, 3, 19, 3, 19},
-        TKeyCase{VK_NEXT, 0, 0, 2, 1, 2, 4}, TKeyCase{VK_NEXT, 0, 0, 2, 18, 2, 19},
-        TKeyCase{VK_PRIOR, 0, 0, 2, 10, 2, 7}, TKeyCase{VK_PRIOR, 0, 0, 2, 2, 2, 1},
-        TKeyCase{VK_HOME, 0, 0, 5, 5, 1, 5}, TKeyCase{VK_END, 0, 0, 5, 5, 9, 5},
-        TKeyCase{VK_HOME, ssCtrl, 0, 5, 5, 1, 1}, TKeyCase{VK_END, ssCtrl, 0, 5, 5, 9, 19},
-        TKeyCase{VK_TAB, 0, 0, 3, 3, 3, 3}, TKeyCase{VK_TAB, 0, goTabs, 3, 3, 4, 3},
-        TKeyCase{VK_TAB, 0, goTabs, 9, 5, 1, 6}, TKeyCase{VK_TAB, ssShift, goTabs, 1, 6, 9, 5},
-        TKeyCase{VK_TAB, 0, goTabs, 9, 19, 9, 19}, TKeyCase{VK_TAB, ssShift, goTabs, 1, 1, 1, 1},
-        TKeyCase{'A', 0, 0, 3, 3, 3, 3}));
+    Keys, KeyNavigation,
+    ::testing::Values(TKeyCase{"DownMovesOneRow", VK_DOWN, 0, 0, 1, 1, 1, 2},
+                      TKeyCase{"UpStopsBelowTheFixedRow", VK_UP, 0, 0, 1, 1, 1, 1},
+                      TKeyCase{"LeftStopsBesideTheFixedCol", VK_LEFT, 0, 0, 1, 1, 1, 1},
+                      TKeyCase{"RightStopsAtTheLastCol", VK_RIGHT, 0, 0, 9, 5, 9, 5},
+                      TKeyCase{"RightMovesOneCol", VK_RIGHT, 0, 0, 4, 5, 5, 5},
+                      TKeyCase{"DownStopsAtTheLastRow", VK_DOWN, 0, 0, 3, 19, 3, 19},
+                      TKeyCase{"PageDownMovesOnePage", VK_NEXT, 0, 0, 2, 1, 2, 4},
+                      TKeyCase{"PageDownStopsAtTheLastRow", VK_NEXT, 0, 0, 2, 18, 2, 19},
+                      TKeyCase{"PageUpMovesOnePage", VK_PRIOR, 0, 0, 2, 10, 2, 7},
+                      TKeyCase{"PageUpStopsBelowTheFixedRow", VK_PRIOR, 0, 0, 2, 2, 2, 1},
+                      TKeyCase{"HomeGoesToTheFirstCol", VK_HOME, 0, 0, 5, 5, 1, 5},
+                      TKeyCase{"EndGoesToTheLastCol", VK_END, 0, 0, 5, 5, 9, 5},
+                      TKeyCase{"CtrlHomeGoesToTheFirstCell", VK_HOME, ssCtrl, 0, 5, 5, 1, 1},
+                      TKeyCase{"CtrlEndGoesToTheLastCell", VK_END, ssCtrl, 0, 5, 5, 9, 19},
+                      TKeyCase{"TabWithoutTheTabsOptionStays", VK_TAB, 0, 0, 3, 3, 3, 3},
+                      TKeyCase{"TabMovesRight", VK_TAB, 0, goTabs, 3, 3, 4, 3},
+                      TKeyCase{"TabWrapsToTheNextRow", VK_TAB, 0, goTabs, 9, 5, 1, 6},
+                      TKeyCase{"ShiftTabWrapsToThePreviousRow", VK_TAB, ssShift, goTabs, 1, 6, 9,
+                               5},
+                      TKeyCase{"TabStopsAtTheLastCell", VK_TAB, 0, goTabs, 9, 19, 9, 19},
+                      TKeyCase{"ShiftTabStopsAtTheFirstCell", VK_TAB, ssShift, goTabs, 1, 1, 1, 1},
+                      TKeyCase{"ALetterDoesNotMove", 'A', 0, 0, 3, 3, 3, 3}),
+    CaseName());
 
 TEST(GridKeyboard, ShiftExtendsTheSelectionOnlyWithRangeSelect) {
   TStringGrid Grid;
@@ -753,8 +767,8 @@ TEST(GridStore, SwapReachesCellsThatNeedNewStorage) {
 TEST(GridStore, PermutationsMustBePermutations) {
   TStringGrid Grid;
   for (std::vector<int> Bad : {std::vector<int>{1, 1}, std::vector<int>{0, 2}, {3, 5}}) {
-    EXPECT_THROW(Grid.PermuteRows(1, Bad), ERangeError);
-    EXPECT_THROW(Grid.PermuteCols(1, Bad), ERangeError);
+    EXPECT_THROW_MSG(Grid.PermuteRows(1, Bad), ERangeError, msg::RangeError);
+    EXPECT_THROW_MSG(Grid.PermuteCols(1, Bad), ERangeError, msg::RangeError);
   }
   Grid.SetCells(1, 0, "h1");
   Grid.SetCells(2, 0, "h2");
@@ -768,10 +782,11 @@ TEST(GridStore, PermutationsMustBePermutations) {
 
 TEST(GridStore, OverflowingLineIndexesRaiseTheOverflowError) {
   TStringGrid Grid;
-  EXPECT_THROW(Grid.MoveRows(INT_MAX, 1, 0), EIntOverflow);
-  EXPECT_THROW(Grid.MoveCols(0, 2, INT_MAX - 1), EIntOverflow);
+  EXPECT_THROW_MSG(Grid.MoveRows(INT_MAX, 1, 0), EIntOverflow, msg::IntOverflow);
+  EXPECT_THROW_MSG(Grid.MoveCols(0, 2, INT_MAX - 1), EIntOverflow, msg::IntOverflow);
   std::string_view Piece = "x";
-  EXPECT_THROW(Grid.SetRowCells(0, INT_MAX, std::span(&Piece, 1)), EIntOverflow);
+  EXPECT_THROW_MSG(Grid.SetRowCells(0, INT_MAX, std::span(&Piece, 1)), EIntOverflow,
+                   msg::IntOverflow);
 }
 
 TEST(CellStoreArena, RewritingKeepsTextsAndBoundsGarbage) {

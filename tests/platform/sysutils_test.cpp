@@ -1,4 +1,5 @@
 #include <kest/platform/sysutils.h>
+#include "tests/support/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,7 @@ TEST(CheckedArithmetic, ResultsAndOverflowAtTheEdges) {
       EXPECT_EQ(Case.Operation(Case.A, Case.B), *Case.Expected);
       continue;
     }
-    try {
-      Case.Operation(Case.A, Case.B);
-      ADD_FAILURE() << "no overflow reported";
-    } catch (const EIntOverflow& E) {
-      EXPECT_EQ(E.Message(), "Integer-Überlauf");
-    }
+    EXPECT_THROW_MSG(Case.Operation(Case.A, Case.B), EIntOverflow, msg::IntOverflow);
   }
 }
 
@@ -51,12 +47,7 @@ TEST(CheckRange, AcceptsIndexesBelowTheBoundOnly) {
   EXPECT_NO_THROW(CheckRange(0, 3));
   EXPECT_NO_THROW(CheckRange(2, 3));
   for (long long Index : {-1LL, 3LL, 1LL << 40}) {
-    try {
-      CheckRange(Index, 3);
-      ADD_FAILURE() << "index " << Index << " accepted";
-    } catch (const ERangeError& E) {
-      EXPECT_EQ(E.Message(), "Fehler bei Bereichsprüfung");
-    }
+    EXPECT_THROW_MSG(CheckRange(Index, 3), ERangeError, msg::RangeError) << "index " << Index;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <kest/platform/qt/spinedit.h>
 #include <kest/platform/sysutils.h>
 #include "tests/qt/error_box_spy.h"
+#include "tests/support/errors.h"
 
 #include <QRadioButton>
 #include <QTest>
@@ -91,7 +92,7 @@ TEST_F(SpinEditTest, ErrorsReachTheCallerFromCodeAndTheErrorBoxFromTheUser) {
   TErrorBoxSpy Spy;
   Spin.SetRange(0, 1000);
   Spin.SetOnChange([](QObject*) { throw EConvertError("falsch"); });
-  EXPECT_THROW(Spin.SetValue(9), EConvertError);
+  EXPECT_THROW_MSG(Spin.SetValue(9), EConvertError, "falsch");
   EXPECT_TRUE(Spy.Shown.empty());
   QTest::keyClicks(&Spin, "1");
   EXPECT_EQ(Spy.Shown, (std::vector<TShownError>{{"KestTest", "falsch."}}));
@@ -113,7 +114,7 @@ TEST(CheckBoxTest, TheHandlerRunsWhenTheStateChangesFromCodeOrByAClick) {
 TEST(CheckBoxTest, AnErrorFromCodeReachesTheCaller) {
   TCheckBox Box("Box");
   Box.SetOnClick([](QObject*) { throw Exception("nein"); });
-  EXPECT_THROW(Box.SetChecked(true), Exception);
+  EXPECT_THROW_MSG(Box.SetChecked(true), Exception, "nein");
   EXPECT_TRUE(Box.Checked());
 }
 
@@ -163,7 +164,7 @@ TEST_F(RadioGroupTest, AClickSelectsItsItemAndASecondClickChangesNothing) {
 
 TEST_F(RadioGroupTest, AnErrorFromCodeReachesTheCaller) {
   Group.SetOnClick([](QObject*) { throw Exception("nein"); });
-  EXPECT_THROW(Group.SetItemIndex(0), Exception);
+  EXPECT_THROW_MSG(Group.SetItemIndex(0), Exception, "nein");
   EXPECT_EQ(Group.ItemIndex(), 0);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/qt/qttext.h"
 #include "tests/qt/error_box_spy.h"
 #include "tests/qt/viewpoints.h"
+#include "tests/support/gridtable.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,11 +23,7 @@ namespace {
 class GridViewTest : public testing::Test {
 protected:
   GridViewTest() {
-    Grid.SetColCount(8);
-    Grid.SetRowCount(100);
-    for (int Row = 0; Row < Grid.RowCount(); ++Row)
-      for (int Col = 0; Col < Grid.ColCount(); ++Col)
-        Grid.SetCells(Col, Row, std::to_string(Col) + "," + std::to_string(Row));
+    Fill(Grid, TableOf(8, 100, Position), 1, 1);
     View.resize(400, 300);
     View.show();
     View.activateWindow();

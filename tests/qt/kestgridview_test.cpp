@@ -2,11 +2,18 @@
 // Ctrl and Shift leave the marks the selection method asks for and show
 // them at once, a header click sorts and shows the sorted rows, and the
 // clipboard keys go through the system clipboard.
+//
+// Sections:
+//   click-sorting
+//   clipboard
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/qt/gridview.h>
 #include <kest/platform/qt/qtclipboard.h>
 #include "tests/qt/error_box_spy.h"
 #include "tests/qt/viewpoints.h"
+#include "tests/support/gridtable.h"
+#include "tests/support/locale.h"
+#include "tests/support/params.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,14 +36,11 @@ using TCells = std::set<TCell>;
 
 const QColor Red(255, 0, 0);
 
-class KestGridViewTest : public testing::Test {
+// Header clicks sort by the German collation whatever the machine says.
+class KestGridViewTest : public GermanLocaleTest {
 protected:
   KestGridViewTest() {
-    Grid.SetColCount(8);
-    Grid.SetRowCount(30);
-    for (int Row = 0; Row < Grid.RowCount(); ++Row)
-      for (int Col = 0; Col < Grid.ColCount(); ++Col)
-        Grid.SetCells(Col, Row, std::to_string(Col) + "," + std::to_string(Row));
+    Fill(Grid, TableOf(8, 30, Position), 1, 1);
     Grid.SetSelectionColor(clRed);
     Grid.SetSelectionTextColor(clWhite);
     View.resize(440, 300);
@@ -109,16 +113,11 @@ struct TClick {
   int Col, Row;
 };
 
-struct TMarkCase {
-  const char* Name;
+struct TMarkCase : TNamedCase {
   TKestSelectMethod Method;
   std::vector<TClick> Clicks;
   TCells Marked;
 };
-
-void PrintTo(const TMarkCase& Case, std::ostream* Out) {
-  *Out << Case.Name;
-}
 
 const Qt::KeyboardModifiers Plain = Qt::NoModifier;
 const Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
@@ -188,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         TMarkCase{
             "RangeAPlainClickMarksItsCell", smRange, {{Plain, 2, 2}, {Plain, 4, 3}}, {{4, 3}}},
         TMarkCase{"RangeShiftExtends", smRange, {{Plain, 2, 2}, {Shift, 3, 4}}, Block(2, 2, 3, 4)}),
-    [](const testing::TestParamInfo<TMarkCase>& Info) { return std::string(Info.param.Name); });
+    CaseName());
 
 // Under the range method the marks follow the selection rectangle and show
 // in the highlight at once.
@@ -229,9 +228,8 @@ TEST_F(KestGridViewTest, TheSizingCursorFollowsTheGridsPressClassification) {
 
 // Column 2 of the rows below the header, top to bottom.
 std::vector<std::string> Column2(const TKestGrid& Grid) {
-  std::vector<std::string> Texts;
-  for (int Row = 1; Row < Grid.RowCount(); ++Row)
-    Texts.push_back(Grid.Cells(2, Row));
+  std::vector<std::string> Texts = Column(Grid, 2);
+  Texts.erase(Texts.begin());
   return Texts;
 }
 

@@ -2,6 +2,8 @@
 // own, so that the limit ends with the child.
 #pragma once
 
+#include "tests/support/errors.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +44,7 @@ inline std::string InChild(const std::function<std::string()>& Body) {
     try {
       Report = Body();
     } catch (const std::exception& E) {
-      Report = std::string("escaped: ") + typeid(E).name() + " " + E.what();
+      Report = "escaped: " + ClassName(typeid(E)) + ": " + E.what();
     }
     for (std::size_t Done = 0; Done < Report.size();) {
       ssize_t Written = ::write(Pipe[1], Report.data() + Done, Report.size() - Done);
