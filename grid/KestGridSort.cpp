@@ -216,24 +216,23 @@ void TKestGrid::SortCompleteLines(bool Rows, int KeyLine) {
 }
 
 void TKestGrid::SortRow(int ARow) {
-  RunOrOutOfMemory([&] {
-    FSortedLine = ARow;
-    PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedCols());
-    FillFromLine(*FSortIndex, true, ARow);
-    SortSortIndex(false);
-    ApplyLinePermutation(skRow);
-    FinishSort(skRow);
-  });
+  SortOneLine(true, ARow);
 }
 
 void TKestGrid::SortCol(int ACol) {
+  SortOneLine(false, ACol);
+}
+
+// The cells of row Line among themselves, or those of column Line.
+void TKestGrid::SortOneLine(bool Row, int Line) {
   RunOrOutOfMemory([&] {
-    FSortedLine = ACol;
-    PrepareSortIndex(FUseFixed == hfYes ? 0 : SavedFixedRows());
-    FillFromLine(*FSortIndex, false, ACol);
+    FSortedLine = Line;
+    PrepareSortIndex(FUseFixed == hfYes ? 0 : (Row ? SavedFixedCols() : SavedFixedRows()));
+    FillFromLine(*FSortIndex, Row, Line);
     SortSortIndex(false);
-    ApplyLinePermutation(skCol);
-    FinishSort(skCol);
+    const TKestSortKind Kind = Row ? skRow : skCol;
+    ApplyLinePermutation(Kind);
+    FinishSort(Kind);
   });
 }
 

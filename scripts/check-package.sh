@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:?usage: scripts/check-package.sh BUILD_DIR}"
-work="$build/package"
+work="$(realpath -m "$build")/package"
 rm -rf "$work"
 mkdir -p "$work"
 cp -r examples "$work/example"   # outside the tree the component builds in
@@ -27,7 +27,7 @@ check() {
   echo "example ($how): sorted as expected"
 }
 
-cmake -S "$work/example" -B "$work/installed" -G Ninja -DCMAKE_PREFIX_PATH="$PWD/$work/prefix" >/dev/null
+cmake -S "$work/example" -B "$work/installed" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/installed" >/dev/null
 check "find_package" "$work/installed/sort_by_date"
 

@@ -12,6 +12,7 @@
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
+#include "tests/support/tempfolder.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -23,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -61,15 +61,8 @@ std::size_t Entries(const fs::path& Folder) {
 
 class GridLimits : public ::testing::Test {
 protected:
-  void SetUp() override {
-    static std::atomic<int> Counter{0};
-    Dir = fs::temp_directory_path() /
-          ("kest_limits_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
-    fs::create_directories(Dir);
-  }
-  void TearDown() override { fs::remove_all(Dir); }
-
-  fs::path Dir;
+  TTempFolder Folder{"kest_limits"};
+  const fs::path Dir = Folder.Path();
 };
 
 // --- saving ----------------------------------------------------------------------------------

@@ -11,13 +11,13 @@
 #include "tests/grid/gridfiles.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
+#include "tests/support/tempfolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -39,19 +39,11 @@ using Strings = std::vector<std::string>;
 // where they were ("o<col><row>"), so that kept texts are easy to see.
 class GridText : public ::testing::Test {
 protected:
-  void SetUp() override {
-    static std::atomic<int> Counter{0};
-    Dir = fs::temp_directory_path() /
-          ("kest_text_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
-    fs::create_directories(Dir);
-    Reset();
-  }
+  void SetUp() override { Reset(); }
   void Reset() {
     Grid = std::make_unique<TKestGrid>();
     Fill(*Grid, TableOf(6, 6, Old), 1, 1);
   }
-  void TearDown() override { fs::remove_all(Dir); }
-
   static std::string Old(int C, int R) { return "o" + std::to_string(C) + std::to_string(R); }
 
   std::string File(const std::string& Bytes, const std::string& Name = "data.txt") {
@@ -60,7 +52,8 @@ protected:
     return Path.string();
   }
 
-  fs::path Dir;
+  TTempFolder Folder{"kest_text"};
+  const fs::path Dir = Folder.Path();
   std::unique_ptr<TKestGrid> Grid;
 };
 

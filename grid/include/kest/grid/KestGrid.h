@@ -265,6 +265,7 @@ private:
   void FillFromLine(TKestList& List, bool Row, int Index) const;
   void SortSortIndex(bool OrderTies);
   void SortCompleteLines(bool Rows, int KeyLine);
+  void SortOneLine(bool Row, int Line);
   bool SortCompleteLinesDirectly(bool Rows, int KeyLine);
   void SortEveryLine(bool Rows);
   void ApplyLinePermutation(TKestSortKind Kind);
