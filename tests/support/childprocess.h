@@ -4,17 +4,21 @@
 
 #include "tests/support/errors.h"
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace kest::test {
 
@@ -83,6 +87,23 @@ public:
 private:
   std::string FText;
 };
+
+// Users that own nothing on a test machine: the unprivileged user and two
+// ids beside it, for the cases that need another user than the saver.
+inline constexpr uid_t Nobody = 65534;
+inline constexpr uid_t OtherUser = 65533;
+inline constexpr uid_t ThirdUser = 65532;
+
+// Makes the calling child process run as User, in the group of the same id
+// and in Groups besides. For a child only: there is no way back. Returns
+// why it could not, "" when it did.
+inline std::string BecomeUser(uid_t User, const std::vector<gid_t>& Groups = {}) {
+  if (::geteuid() != 0)
+    return "changing to another user needs root";
+  if (::setgroups(Groups.size(), Groups.data()) != 0 || ::setgid(User) != 0 || ::setuid(User) != 0)
+    return "cannot become user " + std::to_string(User) + ": " + std::strerror(errno);
+  return "";
+}
 
 // The address space the process holds now, in bytes.
 inline std::size_t AddressSpace() {
