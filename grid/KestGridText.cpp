@@ -1,31 +1,25 @@
 // Splitting lines into rows and columns, the separated text files, inserting
 // and deleting lines, assign.
 //
-//   --- errors     a missing file, reading and writing errors
-//   --- reading    reading a file in blocks and loading its rows
-//   --- writing    the output buffer and the temporary file
+//   --- errors     a missing file
+//   --- reading    splitting the data into lines and loading its rows
+//   --- writing    the output buffer that joins cells into lines
 //   --- lines      ModifyRow, ModifyCol, AddRow, AddCol
 //   --- files      LoadFromFile, AppendRowsFromFile, SaveToFile
 //   --- structure  inserting and deleting lines, assign
 //
 // Files are read in large blocks and split with memchr; the pieces of a line
 // go into the cell store as views into the read buffer, one call per row.
-// Saving builds the rows in a large buffer and writes it to a temporary file
-// that replaces the old one only once it is complete.
+// Saving joins one row at a time into a large buffer and hands it to the
+// platform's safe file writer, which keeps the old file until the new
+// content is complete.
 #include <kest/grid/KestGrid.h>
+#include <kest/platform/files.h>
 #include "grid/KestGridLines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <span>
@@ -57,84 +51,7 @@ constexpr long long ReserveThreshold = 1 << 20;
   throw KestGridError("File " + FileName + " not found");
 }
 
-[[noreturn]] void RaiseReadError(const std::string& FileName, int Error) {
-  throw EInOutError("E/A-Fehler: Datei " + FileName + " kann nicht gelesen werden (" +
-                    std::strerror(Error) + ")");
-}
-
-[[noreturn]] void RaiseWriteError(const std::string& FileName, int Error) {
-  throw EInOutError("E/A-Fehler: Datei " + FileName + " kann nicht geschrieben werden (" +
-                    std::strerror(Error) + ")");
-}
-
 // --- reading -----------------------------------------------------------------------
-
-class TFileHandle {
-public:
-  explicit TFileHandle(int Fd) : FFd(Fd) {}
-  ~TFileHandle() { Close(); }
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  int Get() const { return FFd; }
-  int Close() {
-    int Result = FFd < 0 ? 0 : ::close(FFd);
-    FFd = -1;
-    return Result;
-  }
-
-private:
-  int FFd;
-};
-
-// Where the loaders' bytes come from. Deciding how lines end needs a first
-// look at the data; a regular file is simply read again from the start,
-// anything else (a pipe, a device) keeps what that first look took and
-// hands it out again before reading on.
-class TByteSource {
-public:
-  TByteSource(int Fd, const std::string& FileName, bool Rewindable)
-      : FFd(Fd), FFileName(FileName), FRewindable(Rewindable) {}
-
-  std::size_t Read(char* To, std::size_t Max) {
-    if (FReplaying && FKeptPos < FKept.size()) {
-      std::size_t Count = std::min(Max, FKept.size() - FKeptPos);
-      std::memcpy(To, FKept.data() + FKeptPos, Count);
-      FKeptPos += Count;
-      return Count;
-    }
-    std::size_t Count = ReadFile(To, Max);
-    if (!FRewindable && !FReplaying)
-      FKept.append(To, Count);
-    return Count;
-  }
-
-  void Rewind() {
-    if (!FRewindable) {
-      FReplaying = true;
-      return;
-    }
-    if (::lseek(FFd, 0, SEEK_SET) < 0)
-      RaiseReadError(FFileName, errno);
-  }
-
-private:
-  std::size_t ReadFile(char* To, std::size_t Max) {
-    for (;;) {
-      ssize_t Got = ::read(FFd, To, Max);
-      if (Got >= 0)
-        return static_cast<std::size_t>(Got);
-      if (errno != EINTR)
-        RaiseReadError(FFileName, errno);
-    }
-  }
-
-  int FFd;
-  const std::string& FFileName;
-  bool FRewindable;
-  bool FReplaying = false;
-  std::string FKept;
-  std::size_t FKeptPos = 0;
-};
 
 // What the reader hands each line to.
 class TLineSink {
@@ -154,11 +71,13 @@ public:
 // block, or less for a file that fits in half of it.
 class TLineReader {
 public:
-  TLineReader(TByteSource& Source, std::size_t ExpectedSize)
+  TLineReader(TInputFile& Source, std::size_t ExpectedSize)
       : FSource(Source), FCapacity(std::clamp(std::min(ExpectedSize, BlockSize) * 2 + 2,
                                               FirstBufferSize, BlockSize)),
         FBuffer(std::make_unique_for_overwrite<char[]>(FCapacity)) {}
 
+  // Deciding how lines end needs a first look at the data, which the
+  // source then hands out again.
   void ReadAll(TLineSink& Sink) {
     bool LineFeedEnds = !DataHasCarriageReturn();
     FSource.Rewind();
@@ -249,7 +168,7 @@ private:
     return false;
   }
 
-  TByteSource& FSource;
+  TInputFile& FSource;
   std::size_t FCapacity;
   std::unique_ptr<char[]> FBuffer;
   std::size_t FBegin = 0; // start of the unfinished line
@@ -351,32 +270,16 @@ private:
 
 // Opens FileName for the loaders, or raises the grid's message; the grid
 // is not touched before this has succeeded.
-int OpenForReading(const std::string& FileName, struct stat& Info) {
-  if (FileName.find('\0') != std::string::npos)
+void OpenForReading(TInputFile& File, const std::string& FileName) {
+  if (!File.Open(FileName))
     RaiseNotFound(FileName);
-  int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Fd < 0)
-    RaiseNotFound(FileName);
-  if (::fstat(Fd, &Info) != 0 || S_ISDIR(Info.st_mode)) {
-    ::close(Fd);
-    RaiseNotFound(FileName);
-  }
-  return Fd;
-}
-
-long long SizeOf(const struct stat& Info) {
-  return S_ISREG(Info.st_mode) ? static_cast<long long>(Info.st_size) : 0;
 }
 
 // Reads the file into Loader. Whatever stops the reading half-way, the rows
 // read so far stay and RowCount keeps the value it had grown to.
-void LoadRows(const std::string& FileName, TRowLoader& Loader, int Fd, const struct stat& Info) {
-  bool Regular = S_ISREG(Info.st_mode);
-  if (Regular)
-    ::posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  TByteSource Source(Fd, FileName, Regular);
+void LoadRows(TInputFile& File, TRowLoader& Loader) {
   try {
-    TLineReader Reader(Source, static_cast<std::size_t>(SizeOf(Info)));
+    TLineReader Reader(File, static_cast<std::size_t>(File.Size()));
     Reader.ReadAll(Loader);
   } catch (...) {
     Loader.ApplyRowCount();
@@ -387,118 +290,12 @@ void LoadRows(const std::string& FileName, TRowLoader& Loader, int Fd, const str
 
 // --- writing -------------------------------------------------------------------------
 
-mode_t CurrentUmask() {
-  std::ifstream Status("/proc/self/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind("Umask:", 0) == 0)
-      return static_cast<mode_t>(std::strtoul(Line.c_str() + 6, nullptr, 8));
-  mode_t Mask = ::umask(022);
-  ::umask(Mask);
-  return Mask;
-}
-
-// The file that a save really replaces: the target of a symbolic link, so
-// that the link survives.
-std::string SaveTarget(const std::string& FileName) {
-  struct stat Link;
-  if (::lstat(FileName.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
-    return FileName;
-  std::unique_ptr<char, decltype(&std::free)> Real(::realpath(FileName.c_str(), nullptr),
-                                                   &std::free);
-  return Real ? std::string(Real.get()) : FileName;
-}
-
-// Permission bits for the new content: those of the file it replaces, or
-// what creating the file would have given.
-mode_t SaveMode(const std::string& Target, const std::string& FileName) {
-  struct stat Info;
-  if (::stat(Target.c_str(), &Info) != 0)
-    return 0666 & ~CurrentUmask();
-  if (S_ISDIR(Info.st_mode))
-    RaiseWriteError(FileName, EISDIR);
-  return Info.st_mode & 07777;
-}
-
-std::string DirectoryOf(const std::string& Path) {
-  std::size_t Slash = Path.rfind('/');
-  if (Slash == std::string::npos)
-    return ".";
-  return Slash == 0 ? "/" : Path.substr(0, Slash);
-}
-
-// A temporary file beside the target; removed again unless Commit() ran.
-class TTempFile {
-public:
-  TTempFile(const std::string& Target, const std::string& FileName)
-      : FPath(Pattern(Target)), FFileName(FileName), FFd(::mkostemp(FPath.data(), O_CLOEXEC)) {
-    if (FFd.Get() < 0)
-      RaiseWriteError(FileName, errno);
-  }
-  ~TTempFile() {
-    if (!FCommitted)
-      ::unlink(FPath.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-
-  int Fd() const { return FFd.Get(); }
-
-  void WriteAll(const char* Data, std::size_t Size) {
-    while (Size > 0) {
-      ssize_t Done = ::write(FFd.Get(), Data, Size);
-      if (Done < 0 && errno == EINTR)
-        continue;
-      if (Done <= 0)
-        RaiseWriteError(FFileName, Done < 0 ? errno : EIO);
-      Data += Done;
-      Size -= static_cast<std::size_t>(Done);
-    }
-  }
-
-  // Makes the content durable, then puts it in the target's place.
-  void Commit(const std::string& Target) {
-    if (::fsync(FFd.Get()) != 0 || FFd.Close() != 0)
-      RaiseWriteError(FFileName, errno);
-    if (::rename(FPath.c_str(), Target.c_str()) != 0)
-      RaiseWriteError(FFileName, errno);
-    FCommitted = true;
-    SyncDirectory(DirectoryOf(Target));
-  }
-
-private:
-  // The target's name and six random characters; a name too long for that
-  // is cut, so that any file that can be saved at all gets its temporary.
-  static std::string Pattern(const std::string& Target) {
-    constexpr std::size_t Suffix = 7; // ".XXXXXX"
-    const std::size_t Slash = Target.rfind('/');
-    const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
-    const std::size_t NameLength = std::min(Target.size() - NameStart, NAME_MAX - Suffix);
-    return Target.substr(0, NameStart + NameLength) + ".XXXXXX";
-  }
-
-  // The rename itself is durable only once the folder is; a failure here
-  // loses nothing that was there before, so it is not reported.
-  static void SyncDirectory(const std::string& Directory) {
-    int Fd = ::open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Fd < 0)
-      return;
-    ::fsync(Fd);
-    ::close(Fd);
-  }
-
-  std::string FPath;
-  const std::string& FFileName;
-  TFileHandle FFd;
-  bool FCommitted = false;
-};
-
 // Collects the output in chunks of up to a block; a text longer than the
 // buffer goes out directly. The buffer starts small and grows each time it
 // fills, up to a block.
 class TOutputBuffer {
 public:
-  explicit TOutputBuffer(TTempFile& File)
+  explicit TOutputBuffer(TSafeFileWriter& File)
       : FFile(File), FSize(FirstBufferSize),
         FData(std::make_unique_for_overwrite<char[]>(FirstBufferSize)) {}
 
@@ -508,7 +305,7 @@ public:
     if (Text.size() > FSize - FUsed) {
       Spill();
       if (Text.size() >= FSize) {
-        FFile.WriteAll(Text.data(), Text.size());
+        FFile.Write(Text.data(), Text.size());
         return;
       }
     }
@@ -528,7 +325,7 @@ public:
   void Advance(std::size_t Size) { FUsed += Size; }
 
   void Flush() {
-    FFile.WriteAll(FData.get(), FUsed);
+    FFile.Write(FData.get(), FUsed);
     FUsed = 0;
   }
 
@@ -543,7 +340,7 @@ private:
     FData = std::make_unique_for_overwrite<char[]>(FSize);
   }
 
-  TTempFile& FFile;
+  TSafeFileWriter& FFile;
   std::size_t FSize;
   std::unique_ptr<char[]> FData;
   std::size_t FUsed = 0;
@@ -574,13 +371,9 @@ void WriteLine(TOutputBuffer& Out, std::span<const std::string_view> Texts,
   Out.Advance(Size);
 }
 
-// The rows of Grid as FileName's new content, which replaces the old only
-// once it is completely written.
+// The rows of Grid as FileName's new content, one row at a time.
 void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::string& Separator) {
-  std::string Target = SaveTarget(FileName);
-  mode_t Mode = SaveMode(Target, FileName);
-  TTempFile File(Target, FileName);
-  ::fchmod(File.Fd(), Mode);
+  TSafeFileWriter File(FileName);
   TOutputBuffer Out(File);
   const TCellStore& Cells = Grid.CellStore();
   const int Last = Grid.ColCount() - 1;
@@ -592,7 +385,7 @@ void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::st
     WriteLine(Out, Texts, Separator);
   }
   Out.Flush();
-  File.Commit(Target);
+  File.Commit();
 }
 
 } // namespace
@@ -631,27 +424,25 @@ void TKestGrid::AddCol(const std::string& Line, char Separator) {
 // A file too large for the memory the process may take raises
 // EOutOfMemory; the rows read by then stay, as after a read error.
 void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Separator) {
-  struct stat Info;
-  TFileHandle File(OpenForReading(FileName, Info));
-  TRowLoader Loader(*this, Separator, -1, 0, SizeOf(Info));
-  RunOrOutOfMemory([&] { LoadRows(FileName, Loader, File.Get(), Info); });
+  TInputFile File;
+  OpenForReading(File, FileName);
+  TRowLoader Loader(*this, Separator, -1, 0, File.Size());
+  RunOrOutOfMemory([&] { LoadRows(File, Loader); });
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
   SetColCount(Loader.MaxCells());
 }
 
 void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::string& Separator,
                                    int SkipLines) {
-  struct stat Info;
-  TFileHandle File(OpenForReading(FileName, Info));
-  TRowLoader Loader(*this, Separator, RowCount() - 1, std::max(SkipLines, 0), SizeOf(Info));
-  RunOrOutOfMemory([&] { LoadRows(FileName, Loader, File.Get(), Info); });
+  TInputFile File;
+  OpenForReading(File, FileName);
+  TRowLoader Loader(*this, Separator, RowCount() - 1, std::max(SkipLines, 0), File.Size());
+  RunOrOutOfMemory([&] { LoadRows(File, Loader); });
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
 }
 
+// Saving streams rows, so no count of all cells is ever formed.
 void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separator) {
-  if (FileName.empty() || FileName.find('\0') != std::string::npos)
-    RaiseWriteError(FileName, ENOENT);
-  CheckedMul(RowCount(), ColCount()); // every cell is written
   RunOrOutOfMemory([&] { WriteFile(*this, FileName, Separator); });
 }
 

@@ -1,7 +1,8 @@
 // Faults and limits: saving onto a full disk and under a file-size limit,
-// loading more than the memory the process may take, and counts at the
-// edge of the int range. Every limit is set in a child process of its own,
-// so that it ends with the child.
+// saving onto what is not an ordinary file of the saver's own, loading
+// more than the memory the process may take, and counts at the edge of the
+// int range. Every limit and every change of user is set in a child process
+// of its own, so that it ends with the child.
 //
 // Sections:
 //   saving
@@ -18,6 +19,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +39,7 @@
 #include <functional>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,25 +73,59 @@ protected:
 
 // --- saving ----------------------------------------------------------------------------------
 
-// The old file keeps its content and nothing but it is left in the folder.
+// The old file (and its other names) keep their content and nothing but
+// them is left in the folder.
 void CheckFailedSave(TFindings& Found, const fs::path& Old, const std::string& Error,
-                     const std::string& Expected) {
+                     const std::string& Expected, std::size_t Names = 1) {
   Found.ExpectEqual(Error, Expected, "error");
   Found.ExpectEqual(ReadBytes(Old), "old content\r\n", "the old file");
-  Found.Expect(Entries(Old.parent_path()) == 1, "a temporary file was left behind");
+  Found.Expect(Entries(Old.parent_path()) == Names, "a temporary file was left behind");
 }
 
+// A file saved in place because it has a second name is written only once
+// the whole new content is known to fit.
 TEST_F(GridLimits, SavingBeyondAFileSizeLimitKeepsTheOldFile) {
+  for (const bool Linked : {false, true}) {
+    const fs::path Old = Dir / "old.txt";
+    WriteBytes(Old, "old content\r\n");
+    if (Linked)
+      fs::create_hard_link(Old, Dir / "other name.txt");
+    EXPECT_EQ(InChild([&] {
+                TKestGrid Grid;
+                Fill(Grid, {{std::string(100000, 'n'), "m"}});
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit Limit{};
+                ::getrlimit(RLIMIT_FSIZE, &Limit);
+                Limit.rlim_cur = 4096;
+                ::setrlimit(RLIMIT_FSIZE, &Limit);
+                TFindings Found;
+                CheckFailedSave(Found, Old, Raised([&] { Grid.SaveToFile(Old.string(), ";"); }),
+                                WriteError(Old.string(), EFBIG), Linked ? 2 : 1);
+                return Found.Text();
+              }),
+              "")
+        << (Linked ? "a file with a second hard link" : "a file with one name");
+    fs::remove(Dir / "other name.txt");
+  }
+}
+
+// Saving goes line by line: a grid of more cells than an int counts, far
+// more than memory holds as text, writes until the file-size limit stops it.
+TEST_F(GridLimits, SavingNeedsNoRoomForRowsTimesColumns) {
   const fs::path Old = Dir / "old.txt";
   WriteBytes(Old, "old content\r\n");
+  const std::size_t Limit = AddressSpace() + (256 << 20);
   EXPECT_EQ(InChild([&] {
               TKestGrid Grid;
-              Fill(Grid, {{std::string(100000, 'n'), "m"}});
+              Grid.SetRowCount(100000);
+              Grid.SetColCount(100000);
+              if (!AddressSanitizer)
+                LimitAddressSpace(Limit);
               std::signal(SIGXFSZ, SIG_IGN);
-              rlimit Limit{};
-              ::getrlimit(RLIMIT_FSIZE, &Limit);
-              Limit.rlim_cur = 4096;
-              ::setrlimit(RLIMIT_FSIZE, &Limit);
+              rlimit Size{};
+              ::getrlimit(RLIMIT_FSIZE, &Size);
+              Size.rlim_cur = 4 << 20;
+              ::setrlimit(RLIMIT_FSIZE, &Size);
               TFindings Found;
               CheckFailedSave(Found, Old, Raised([&] { Grid.SaveToFile(Old.string(), ";"); }),
                               WriteError(Old.string(), EFBIG));
@@ -104,6 +144,268 @@ TEST_F(GridLimits, SavesAFileWhoseNameIsAsLongAsAllowed) {
   Grid.SaveToFile(Target.string(), ";");
   EXPECT_EQ(ReadBytes(Target), "new\r\n");
   EXPECT_EQ(Entries(Dir), 1u);
+}
+
+// What a save must not change about the name it saves to: the kind of
+// file, its owner, group and mode, and where a link points.
+std::string Identity(const fs::path& Path) {
+  struct stat Info {};
+  if (::lstat(Path.c_str(), &Info) != 0)
+    return "missing";
+  const char Kind = S_ISREG(Info.st_mode)    ? '-'
+                    : S_ISLNK(Info.st_mode)  ? 'l'
+                    : S_ISFIFO(Info.st_mode) ? 'p'
+                    : S_ISSOCK(Info.st_mode) ? 's'
+                    : S_ISCHR(Info.st_mode)  ? 'c'
+                                             : '?';
+  char Mode[8];
+  std::snprintf(Mode, sizeof Mode, "%04o", static_cast<unsigned>(Info.st_mode & 07777));
+  std::string Text = std::string(1, Kind) + " " + std::to_string(Info.st_uid) + ":" +
+                     std::to_string(Info.st_gid) + " " + Mode;
+  if (Kind == 'l')
+    Text += " -> " + fs::read_symlink(Path).string();
+  return Text;
+}
+
+// Gives Path to Owner (user and group of the same id) with Mode.
+void Own(const fs::path& Path, uid_t Owner, mode_t Mode) {
+  if (::lchown(Path.c_str(), Owner, Owner) != 0 || ::chmod(Path.c_str(), Mode) != 0)
+    throw std::runtime_error("cannot give " + Path.string() + " its owner and mode");
+}
+
+fs::path OldFile(const fs::path& Folder, const char* Name, uid_t Owner, mode_t Mode) {
+  const fs::path Path = Folder / Name;
+  WriteBytes(Path, "old content\r\n");
+  Own(Path, Owner, Mode);
+  return Path;
+}
+
+// A /dev of the child's own holding a null device, so that a save that
+// wrongly replaced /dev/null could not reach the machine's.
+std::string OwnDevNull() {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("kest", "/dev", "tmpfs", MS_NOSUID, "mode=0755") != 0)
+    return "no /dev of its own: " + std::string(std::strerror(errno));
+  if (::mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3)) != 0 || ::chmod("/dev/null", 0666) != 0)
+    return "no null device: " + std::string(std::strerror(errno));
+  return "";
+}
+
+// Each case makes its target in a folder of its own as root, then saves
+// the grid as Saver. The target's identity and its folder's entries must
+// be the same afterwards; Content is what the target then holds (null for
+// what is no regular file).
+struct SaveTargetCase {
+  const char* Name;
+  uid_t Saver;
+  std::vector<gid_t> SaverGroups;
+  // Makes the target in Folder; returns why it cannot ("" when it did).
+  std::function<std::string(const fs::path& Folder, fs::path& Target)> Prepare;
+  int Error; // 0: saved
+  const char* Content;
+  std::function<void(TFindings&, const fs::path& Folder)> Check = nullptr;
+};
+
+TEST_F(GridLimits, SavingKeepsWhatTheTargetIs) {
+  fs::permissions(Dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  constexpr const char* Saved = "new\r\n";
+  constexpr const char* Kept = "old content\r\n";
+  int Reader = -1; // of the FIFO that has one
+  const SaveTargetCase Cases[] = {
+      {"a file of its own, saved by its owner",
+       Nobody,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         Own(F, Nobody, 0755);
+         T = OldFile(F, "own.txt", Nobody, 0640);
+         return "";
+       },
+       0,
+       Saved},
+      {"a read-only file, saved by its owner",
+       Nobody,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         Own(F, Nobody, 0755);
+         T = OldFile(F, "read-only.txt", Nobody, 0444);
+         return "";
+       },
+       EACCES,
+       Kept},
+      {"another user's file, saved by root",
+       0,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         T = OldFile(F, "theirs.txt", Nobody, 0644);
+         return "";
+       },
+       0,
+       Saved},
+      {"another user's file, saved by a member of its group",
+       Nobody,
+       {OtherUser},
+       [](const fs::path& F, fs::path& T) {
+         Own(F, OtherUser, 0775);
+         T = OldFile(F, "group.txt", OtherUser, 0664);
+         return "";
+       },
+       0,
+       Saved},
+      {"a file with a second hard link",
+       0,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         T = OldFile(F, "first.txt", 0, 0644);
+         fs::create_hard_link(T, F / "second.txt");
+         return "";
+       },
+       0,
+       Saved,
+       [](TFindings& Found, const fs::path& F) {
+         Found.ExpectEqual(ReadBytes(F / "second.txt"), "new\r\n", "the second name");
+       }},
+      {"a FIFO without a reader",
+       0,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         T = F / "fifo";
+         return ::mkfifo(T.c_str(), 0644) == 0 ? "" : "no FIFO";
+       },
+       ENXIO,
+       nullptr},
+      {"a FIFO with a reader",
+       0,
+       {},
+       [&Reader](const fs::path& F, fs::path& T) {
+         T = F / "fifo";
+         if (::mkfifo(T.c_str(), 0644) != 0)
+           return "no FIFO";
+         Reader = ::open(T.c_str(), O_RDONLY | O_NONBLOCK);
+         return Reader < 0 ? "no reader" : "";
+       },
+       0,
+       nullptr,
+       [&Reader](TFindings& Found, const fs::path&) {
+         char Got[64];
+         const ssize_t Size = ::read(Reader, Got, sizeof Got);
+         Found.ExpectEqual(std::string(Got, static_cast<std::size_t>(std::max<ssize_t>(Size, 0))),
+                           "new\r\n", "what the reader got");
+       }},
+      {"a socket",
+       0,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         T = F / "socket";
+         sockaddr_un Address{};
+         Address.sun_family = AF_UNIX;
+         if (T.string().size() >= sizeof Address.sun_path)
+           return "the socket's name is too long";
+         std::strcpy(Address.sun_path, T.c_str());
+         const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         return ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0
+                    ? ""
+                    : "no socket";
+       },
+       ENXIO,
+       nullptr},
+      {"/dev/null, saved by root",
+       0,
+       {},
+       [](const fs::path&, fs::path& T) {
+         T = "/dev/null";
+         return OwnDevNull();
+       },
+       0,
+       nullptr},
+      {"/dev/null, saved by an unprivileged user",
+       Nobody,
+       {},
+       [](const fs::path&, fs::path& T) {
+         T = "/dev/null";
+         return OwnDevNull();
+       },
+       0,
+       nullptr},
+      {"a symbolic link to nothing",
+       0,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         T = F / "link";
+         fs::create_symlink("missing.txt", T);
+         return "";
+       },
+       ENOENT,
+       nullptr},
+      {"a loop of symbolic links",
+       0,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         T = F / "one";
+         fs::create_symlink("two", T);
+         fs::create_symlink("one", F / "two");
+         return "";
+       },
+       ELOOP,
+       nullptr},
+      {"a writable file in a read-only folder",
+       Nobody,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         T = OldFile(F, "writable.txt", Nobody, 0644);
+         Own(F, Nobody, 0555);
+         return "";
+       },
+       0,
+       Saved},
+      {"another user's world-writable file in a sticky folder",
+       Nobody,
+       {},
+       [](const fs::path& F, fs::path& T) {
+         T = OldFile(F, "shared.txt", OtherUser, 0666);
+         Own(F, 0, 01777);
+         return "";
+       },
+       0,
+       Saved},
+  };
+  std::string Skips;
+  int K = 0;
+  for (const SaveTargetCase& C : Cases) {
+    const fs::path Folder = Dir / ("case" + std::to_string(K++));
+    fs::create_directory(Folder);
+    const std::string Report = InChild([&]() -> std::string {
+      ::alarm(10); // a save that blocks fails instead of holding up the suite
+      if (::geteuid() != 0)
+        return std::string(Skipped) + "making other users' files needs root";
+      fs::path Target;
+      if (std::string Missing = C.Prepare(Folder, Target); !Missing.empty())
+        return std::string(Skipped) + Missing;
+      const std::string Before = Identity(Target);
+      const std::size_t Names = Entries(Target.parent_path());
+      if (C.Saver != 0)
+        if (std::string Missing = BecomeUser(C.Saver, C.SaverGroups); !Missing.empty())
+          return std::string(Skipped) + Missing;
+      TKestGrid Grid;
+      Fill(Grid, {{"new"}});
+      TFindings Found;
+      Found.ExpectEqual(Raised([&] { Grid.SaveToFile(Target.string(), ";"); }),
+                        C.Error ? WriteError(Target.string(), C.Error) : "", "raised");
+      Found.ExpectEqual(Identity(Target), Before, "kind, owner, group and mode");
+      Found.Expect(Entries(Target.parent_path()) == Names, "the folder's entries changed");
+      if (C.Content)
+        Found.ExpectEqual(ReadBytes(Target), C.Content, "the content");
+      if (C.Check)
+        C.Check(Found, Folder);
+      return Found.Text();
+    });
+    if (Report.starts_with(Skipped))
+      Skips += std::string(C.Name) + ": " + Report + "; ";
+    else
+      EXPECT_EQ(Report, "") << C.Name;
+  }
+  if (!Skips.empty())
+    GTEST_SKIP() << Skips;
 }
 
 // A file system of its own, small enough to fill: a tmpfs mounted in a
@@ -140,13 +442,22 @@ void FillUp(const fs::path& Folder) {
   ::close(Fd);
 }
 
+// A file with a second name is written in place from a temporary copy:
+// with room for the new content once but not twice, the copy into the file
+// must not begin.
 TEST_F(GridLimits, SavingOntoAFullDiskKeepsTheOldFile) {
   struct Case {
     const char* Name;
-    bool FullBefore; // no room at all, or room for less than the grid
+    std::size_t Size; // of the grid's one cell
+    bool FullBefore;  // no room at all, or room for less than the grid
+    bool Linked;
   };
-  for (const Case& C :
-       {Case{"a grid larger than the disk", false}, Case{"a disk full before the save", true}}) {
+  const Case Cases[] = {
+      {"a grid larger than the disk", 400000, false, false},
+      {"a disk full before the save", 10, true, false},
+      {"a file with a second hard link, room for the grid once", 150000, false, true},
+  };
+  for (const Case& C : Cases) {
     const fs::path Disk = Dir / "disk";
     fs::create_directories(Disk);
     const std::string Report = InChild([&]() -> std::string {
@@ -156,13 +467,15 @@ TEST_F(GridLimits, SavingOntoAFullDiskKeepsTheOldFile) {
       fs::create_directories(Folder);
       const fs::path Old = Folder / "old.txt";
       WriteBytes(Old, "old content\r\n");
+      if (C.Linked)
+        fs::create_hard_link(Old, Folder / "other name.txt");
       TKestGrid Grid;
-      Fill(Grid, {{std::string(C.FullBefore ? 10 : 400000, 'n')}});
+      Fill(Grid, {{std::string(C.Size, 'n')}});
       if (C.FullBefore)
         FillUp(Disk);
       TFindings Found;
       CheckFailedSave(Found, Old, Raised([&] { Grid.SaveToFile(Old.string(), ";"); }),
-                      WriteError(Old.string(), ENOSPC));
+                      WriteError(Old.string(), ENOSPC), C.Linked ? 2 : 1);
       return Found.Text();
     });
     if (Report.starts_with(Skipped))
@@ -326,8 +639,6 @@ TEST_F(GridLimits, CountsBeyondWhatAnOperationCanHoldFailBeforeAllocating) {
          G.assign(Source);
        },
        IntOverflow},
-      {"SaveToFile, rows times columns beyond int", 65536, 65536,
-       [&](TKestGrid& G) { G.SaveToFile(Saved.string(), ";"); }, IntOverflow},
       {"ReserveCells, rows times columns beyond int", 2, 2,
        [](TKestGrid& G) { G.ReserveCells(65536, 65536); }, IntOverflow},
       {"AppendRowsFromFile past INT_MAX rows", INT_MAX, 2,

@@ -9,17 +9,21 @@
 //   assign
 #include <kest/grid/KestGrid.h>
 #include "tests/grid/gridfiles.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/tempfolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -326,6 +330,82 @@ TEST_F(GridText, AReadErrorRaisesTheInOutError) {
   EXPECT_EQ(Texts(*Grid), Before);
 }
 
+// Special files read as far as they hold data: a FIFO without a writer
+// as an empty file, at once; a device is no file of rows and is refused as
+// a folder is; a pipe that never ends runs out of memory as a file too
+// large for it does. Each runs in a child under an alarm, so that a load
+// that blocks fails instead of holding up the suite.
+TEST_F(GridText, LoadingSpecialFilesEnds) {
+  const std::string Fifo = (Dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  const std::string NotFound = ErrorText<KestGridError>("File /dev/zero not found");
+  EXPECT_EQ(InChild([&] {
+              ::alarm(10);
+              TFindings Found;
+              Found.ExpectEqual(Raised([&] { Grid->LoadFromFile(Fifo, ";"); }), "",
+                                "loading a FIFO without a writer");
+              Found.Expect(Grid->RowCount() == 1 && Grid->ColCount() == 1 &&
+                               Grid->Cells(0, 0) == "o00",
+                           "the FIFO read as an empty file");
+              Found.ExpectEqual(Raised([&] { Grid->AppendRowsFromFile(Fifo, ";", 0); }), "",
+                                "appending a FIFO without a writer");
+              Found.Expect(Grid->RowCount() == 1, "nothing appended");
+              return Found.Text();
+            }),
+            "")
+      << "a FIFO without a writer";
+  const Table Before = Texts(*Grid);
+  EXPECT_EQ(InChild([&] {
+              ::alarm(10);
+              LimitAddressSpace(AddressSpace() + (256 << 20));
+              TFindings Found;
+              Found.ExpectEqual(Raised([&] { Grid->LoadFromFile("/dev/zero", ";"); }), NotFound,
+                                "loading");
+              Found.ExpectEqual(Raised([&] { Grid->AppendRowsFromFile("/dev/zero", ";", 0); }),
+                                NotFound, "appending");
+              Found.Expect(Texts(*Grid) == Before, "the grid changed");
+              return Found.Text();
+            }),
+            "")
+      << "/dev/zero";
+}
+
+// A writer that never stops: lines with CR LF, or bytes without any line
+// end at all.
+TEST_F(GridText, APipeThatNeverEndsRunsOutOfMemory) {
+  if (AddressSanitizer)
+    GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
+  const std::string Fifo = (Dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  for (const char* Chunk : {"row;1\r\n", "x"}) {
+    EXPECT_EQ(InChild([&] {
+                ::alarm(60);
+                // Opened here, so that the writer is there before the load
+                // opens; O_RDWR does not wait for a reader.
+                const int Fd = ::open(Fifo.c_str(), O_RDWR);
+                const pid_t Writer = ::fork();
+                if (Writer == 0) {
+                  std::string Block;
+                  while (Block.size() < (64 << 10))
+                    Block += Chunk;
+                  while (::write(Fd, Block.data(), Block.size()) > 0) {
+                  }
+                  ::_exit(0);
+                }
+                ::close(Fd);
+                LimitAddressSpace(AddressSpace() + (64 << 20));
+                const std::string Error = Raised([&] { Grid->LoadFromFile(Fifo, ";"); });
+                ::kill(Writer, SIGKILL);
+                ::waitpid(Writer, nullptr, 0);
+                TFindings Found;
+                Found.ExpectEqual(Error, ErrorText<EOutOfMemory>(msg::OutOfMemory), "loading");
+                return Found.Text();
+              }),
+              "")
+        << "writing " << Chunk;
+  }
+}
+
 // --- saving -----------------------------------------------------------------------------------
 
 TEST_F(GridText, SaveWritesEveryRowWithCrLf) {
@@ -335,6 +415,20 @@ TEST_F(GridText, SaveWritesEveryRowWithCrLf) {
   EXPECT_EQ(ReadBytes(Path), "h0\th1\th2\r\nd0\t\td2\r\n");
   Grid->SaveToFile(Path.string(), "<>");
   EXPECT_EQ(ReadBytes(Path), "h0<>h1<>h2\r\nd0<><>d2\r\n");
+}
+
+// A line of many empty cells is all separators; nothing in saving needs
+// more than one row at a time.
+TEST_F(GridText, SavesARowOfAHundredThousandEmptyCells) {
+  Grid->SetFixedRows(0);
+  Grid->SetFixedCols(0);
+  Grid->SetRowCount(1);
+  Grid->SetColCount(100000);
+  for (int C = 0; C < 6; ++C)
+    Grid->SetCells(C, 0, "");
+  fs::path Path = Dir / "wide.txt";
+  Grid->SaveToFile(Path.string(), ";");
+  EXPECT_EQ(ReadBytes(Path), std::string(99999, ';') + "\r\n");
 }
 
 TEST_F(GridText, SaveThenLoadGivesTheSameGrid) {
