@@ -2,13 +2,32 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace kest {
+
+std::string Exception::ReadableText(const std::string& Text) {
+  auto IsControl = [](unsigned char C) { return C < 0x20 || C == 0x7F; };
+  if (std::none_of(Text.begin(), Text.end(), IsControl))
+    return {};
+  std::string Readable;
+  Readable.reserve(Text.size() + 8);
+  for (unsigned char C : Text) {
+    if (!IsControl(C)) {
+      Readable += static_cast<char>(C);
+      continue;
+    }
+    Readable += '#';
+    Readable += std::to_string(C);
+  }
+  return Readable;
+}
 
 int CheckedAdd(int A, int B) {
   int Result;

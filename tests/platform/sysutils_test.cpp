@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace kest {
 namespace {
@@ -57,6 +58,34 @@ TEST(Exception, PlatformErrorsAreExceptionsWithTheirMessage) {
   } catch (const Exception& E) {
     EXPECT_EQ(E.Message(), "kaputt");
     EXPECT_STREQ(E.what(), "kaputt");
+  }
+}
+
+// The message a user sees comes from what(): a NUL must not end it, and no
+// control character may reach an error box unseen. Message() keeps the text
+// as it was built.
+TEST(Exception, WhatShowsControlCharactersAsTheirCodes) {
+  struct TCase {
+    const char* Name;
+    std::string Message;
+    std::string Shown;
+  };
+  using namespace std::string_literals;
+  const TCase Cases[] = {
+      {"plain text", "Datei x.txt", "Datei x.txt"},
+      {"a NUL inside", "\"\0\" in DD.MM  (Date format part) is invalid"s,
+       "\"#0\" in DD.MM  (Date format part) is invalid"},
+      {"tab, line feed, DEL", "a\tb\nc\x7F", "a#9b#10c#127"},
+      {"bytes above 127 stay",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e"},
+  };
+  for (const TCase& Case : Cases) {
+    const EConvertError Error(Case.Message);
+    EXPECT_EQ(Error.Message(), Case.Message) << Case.Name;
+    EXPECT_EQ(std::string(Error.what()), Case.Shown) << Case.Name;
   }
 }
 

@@ -18,14 +18,25 @@ public:
 };
 
 // Every error of the component is an Exception carrying one message text.
+// Message() is the text exactly as built, whatever bytes the offending value
+// brought into it. what() is that text as a user reads it: a control
+// character is written as '#' and its code ("#0", "#9"), so that a NUL does
+// not end the message early and nothing invisible reaches an error box.
 class Exception : public std::exception {
 public:
-  explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+  explicit Exception(std::string Message)
+      : FMessage(std::move(Message)), FReadable(ReadableText(FMessage)) {}
   const std::string& Message() const noexcept { return FMessage; }
-  const char* what() const noexcept override { return FMessage.c_str(); }
+  const char* what() const noexcept override {
+    return FReadable.empty() ? FMessage.c_str() : FReadable.c_str();
+  }
 
 private:
+  // Empty when Text holds no control character and reads as it is.
+  static std::string ReadableText(const std::string& Text);
+
   std::string FMessage;
+  std::string FReadable;
 };
 
 #define KEST_EXCEPTION_CLASS(Name, Base)                                                           \
@@ -59,10 +70,12 @@ inline constexpr const char* GridIndexError = "Gitterindex außerhalb des zuläs
 inline constexpr const char* OutOfMemory = "Zu wenig Arbeitsspeicher";
 } // namespace msg
 
-// Runs Operation; memory running out inside it raises EOutOfMemory instead
-// of std::bad_alloc, after handing what was freed on the way back to the
-// system. For the operations whose memory grows with what they are given.
-template <class TOperation> void RunOrOutOfMemory(TOperation&& Operation);
+// Runs Operation and returns what it returns; memory running out inside it
+// raises EOutOfMemory instead of std::bad_alloc, after handing what was
+// freed on the way back to the system. Every public operation whose memory
+// grows with what it is given or holds runs its body this way, so that a
+// caller meets one error for it everywhere.
+template <class TOperation> decltype(auto) RunOrOutOfMemory(TOperation&& Operation);
 
 // Overflow-checked arithmetic on 32-bit counts, indexes and positions.
 // Each throws EIntOverflow when the exact result does not fit an int.
@@ -113,9 +126,9 @@ TFormatSettings FormatSettingsForLocale(const std::string& LocaleName);
 double StrToDateTime(std::string_view Text);
 double StrToDateTime(std::string_view Text, const TFormatSettings& Settings);
 
-template <class TOperation> void RunOrOutOfMemory(TOperation&& Operation) {
+template <class TOperation> decltype(auto) RunOrOutOfMemory(TOperation&& Operation) {
   try {
-    Operation();
+    return Operation();
   } catch (const std::bad_alloc&) {
     ReleaseFreeMemory();
     throw EOutOfMemory(msg::OutOfMemory);
