@@ -110,6 +110,10 @@ std::uint32_t TCellStore::MakePhysicalRow(int Row) {
     return Slot;
   if (FPhysRows == NoSlot - 1)
     throw ERangeError(msg::RangeError);
+  // The room is taken first: running out of memory half-way through the
+  // row would leave the table out of step with the row count.
+  if (FRefs.capacity() - FRefs.size() < FStride)
+    FRefs.reserve(std::max(FRefs.size() + FStride, FRefs.capacity() * 2));
   for (std::size_t K = 0; K < FStride; ++K) // cheaper than a resize for one row
     FRefs.push_back(0);
   Slot = FPhysRows++;
@@ -226,13 +230,17 @@ void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) c
   }
 }
 
+void TCellStore::ClearText(int Col, int Row) {
+  std::size_t Slot = FindSlot(Col, Row);
+  if (Slot == NoIndex || FRefs[Slot] == 0)
+    return;
+  Release(FRefs[Slot]);
+  FRefs[Slot] = 0;
+}
+
 void TCellStore::Set(int Col, int Row, std::string_view Text) {
   if (Text.empty()) {
-    std::size_t Slot = FindSlot(Col, Row);
-    if (Slot == NoIndex || FRefs[Slot] == 0)
-      return;
-    Release(FRefs[Slot]);
-    FRefs[Slot] = 0;
+    ClearText(Col, Row);
     CompactIfWorthIt();
     return;
   }
@@ -246,13 +254,23 @@ void TCellStore::Set(int Col, int Row, std::string_view Text) {
   CompactIfWorthIt();
 }
 
+// Every slot and the room for every text are taken before the first cell
+// changes, so that running out of memory leaves the row as it was (short of
+// texts so long that each needs a block of its own).
 void TCellStore::SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts) {
   MakePhysicalCols(FirstCol, Texts);
+  std::size_t Bytes = 0;
+  for (std::string_view Text : Texts)
+    if (Text.size() < LongText)
+      Bytes += Text.size();
+  if (std::any_of(Texts.begin(), Texts.end(), [](std::string_view T) { return !T.empty(); }))
+    MakePhysicalRow(Row);
+  ReserveRoom(Bytes);
   std::size_t RowStart = NoIndex;
   for (std::size_t K = 0; K < Texts.size(); ++K) {
     const int Col = FirstCol + static_cast<int>(K);
     if (Texts[K].empty()) {
-      Set(Col, Row, {});
+      ClearText(Col, Row);
       continue;
     }
     if (RowStart == NoIndex)
@@ -374,6 +392,36 @@ void TCellStore::SwapCols(int Col1, int Col2) {
   std::swap(FColMap[Col1], FColMap[Col2]);
 }
 
+// Visits only the lines that have storage and the objects that exist, so
+// clearing lines that were never written costs one map lookup each.
+void TCellStore::ClearLines(bool Rows, int First, int Count) {
+  const std::vector<std::uint32_t>& Lines = Rows ? FRowMap : FColMap;
+  const std::size_t Begin = static_cast<std::size_t>(std::max(First, 0));
+  const std::size_t End =
+      std::min(Lines.size(), Begin + static_cast<std::size_t>(std::max(Count, 0)));
+  if (Begin >= End)
+    return;
+  std::vector<bool> Cleared(Rows ? FPhysRows : FPhysCols);
+  for (std::size_t Line = Begin; Line < End; ++Line) {
+    const std::uint32_t Phys = Lines[Line];
+    if (Phys == NoSlot)
+      continue;
+    Cleared[Phys] = true;
+    const std::size_t Across = Rows ? FPhysCols : FPhysRows;
+    for (std::size_t Other = 0; Other < Across; ++Other) {
+      TRef& Ref = FRefs[Rows ? Phys * FStride + Other : Other * FStride + Phys];
+      Release(Ref);
+      Ref = 0;
+    }
+  }
+  std::erase_if(FObjects, [&](const auto& Entry) {
+    const std::uint32_t Phys = Rows ? static_cast<std::uint32_t>(Entry.first >> 32)
+                                    : static_cast<std::uint32_t>(Entry.first);
+    return Cleared[Phys];
+  });
+  CompactIfWorthIt();
+}
+
 namespace {
 
 // The cells that must not travel with their lines are lifted out before the
@@ -454,10 +502,52 @@ void TCellStore::AddBlock(std::size_t Size) {
   FBlocks.push_back(std::move(Block));
 }
 
+// The next block grows with the texts written, but a block is only room
+// for texts to come: when memory is short, a smaller one will do, down to
+// what is needed now. A store that ran a large load into the memory limit
+// therefore still takes the few bytes of a small one.
+void TCellStore::AddTextBlock(std::size_t Needed) {
+  std::size_t Size = std::max(FNextBlockSize, Needed);
+  for (;;) {
+    try {
+      AddBlock(Size);
+      break;
+    } catch (const std::bad_alloc&) {
+      const std::size_t Smaller = std::max({Size / 4, Needed, FirstBlockSize});
+      if (Smaller >= Size)
+        throw;
+      Size = Smaller;
+      FNextBlockSize = Smaller;
+    }
+  }
+  FCurrentBlock = FBlocks.size() - 1;
+  FNextBlockSize = std::min(FNextBlockSize * 2, MaxBlockSize);
+}
+
+void TCellStore::ReserveRoom(std::size_t Bytes) {
+  if (Bytes == 0 || Bytes > MaxBlockSize)
+    return;
+  if (FCurrentBlock != NoIndex &&
+      FBlocks[FCurrentBlock].Size - FBlocks[FCurrentBlock].Used >= Bytes)
+    return;
+  MakeRoomForBlock();
+  AddTextBlock(Bytes);
+}
+
+// A rebuild when the block numbers run out; when even that cannot be done,
+// memory is what is missing.
+void TCellStore::MakeRoomForBlock() {
+  if (FBlocks.size() + 1 < MaxBlocks)
+    return;
+  Compact();
+  if (FBlocks.size() + 1 >= MaxBlocks)
+    throw std::bad_alloc();
+}
+
 TCellStore::TRef TCellStore::Append(std::string_view Text) {
   if (FBlocks.size() + 1 >= MaxBlocks) {
     std::string Copy(Text);
-    Compact();
+    MakeRoomForBlock();
     return Append(Copy);
   }
   if (Text.size() >= LongText) {
@@ -469,9 +559,7 @@ TCellStore::TRef TCellStore::Append(std::string_view Text) {
   if (FCurrentBlock == NoIndex ||
       FBlocks[FCurrentBlock].Used + Text.size() > FBlocks[FCurrentBlock].Size) {
     // A text below the long-text size may still exceed the next block.
-    AddBlock(std::max(FNextBlockSize, Text.size()));
-    FCurrentBlock = FBlocks.size() - 1;
-    FNextBlockSize = std::min(FNextBlockSize * 2, MaxBlockSize);
+    AddTextBlock(Text.size());
   }
   TBlock& Block = FBlocks[FCurrentBlock];
   std::size_t Offset = Block.Used;
@@ -501,22 +589,67 @@ void TCellStore::CompactIfWorthIt() {
     Compact();
 }
 
+// A rebuild is worth its time but never needed, so it takes all its new
+// blocks before it moves the first text: when memory is short, the store
+// stays as it is. The live texts are packed in the order of their slots,
+// into blocks that grow as Append grows them.
 void TCellStore::Compact() {
-  std::vector<TBlock> Old = std::move(FBlocks);
-  FBlocks.clear();
-  FCurrentBlock = NoIndex;
-  FNextBlockSize = std::clamp(FLive, FirstBlockSize, MaxBlockSize);
+  std::size_t Next = std::clamp(FLive, FirstBlockSize, MaxBlockSize);
+  std::vector<std::size_t> Sizes;
+  std::size_t LongTexts = 0;
+  std::size_t Room = 0;
+  for (TRef Ref : FRefs) {
+    if (Ref == 0)
+      continue;
+    if (RefLength(Ref) == LongText) {
+      ++LongTexts;
+      continue;
+    }
+    if (Sizes.empty() || RefLength(Ref) > Room) {
+      Sizes.push_back(std::max(Next, RefLength(Ref)));
+      Room = Sizes.back();
+      Next = std::min(Next * 2, MaxBlockSize);
+    }
+    Room -= RefLength(Ref);
+  }
+  std::vector<TBlock> Packed;
+  std::vector<TBlock> Fresh;
+  try {
+    Packed.reserve(Sizes.size() + LongTexts);
+    Fresh.reserve(Sizes.size());
+    for (std::size_t Size : Sizes) {
+      Fresh.emplace_back();
+      Fresh.back().Data = std::make_unique_for_overwrite<char[]>(Size);
+      Fresh.back().Size = Size;
+      AdviseHugePages(Fresh.back().Data.get(), Size);
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  std::size_t Current = NoIndex;
+  std::size_t FreshUsed = 0;
   for (TRef& Ref : FRefs) {
     if (Ref == 0)
       continue;
-    TBlock& Source = Old[RefBlock(Ref)];
+    TBlock& Source = FBlocks[RefBlock(Ref)];
     if (RefLength(Ref) == LongText) {
-      FBlocks.push_back(std::move(Source));
-      Ref = MakeRef(FBlocks.size() - 1, 0, LongText);
+      Packed.push_back(std::move(Source));
+      Ref = MakeRef(Packed.size() - 1, 0, LongText);
       continue;
     }
-    Ref = Append({Source.Data.get() + RefOffset(Ref), RefLength(Ref)});
+    const std::size_t Length = RefLength(Ref);
+    if (Current == NoIndex || Packed[Current].Used + Length > Packed[Current].Size) {
+      Packed.push_back(std::move(Fresh[FreshUsed++]));
+      Current = Packed.size() - 1;
+    }
+    TBlock& Target = Packed[Current];
+    std::memcpy(Target.Data.get() + Target.Used, Source.Data.get() + RefOffset(Ref), Length);
+    Ref = MakeRef(Current, Target.Used, Length);
+    Target.Used += Length;
   }
+  FBlocks = std::move(Packed);
+  FCurrentBlock = Current;
+  FNextBlockSize = Next;
   FGarbage = 0;
 }
 

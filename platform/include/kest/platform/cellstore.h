@@ -9,6 +9,9 @@
 //
 // Rewritten texts leave garbage in the blocks; once the garbage outgrows the
 // live text the blocks are rebuilt, so the cost is amortised over the writes.
+// Running out of memory (std::bad_alloc) leaves the store as it was: a
+// rebuild that finds no memory is left for later, and a write takes its
+// memory before it changes a cell.
 // A view returned by Get() stays valid until the next change of the store.
 #pragma once
 
@@ -61,6 +64,9 @@ public:
   // Empties the texts of Count cells of a row (a column) from First on.
   void ClearRowTexts(int Row, int FirstCol, int Count);
   void ClearColTexts(int Col, int FirstRow, int Count);
+  // Empties every cell (text and object) of the Count rows (columns) from
+  // First on, at the cost of the cells stored there, not of Count.
+  void ClearLines(bool Rows, int First, int Count);
 
   // Rows From..From+Count-1 end up at To..To+Count-1; the rows between the
   // two places close up. O(distance) map entries, no texts move.
@@ -107,6 +113,8 @@ private:
   std::size_t FindSlot(int Col, int Row) const;
   std::size_t MakeSlot(int Col, int Row);
   std::uint32_t MakePhysicalRow(int Row);
+  // Empties one cell's text without rebuilding the blocks.
+  void ClearText(int Col, int Row);
   std::uint32_t MakePhysicalCol(int Col);
   void MakePhysicalCols(int FirstCol, std::span<const std::string_view> Texts);
   void GrowStride(std::size_t Needed);
@@ -124,6 +132,12 @@ private:
   void Release(TRef Ref);
   void CompactIfWorthIt();
   void AddBlock(std::size_t Size);
+  // A new current block for short texts, of at least Needed bytes.
+  void AddTextBlock(std::size_t Needed);
+  // Makes sure the next short texts of Bytes bytes in all fit without a
+  // new block, so that writing them cannot run out of memory.
+  void ReserveRoom(std::size_t Bytes);
+  void MakeRoomForBlock();
 
   std::vector<TRef> FRefs; // physical rows of FStride references
   std::size_t FStride = 0;
