@@ -79,7 +79,7 @@ void TKestGrid::DispatchHeaderClick() {
 // anything else sorts ascending next. The letters stay with positions.
 void TKestGrid::ClickSortLine(std::string& Dirs, int Count, int Line,
                               void (TKestGrid::*Sort)(int)) {
-  Dirs.resize(static_cast<std::size_t>(Count), 'd');
+  RunOrOutOfMemory([&] { Dirs.resize(static_cast<std::size_t>(Count), 'd'); });
   CheckRange(Line, Count);
   const bool WasAscending = Dirs[static_cast<std::size_t>(Line)] == 'a';
   SetSortDescending(WasAscending);

@@ -192,16 +192,18 @@ bool TKestGrid::FindFirstInCol(const std::string& S, int SearchCol, int& ACol, i
 
 bool TKestGrid::StartSearch(const std::string& S, const TGridRect& Area, bool RowWise, int& ACol,
                             int& ARow) {
-  FSearchText = S;
-  FSearchFirstRow = Area.Top;
-  FSearchLastRow = Area.Bottom;
-  FSearchFirstCol = Area.Left;
-  FSearchLastCol = Area.Right;
-  FSearchRowWise = RowWise;
-  MoveSearchToStart();
-  FSearchActive = true;
-  FSearchExists = true;
-  return FindNext(ACol, ARow);
+  return RunOrOutOfMemory([&] {
+    FSearchText = S;
+    FSearchFirstRow = Area.Top;
+    FSearchLastRow = Area.Bottom;
+    FSearchFirstCol = Area.Left;
+    FSearchLastCol = Area.Right;
+    FSearchRowWise = RowWise;
+    MoveSearchToStart();
+    FSearchActive = true;
+    FSearchExists = true;
+    return FindNext(ACol, ARow);
+  });
 }
 
 // A reverse search begins at the area's last cell, a forward one at its first.
@@ -211,27 +213,29 @@ void TKestGrid::MoveSearchToStart() {
 }
 
 bool TKestGrid::FindNext(int& ACol, int& ARow) {
-  if (!FSearchActive) {
+  return RunOrOutOfMemory([&] {
+    if (!FSearchActive) {
+      ACol = -1;
+      ARow = -1;
+      return false;
+    }
+    // A failing date conversion leaves the position on the failing cell, so
+    // the next call fails there again instead of skipping it silently.
+    const TSearchRule Rule =
+        PrepareSearchRule(FKeyType, FSearchSubstring, FKeyPos, FKeyLen, FSearchText);
+    do {
+      if (CellMatches(Rule, CellView(FSearchCol, FSearchRow))) {
+        ACol = FSearchCol;
+        ARow = FSearchRow;
+        FSearchActive = AdvanceSearchCell();
+        return true;
+      }
+    } while (AdvanceSearchCell());
+    FSearchActive = false;
     ACol = -1;
     ARow = -1;
     return false;
-  }
-  // A failing date conversion leaves the position on the failing cell, so
-  // the next call fails there again instead of skipping it silently.
-  const TSearchRule Rule =
-      PrepareSearchRule(FKeyType, FSearchSubstring, FKeyPos, FKeyLen, FSearchText);
-  do {
-    if (CellMatches(Rule, CellView(FSearchCol, FSearchRow))) {
-      ACol = FSearchCol;
-      ARow = FSearchRow;
-      FSearchActive = AdvanceSearchCell();
-      return true;
-    }
-  } while (AdvanceSearchCell());
-  FSearchActive = false;
-  ACol = -1;
-  ARow = -1;
-  return false;
+  });
 }
 
 bool TKestGrid::AdvanceSearchCell() {

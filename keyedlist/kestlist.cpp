@@ -2,7 +2,10 @@
 // operations, change notifications and what sorted mode forbids.
 #include <kest/keyedlist/kestlist.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <vector>
 
 namespace kest {
 
@@ -39,8 +42,10 @@ void TKestList::DoBeforeChange() {
 }
 
 std::string TKestList::Get(int Index) const {
-  CheckIndex(Index);
-  return FItems[Index].Text.Str();
+  return RunOrOutOfMemory([&] {
+    CheckIndex(Index);
+    return FItems[Index].Text.Str();
+  });
 }
 
 std::intptr_t TKestList::GetObject(int Index) const {
@@ -49,12 +54,15 @@ std::intptr_t TKestList::GetObject(int Index) const {
 }
 
 void TKestList::Put(int Index, const std::string& S) {
-  CheckNotSorted();
-  CheckIndex(Index);
-  DoBeforeChange();
-  FKeptKeys.reset();
-  FItems[Index].Text.Assign(S);
-  DoAfterChange();
+  RunOrOutOfMemory([&] {
+    CheckNotSorted();
+    CheckIndex(Index);
+    TKestText Text(S); // before anything changes: it may run out of memory
+    DoBeforeChange();
+    FKeptKeys.reset();
+    FItems[Index].Text = std::move(Text);
+    DoAfterChange();
+  });
 }
 
 void TKestList::PutObject(int Index, std::intptr_t AObject) {
@@ -72,32 +80,42 @@ void TKestList::SetUpdating(bool Updating) {
 }
 
 int TKestList::Add(const std::string& S) {
-  if (!FSorted) {
-    int Index = Count();
+  return RunOrOutOfMemory([&] {
+    if (!FSorted) {
+      int Index = Count();
+      InsertAt(Index, S);
+      return Index;
+    }
+    int Index;
+    if (FindKey(S, Index))
+      return Index;
     InsertAt(Index, S);
     return Index;
-  }
-  int Index;
-  if (FindKey(S, Index))
-    return Index;
-  InsertAt(Index, S);
-  return Index;
+  });
 }
 
 void TKestList::Insert(int Index, const std::string& S) {
-  CheckNotSorted();
-  if (Index < 0 || Index > Count())
-    throw EListError(msg::ListIndexError);
-  InsertAt(Index, S);
+  RunOrOutOfMemory([&] {
+    CheckNotSorted();
+    if (Index < 0 || Index > Count())
+      throw EListError(msg::ListIndexError);
+    InsertAt(Index, S);
+  });
 }
 
+// The item and the room for it are made first: running out of memory then
+// leaves the list as it was, and no change notification half done.
 void TKestList::InsertAt(int Index, const std::string& S) {
+  TKestItem Item{TKestText(S), 0};
+  if (FItems.size() == FItems.capacity() && Count() < MaxItems)
+    FItems.reserve(
+        std::min<std::size_t>(std::max<std::size_t>(FItems.capacity() * 2, 16), MaxItems));
   DoBeforeChange();
   FKeptKeys.reset();
   if (Count() == FCapacity)
     GrowCapacity();
   CheckRange(Count(), MaxItems);
-  FItems.insert(FItems.begin() + Index, TKestItem{TKestText(S), 0});
+  FItems.insert(FItems.begin() + Index, std::move(Item));
   DoAfterChange();
 }
 
@@ -107,24 +125,33 @@ void TKestList::CheckRoomFor(long long Items) const {
 }
 
 void TKestList::AssignPositions(std::span<const std::int32_t> Values) {
-  CheckNotSorted();
-  if (Values.size() > static_cast<std::size_t>(MaxItems))
-    throw ERangeError(msg::RangeError);
-  DoBeforeChange();
-  FKeptKeys.reset();
-  FItems.clear();
-  SetCapacity(0);
-  // The capacity an item-by-item fill would have reached.
-  while (FCapacity < static_cast<int>(Values.size()))
-    GrowCapacity();
-  FItems.reserve(Values.size());
-  char Digits[24]; // room for a whole inline text, as TKestText copies it
-  for (std::int32_t Value : Values) {
-    const char* End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
-    FItems.push_back(
-        {TKestText(std::string_view(Digits, static_cast<std::size_t>(End - Digits))), Value});
-  }
-  DoAfterChange();
+  RunOrOutOfMemory([&] {
+    CheckNotSorted();
+    if (Values.size() > static_cast<std::size_t>(MaxItems))
+      throw ERangeError(msg::RangeError);
+    // The room comes first, so that running out of memory leaves the items.
+    if (FItems.capacity() < Values.size()) {
+      std::vector<TKestItem> Room;
+      Room.reserve(Values.size());
+      FItems.swap(Room);
+      FItems.insert(FItems.end(), std::make_move_iterator(Room.begin()),
+                    std::make_move_iterator(Room.end()));
+    }
+    DoBeforeChange();
+    FKeptKeys.reset();
+    FItems.clear();
+    SetCapacity(0);
+    // The capacity an item-by-item fill would have reached.
+    while (FCapacity < static_cast<int>(Values.size()))
+      GrowCapacity();
+    char Digits[24]; // room for a whole inline text, as TKestText copies it
+    for (std::int32_t Value : Values) {
+      const char* End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
+      FItems.push_back(
+          {TKestText(std::string_view(Digits, static_cast<std::size_t>(End - Digits))), Value});
+    }
+    DoAfterChange();
+  });
 }
 
 void TKestList::GrowCapacity() {
@@ -232,11 +259,13 @@ void TKestList::ResortAfterKeyChange() {
 }
 
 void TKestList::Sort() {
-  if (FSorted || Count() <= 1)
-    return;
-  DoBeforeChange();
-  SortKeys();
-  DoAfterChange();
+  RunOrOutOfMemory([&] {
+    if (FSorted || Count() <= 1)
+      return;
+    DoBeforeChange();
+    SortKeys();
+    DoAfterChange();
+  });
 }
 
 } // namespace kest

@@ -733,94 +733,100 @@ void TKestList::SortZeroRunAsText() {
 }
 
 void TKestList::OrderTiesByObject() {
-  const int Last = Count() - 1;
-  if (!ValidRange(*this, FSortStart, Last) || FSortStart == Last) // one item has no ties
-    return;
-  WithRun(
-      *this, FSortStart, Last,
-      [&](auto& Run) {
-        int F = FSortStart;
-        while (F < Last) {
-          const auto Key = Run.PivotOf(F);
-          int E = F + 1;
-          while (E <= Last && Run.Compare(E, Key) == 0)
-            ++E;
-          if (E - 1 > F) {
-            TObjectRun Objects(*this, F, Run.Items(F, E - 1));
-            QuickSort(Objects, F, E - 1, 1);
-            Run.Reorder(F, Objects.Items(F, E - 1));
+  RunOrOutOfMemory([&] {
+    const int Last = Count() - 1;
+    if (!ValidRange(*this, FSortStart, Last) || FSortStart == Last) // one item has no ties
+      return;
+    WithRun(
+        *this, FSortStart, Last,
+        [&](auto& Run) {
+          int F = FSortStart;
+          while (F < Last) {
+            const auto Key = Run.PivotOf(F);
+            int E = F + 1;
+            while (E <= Last && Run.Compare(E, Key) == 0)
+              ++E;
+            if (E - 1 > F) {
+              TObjectRun Objects(*this, F, Run.Items(F, E - 1));
+              QuickSort(Objects, F, E - 1, 1);
+              Run.Reorder(F, Objects.Items(F, E - 1));
+            }
+            F = E;
           }
-          F = E;
-        }
-      },
-      TKeys::Reuse);
+        },
+        TKeys::Reuse);
+  });
 }
 
 bool TKestList::FindKey(const std::string& S, int& Index) {
-  int L = 0;
-  int H = Count() - 1;
-  bool Found = false;
-  double Number = FKeyType == soNumeric ? ReadNumber(S) : 0;
-  std::string DateKey = FKeyType == soDate ? DateTimeKey(S) : std::string();
-  while (L <= H) {
-    int I = L + (H - L) / 2;
-    int Order;
-    switch (FKeyType) {
-    case soString:
-      Order = CompareLocaleText(Key(I), S);
-      break;
-    case soStringCaseSensitive:
-      Order = CompareBytes(Key(I), S);
-      break;
-    case soNumeric:
-      Order =
-          CompareValues(RoundToReal48(static_cast<long double>(ReadNumber(Key(I))) - Number), 0.0);
-      break;
-    default:
-      Order = CompareBytes(DateTimeKey(Key(I)), DateKey);
-      break;
+  return RunOrOutOfMemory([&] {
+    int L = 0;
+    int H = Count() - 1;
+    bool Found = false;
+    double Number = FKeyType == soNumeric ? ReadNumber(S) : 0;
+    std::string DateKey = FKeyType == soDate ? DateTimeKey(S) : std::string();
+    while (L <= H) {
+      int I = L + (H - L) / 2;
+      int Order;
+      switch (FKeyType) {
+      case soString:
+        Order = CompareLocaleText(Key(I), S);
+        break;
+      case soStringCaseSensitive:
+        Order = CompareBytes(Key(I), S);
+        break;
+      case soNumeric:
+        Order = CompareValues(RoundToReal48(static_cast<long double>(ReadNumber(Key(I))) - Number),
+                              0.0);
+        break;
+      default:
+        Order = CompareBytes(DateTimeKey(Key(I)), DateKey);
+        break;
+      }
+      if (Order < 0) {
+        L = I + 1;
+        continue;
+      }
+      H = I - 1;
+      if (Order == 0) {
+        Found = true;
+        L = I;
+      }
     }
-    if (Order < 0) {
-      L = I + 1;
-      continue;
-    }
-    H = I - 1;
-    if (Order == 0) {
-      Found = true;
-      L = I;
-    }
-  }
-  Index = L;
-  return Found;
+    Index = L;
+    return Found;
+  });
 }
 
 int TKestList::IndexOf(const std::string& S) {
-  if (FSorted) {
-    int Index;
-    return FindKey(S, Index) ? Index : -1;
-  }
-  double Number = FKeyType == soNumeric ? ReadNumber(S) : 0;
-  std::string DateKey = FKeyType == soDate ? DateTimeKey(S) : std::string();
-  for (int I = 0; I < Count(); ++I) {
-    bool Equal;
-    switch (FKeyType) {
-    case soString:
-      Equal = CompareLocaleText(Key(I), S) == 0;
-      break;
-    case soStringCaseSensitive:
-      Equal = Key(I) == S;
-      break;
-    case soNumeric:
-      Equal = ReadNumber(Key(I)) == Number;
-      break;
-    default:
-      Equal = DateTimeKey(Key(I)) == DateKey;
-      break;
+  return RunOrOutOfMemory([&] {
+    if (FSorted) {
+      int Index;
+      return FindKey(S, Index) ? Index : -1;
     }
-    if (Equal)
-      return I;
-  }
-  return -1;
+    double Number = FKeyType == soNumeric ? ReadNumber(S) : 0;
+    std::string DateKey = FKeyType == soDate ? DateTimeKey(S) : std::string();
+    for (int I = 0; I < Count(); ++I) {
+      bool Equal;
+      switch (FKeyType) {
+      case soString:
+        Equal = CompareLocaleText(Key(I), S) == 0;
+        break;
+      case soStringCaseSensitive:
+        Equal = Key(I) == S;
+        break;
+      case soNumeric:
+        Equal = ReadNumber(Key(I)) == Number;
+        break;
+      default:
+        Equal = DateTimeKey(Key(I)) == DateKey;
+        break;
+      }
+      if (Equal)
+        return I;
+    }
+    return -1;
+  });
 }
 
 } // namespace kest

@@ -1,3 +1,6 @@
+// Every operation that copies a text or grows the list raises EOutOfMemory
+// when memory runs out (std::vector and std::string then leave the list as
+// it was).
 #include <kest/platform/classes.h>
 
 namespace kest {
@@ -13,19 +16,23 @@ int TStrings::Add(const std::string& S) {
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
-  std::string Text1 = Get(Index1);
-  std::intptr_t Object1 = GetObject(Index1);
-  Put(Index1, Get(Index2));
-  PutObject(Index1, GetObject(Index2));
-  Put(Index2, Text1);
-  PutObject(Index2, Object1);
+  RunOrOutOfMemory([&] {
+    std::string Text1 = Get(Index1);
+    std::intptr_t Object1 = GetObject(Index1);
+    Put(Index1, Get(Index2));
+    PutObject(Index1, GetObject(Index2));
+    Put(Index2, Text1);
+    PutObject(Index2, Object1);
+  });
 }
 
 int TStrings::IndexOf(const std::string& S) {
-  for (int I = 0; I < Count(); ++I)
-    if (Get(I) == S)
-      return I;
-  return -1;
+  return RunOrOutOfMemory([&] {
+    for (int I = 0; I < Count(); ++I)
+      if (Get(I) == S)
+        return I;
+    return -1;
+  });
 }
 
 int TStrings::AddObject(const std::string& S, std::intptr_t AObject) {
@@ -35,30 +42,34 @@ int TStrings::AddObject(const std::string& S, std::intptr_t AObject) {
 }
 
 void TStrings::AddStrings(const TStrings& Strings) {
-  BeginUpdate();
-  try {
-    for (int I = 0; I < Strings.Count(); ++I)
-      AddObject(Strings.Get(I), Strings.GetObject(I));
-  } catch (...) {
+  RunOrOutOfMemory([&] {
+    BeginUpdate();
+    try {
+      for (int I = 0; I < Strings.Count(); ++I)
+        AddObject(Strings.Get(I), Strings.GetObject(I));
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
     EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::Assign(const TStrings& Source) {
-  if (&Source == this)
-    return;
-  BeginUpdate();
-  try {
-    Clear();
-    for (int I = 0; I < Source.Count(); ++I)
-      AddObject(Source.Get(I), Source.GetObject(I));
-  } catch (...) {
+  RunOrOutOfMemory([&] {
+    if (&Source == this)
+      return;
+    BeginUpdate();
+    try {
+      Clear();
+      for (int I = 0; I < Source.Count(); ++I)
+        AddObject(Source.Get(I), Source.GetObject(I));
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
     EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::BeginUpdate() {
@@ -86,7 +97,7 @@ void TStringList::Changed() {
 }
 
 std::string TStringList::Get(int Index) const {
-  return Text(Index);
+  return RunOrOutOfMemory([&] { return Text(Index); });
 }
 
 const std::string& TStringList::Text(int Index) const {
@@ -100,9 +111,11 @@ std::intptr_t TStringList::GetObject(int Index) const {
 }
 
 void TStringList::Put(int Index, const std::string& S) {
-  CheckIndex(Index);
-  FItems[Index].Text = S;
-  Changed();
+  RunOrOutOfMemory([&] {
+    CheckIndex(Index);
+    FItems[Index].Text = S;
+    Changed();
+  });
 }
 
 void TStringList::PutObject(int Index, std::intptr_t AObject) {
@@ -113,14 +126,18 @@ void TStringList::PutObject(int Index, std::intptr_t AObject) {
 
 // Never below the count, as the items must stay.
 void TStringList::SetCapacity(int Value) {
-  if (Value > Count())
-    FItems.reserve(static_cast<std::size_t>(Value));
+  RunOrOutOfMemory([&] {
+    if (Value > Count())
+      FItems.reserve(static_cast<std::size_t>(Value));
+  });
 }
 
 int TStringList::Add(const std::string& S) {
-  FItems.push_back({S, 0});
-  Changed();
-  return Count() - 1;
+  return RunOrOutOfMemory([&] {
+    FItems.push_back({S, 0});
+    Changed();
+    return Count() - 1;
+  });
 }
 
 void TStringList::Delete(int Index) {
@@ -137,10 +154,12 @@ void TStringList::Exchange(int Index1, int Index2) {
 }
 
 void TStringList::Insert(int Index, const std::string& S) {
-  if (Index < 0 || Index > Count())
-    throw EListError(msg::ListIndexError);
-  FItems.insert(FItems.begin() + Index, TItem{S, 0});
-  Changed();
+  RunOrOutOfMemory([&] {
+    if (Index < 0 || Index > Count())
+      throw EListError(msg::ListIndexError);
+    FItems.insert(FItems.begin() + Index, TItem{S, 0});
+    Changed();
+  });
 }
 
 } // namespace kest

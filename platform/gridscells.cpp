@@ -34,13 +34,15 @@ std::string_view TStringGrid::CellView(int ACol, int ARow) const {
 }
 
 std::string TStringGrid::Cells(int ACol, int ARow) const {
-  return std::string(CellView(ACol, ARow));
+  return RunOrOutOfMemory([&] { return std::string(CellView(ACol, ARow)); });
 }
 
 void TStringGrid::SetCellText(int ACol, int ARow, std::string_view Text) {
-  CheckCellIndex(ACol, ARow);
-  FCells.Set(ACol, ARow, Text);
-  InvalidateCell(ACol, ARow);
+  RunOrOutOfMemory([&] {
+    CheckCellIndex(ACol, ARow);
+    FCells.Set(ACol, ARow, Text);
+    InvalidateCell(ACol, ARow);
+  });
 }
 
 void TStringGrid::SetCells(int ACol, int ARow, const std::string& Text) {
@@ -53,8 +55,10 @@ std::intptr_t TStringGrid::Objects(int ACol, int ARow) const {
 }
 
 void TStringGrid::SetObjects(int ACol, int ARow, std::intptr_t AObject) {
-  CheckCellIndex(ACol, ARow);
-  FCells.SetObject(ACol, ARow, AObject);
+  RunOrOutOfMemory([&] {
+    CheckCellIndex(ACol, ARow);
+    FCells.SetObject(ACol, ARow, AObject);
+  });
 }
 
 void TStringGrid::SwapCells(int Col1, int Row1, int Col2, int Row2) {
@@ -68,39 +72,47 @@ void TStringGrid::SwapCells(int Col1, int Row1, int Col2, int Row2) {
 // --- rows and columns as lists ----------------------------------------------------
 
 TStringList TStringGrid::Rows(int ARow) const {
-  CheckLineIndex(ARow);
-  TStringList Result;
-  for (int Col = 0; Col < FColCount; ++Col)
-    Result.AddObject(std::string(FCells.Get(Col, ARow)), FCells.Object(Col, ARow));
-  return Result;
+  return RunOrOutOfMemory([&] {
+    CheckLineIndex(ARow);
+    TStringList Result;
+    for (int Col = 0; Col < FColCount; ++Col)
+      Result.AddObject(std::string(FCells.Get(Col, ARow)), FCells.Object(Col, ARow));
+    return Result;
+  });
 }
 
 TStringList TStringGrid::Cols(int ACol) const {
-  CheckLineIndex(ACol);
-  TStringList Result;
-  for (int Row = 0; Row < FRowCount; ++Row)
-    Result.AddObject(std::string(FCells.Get(ACol, Row)), FCells.Object(ACol, Row));
-  return Result;
+  return RunOrOutOfMemory([&] {
+    CheckLineIndex(ACol);
+    TStringList Result;
+    for (int Row = 0; Row < FRowCount; ++Row)
+      Result.AddObject(std::string(FCells.Get(ACol, Row)), FCells.Object(ACol, Row));
+    return Result;
+  });
 }
 
 void TStringGrid::SetRows(int ARow, const TStrings& Source) {
-  CheckLineIndex(ARow);
-  int Count = std::min(Source.Count(), FColCount);
-  for (int Col = 0; Col < Count; ++Col) {
-    FCells.Set(Col, ARow, Source.Get(Col));
-    FCells.SetObject(Col, ARow, Source.GetObject(Col));
-  }
-  InvalidateGrid();
+  RunOrOutOfMemory([&] {
+    CheckLineIndex(ARow);
+    int Count = std::min(Source.Count(), FColCount);
+    for (int Col = 0; Col < Count; ++Col) {
+      FCells.Set(Col, ARow, Source.Get(Col));
+      FCells.SetObject(Col, ARow, Source.GetObject(Col));
+    }
+    InvalidateGrid();
+  });
 }
 
 void TStringGrid::SetCols(int ACol, const TStrings& Source) {
-  CheckLineIndex(ACol);
-  int Count = std::min(Source.Count(), FRowCount);
-  for (int Row = 0; Row < Count; ++Row) {
-    FCells.Set(ACol, Row, Source.Get(Row));
-    FCells.SetObject(ACol, Row, Source.GetObject(Row));
-  }
-  InvalidateGrid();
+  RunOrOutOfMemory([&] {
+    CheckLineIndex(ACol);
+    int Count = std::min(Source.Count(), FRowCount);
+    for (int Row = 0; Row < Count; ++Row) {
+      FCells.Set(ACol, Row, Source.Get(Row));
+      FCells.SetObject(ACol, Row, Source.GetObject(Row));
+    }
+    InvalidateGrid();
+  });
 }
 
 void TStringGrid::ClearRow(int ARow) {
@@ -119,14 +131,16 @@ void TStringGrid::ClearCol(int ACol) {
 
 void TStringGrid::SetRowCells(int ARow, int FirstCol, std::span<const std::string_view> Pieces,
                               std::string_view Line) {
-  CheckCellIndex(FirstCol, ARow);
-  CheckedAdd(FirstCol, static_cast<int>(std::min<std::size_t>(Pieces.size(), INT32_MAX)));
-  if (Line.empty())
-    FCells.SetRow(ARow, FirstCol, Pieces);
-  else
-    FCells.SetRowPieces(ARow, FirstCol, Line, Pieces);
-  if (IsShown(FFixedCols > 0 ? 0 : FLeftCol, ARow))
-    InvalidateGrid();
+  RunOrOutOfMemory([&] {
+    CheckCellIndex(FirstCol, ARow);
+    CheckedAdd(FirstCol, static_cast<int>(std::min<std::size_t>(Pieces.size(), INT32_MAX)));
+    if (Line.empty())
+      FCells.SetRow(ARow, FirstCol, Pieces);
+    else
+      FCells.SetRowPieces(ARow, FirstCol, Line, Pieces);
+    if (IsShown(FFixedCols > 0 ? 0 : FLeftCol, ARow))
+      InvalidateGrid();
+  });
 }
 
 void TStringGrid::MoveRows(int From, int Count, int To) {

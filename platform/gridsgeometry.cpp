@@ -185,12 +185,14 @@ int TStringGrid::ColWidths(int Index) const {
 }
 
 void TStringGrid::SetColWidths(int Index, int Value) {
-  CheckExtentIndex(Index, FColCount);
-  CheckExtent(Value);
-  StoreExtent(FColWidths, FDefaultColWidth, Index, Value);
-  ClampScrollPosition();
-  MetricsChanged();
-  InvalidateGrid();
+  RunOrOutOfMemory([&] {
+    CheckExtentIndex(Index, FColCount);
+    CheckExtent(Value);
+    StoreExtent(FColWidths, FDefaultColWidth, Index, Value);
+    ClampScrollPosition();
+    MetricsChanged();
+    InvalidateGrid();
+  });
 }
 
 int TStringGrid::RowHeights(int Index) const {
@@ -199,12 +201,14 @@ int TStringGrid::RowHeights(int Index) const {
 }
 
 void TStringGrid::SetRowHeights(int Index, int Value) {
-  CheckExtentIndex(Index, FRowCount);
-  CheckExtent(Value);
-  StoreExtent(FRowHeights, FDefaultRowHeight, Index, Value);
-  ClampScrollPosition();
-  MetricsChanged();
-  InvalidateGrid();
+  RunOrOutOfMemory([&] {
+    CheckExtentIndex(Index, FRowCount);
+    CheckExtent(Value);
+    StoreExtent(FRowHeights, FDefaultRowHeight, Index, Value);
+    ClampScrollPosition();
+    MetricsChanged();
+    InvalidateGrid();
+  });
 }
 
 void TStringGrid::SetClientSize(int Width, int Height) {

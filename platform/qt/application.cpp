@@ -3,6 +3,10 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <kest/platform/sysutils.h>
+
+#include <new>
+
 namespace kest {
 
 namespace {
@@ -46,6 +50,9 @@ void TApplication::Guard(const std::function<void()>& Handler) {
   try {
     Handler();
     return;
+  } catch (const std::bad_alloc&) {
+    // What the component raises as EOutOfMemory, reached by other code.
+    Message = msg::OutOfMemory;
   } catch (const std::exception& Error) {
     Message = Error.what();
   } catch (...) {

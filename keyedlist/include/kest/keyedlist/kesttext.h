@@ -38,14 +38,11 @@ public:
   }
   ~TKestText() { Release(); }
 
+  // The copy is made before the old text goes: Text may be a part of it,
+  // and running out of memory must leave the old text in place.
   void Assign(std::string_view Text) {
-    if (Text.data() >= Data() && Text.data() < Data() + Size()) { // a part of itself
-      TKestText Copy(Text);
-      *this = std::move(Copy);
-      return;
-    }
-    Release();
-    Init(Text);
+    TKestText Copy(Text);
+    *this = std::move(Copy);
   }
 
   std::string_view View() const noexcept { return {Data(), Size()}; }
