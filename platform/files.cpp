@@ -21,6 +21,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,12 +223,23 @@ TSafeFileWriter::TSafeFileWriter(const std::string& FileName) : FFileName(FileNa
   } else {
     FTarget = FileName;
   }
-  Prepare(FTarget);
+  // A constructor that fails runs no destructor.
+  try {
+    Prepare(FTarget);
+  } catch (...) {
+    RemoveTemporary();
+    throw;
+  }
 }
 
 TSafeFileWriter::~TSafeFileWriter() {
+  RemoveTemporary();
+}
+
+void TSafeFileWriter::RemoveTemporary() {
   if (!FTemporary.empty())
     ::unlink(FTemporary.c_str());
+  FTemporary.clear();
 }
 
 // Replacing by rename is chosen only where it is indistinguishable from an
@@ -295,9 +307,9 @@ void TSafeFileWriter::Write(const char* Data, std::size_t Size) {
 }
 
 void TSafeFileWriter::WriteTo(int Fd, const char* Data, std::size_t Size) {
-  std::unique_ptr<TSigPipeHeld> Held;
+  std::optional<TSigPipeHeld> Held;
   if (!FRegular)
-    Held = std::make_unique<TSigPipeHeld>();
+    Held.emplace();
   while (Size > 0) {
     const ssize_t Done = ::write(Fd, Data, Size);
     if (Done < 0 && errno == EINTR)
@@ -365,8 +377,7 @@ void TSafeFileWriter::CommitStaged() {
   }
   CommitDirect();
   FTempFd.Close();
-  ::unlink(FTemporary.c_str());
-  FTemporary.clear();
+  RemoveTemporary();
 }
 
 // A regular file written in place ends where the new content ends; a FIFO

@@ -13,6 +13,8 @@
 #include "tests/support/tempfolder.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -162,6 +164,30 @@ TEST_F(Files, AWriterGivenUpChangesNothing) {
   EXPECT_FALSE(fs::exists(Dir / "new.txt"));
   EXPECT_EQ(ReadBytes(Dir / "single.txt"), "old content\r\n");
   EXPECT_EQ(ReadBytes(Dir / "linked.txt"), "old content\r\n");
+}
+
+// An append-only file cannot be written in place; with a second hard link
+// it may not be replaced either. The save is refused before anything is
+// written, and the temporary file made on the way does not stay.
+TEST_F(Files, ARefusedSaveLeavesNoTemporaryFile) {
+  const fs::path Path = Dir / "append-only.txt";
+  WriteBytes(Path, "old content\r\n");
+  fs::create_hard_link(Path, Dir / "link.txt");
+  const std::size_t Before = Entries();
+  const int Fd = ::open(Path.c_str(), O_RDONLY);
+  int Flags = 0;
+  if (::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) != 0 ||
+      (Flags |= FS_APPEND_FL, ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) != 0)) {
+    ::close(Fd);
+    GTEST_SKIP() << "no append-only files here: " << std::strerror(errno);
+  }
+  EXPECT_THROW_MSG(TSafeFileWriter Writer(Path.string()), EInOutError,
+                   WriteMessage(EPERM, Path.string()));
+  EXPECT_EQ(Entries(), Before);
+  EXPECT_EQ(ReadBytes(Path), "old content\r\n");
+  Flags &= ~FS_APPEND_FL;
+  ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags);
+  ::close(Fd);
 }
 
 // Written in place or not, the file holds exactly the new content, shorter

@@ -115,6 +115,7 @@ private:
   void CommitReplace();
   void CommitStaged();
   void CommitDirect();
+  void RemoveTemporary();
   [[noreturn]] void Raise(int Error) const;
 
   std::string FFileName;
