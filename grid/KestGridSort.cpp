@@ -403,7 +403,12 @@ void TKestGrid::MoveCompleteLines(bool Rows, const std::vector<int>& Final) {
     PermuteRows(0, Final, Keep);
   else
     PermuteCols(0, Final, Keep);
-  PutBack(Beyond);
+  if (Beyond.empty())
+    return;
+  std::vector<int> NewPlace(Final.size());
+  for (std::size_t Place = 0; Place < Final.size(); ++Place)
+    NewPlace[static_cast<std::size_t>(Final[Place])] = static_cast<int>(Place);
+  PutBack(Rows, Beyond, [&](int Line) { return NewPlace[static_cast<std::size_t>(Line)]; });
 }
 
 void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind) {

@@ -1,12 +1,10 @@
-// Splitting lines into rows and columns, the separated text files, inserting
-// and deleting lines, assign.
+// Splitting lines into rows and columns, and the separated text files.
 //
 //   --- errors     a missing file
 //   --- reading    splitting the data into lines and loading its rows
 //   --- writing    the output buffer that joins cells into lines
 //   --- lines      ModifyRow, ModifyCol, AddRow, AddCol
 //   --- files      LoadFromFile, AppendRowsFromFile, SaveToFile
-//   --- structure  inserting and deleting lines, assign
 //
 // Files are read in large blocks and split with memchr; the pieces of a line
 // go into the cell store as views into the read buffer, one call per row.
@@ -444,103 +442,6 @@ void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::strin
 // Saving streams rows, so no count of all cells is ever formed.
 void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separator) {
   RunOrOutOfMemory([&] { WriteFile(*this, FileName, Separator); });
-}
-
-// --- structure -------------------------------------------------------------------------
-//
-// Lines move as whole storage lines (O(distance) map entries, no texts);
-// cells stored beyond the other count are put back where they were, since
-// only the cells inside the grid take part. Inserted cells get empty texts
-// and no object. A count of 0 or less to insert, a negative
-// count to delete, or a line outside the grid asks for nothing the grid
-// could do sensibly; such calls leave it as it is.
-
-void TKestGrid::InsertCols(int ACol, int Count) {
-  if (Count <= 0 || ACol < 0 || ACol >= ColCount())
-    return;
-  int OldCount = ColCount();
-  SetColCount(CheckedAdd(OldCount, Count));
-  const std::vector<TStoredCell> Beyond = CellsBeyond(false, ACol, ColCount());
-  MoveCols(OldCount, Count, ACol);
-  for (int Col = ACol; Col < ACol + Count; ++Col) {
-    CellStore().ClearColTexts(Col, 0, INT_MAX);
-    for (int Row = 0; Row < RowCount(); ++Row)
-      if (Objects(Col, Row) != 0)
-        SetObjects(Col, Row, 0);
-  }
-  PutBack(Beyond);
-  InvalidateGrid();
-}
-
-void TKestGrid::InsertRows(int ARow, int Count) {
-  if (Count <= 0 || ARow < 0 || ARow >= RowCount())
-    return;
-  int OldCount = RowCount();
-  SetRowCount(CheckedAdd(OldCount, Count));
-  const std::vector<TStoredCell> Beyond = CellsBeyond(true, ARow, RowCount());
-  MoveRows(OldCount, Count, ARow);
-  for (int Row = ARow; Row < ARow + Count; ++Row) {
-    CellStore().ClearRowTexts(Row, 0, INT_MAX);
-    for (int Col = 0; Col < ColCount(); ++Col)
-      if (Objects(Col, Row) != 0)
-        SetObjects(Col, Row, 0);
-  }
-  PutBack(Beyond);
-  InvalidateGrid();
-}
-
-// The last Count columns are read from the storage past the grid; the
-// deleted ones go there and take the places of what was read, which stays
-// where it was as well, so deleted texts never show again.
-void TKestGrid::DeleteCols(int ACol, int Count) {
-  if (Count < 0 || ACol < 0 || ACol >= ColCount())
-    return;
-  int OldCount = ColCount();
-  Count = std::min(Count, OldCount - ACol);
-  const std::vector<TStoredCell> Beyond = CellsBeyond(false, ACol, CheckedAdd(OldCount, Count));
-  MoveCols(ACol, Count, OldCount);
-  for (int Col = OldCount; Col < OldCount + Count; ++Col) {
-    for (int Row = 0; Row < RowCount(); ++Row) {
-      SetCellText(Col, Row, CellView(Col - Count, Row));
-      SetObjects(Col, Row, Objects(Col - Count, Row));
-    }
-  }
-  PutBack(Beyond);
-  SetColCount(OldCount - Count);
-}
-
-void TKestGrid::DeleteRows(int ARow, int Count) {
-  if (Count < 0 || ARow < 0 || ARow >= RowCount())
-    return;
-  int OldCount = RowCount();
-  Count = std::min(Count, OldCount - ARow);
-  const std::vector<TStoredCell> Beyond = CellsBeyond(true, ARow, CheckedAdd(OldCount, Count));
-  MoveRows(ARow, Count, OldCount);
-  for (int Row = OldCount; Row < OldCount + Count; ++Row) {
-    for (int Col = 0; Col < ColCount(); ++Col) {
-      SetCellText(Col, Row, CellView(Col, Row - Count));
-      SetObjects(Col, Row, Objects(Col, Row - Count));
-    }
-  }
-  PutBack(Beyond);
-  SetRowCount(OldCount - Count);
-}
-
-void TKestGrid::assign(const TStringGrid& Source) {
-  if (&Source == this)
-    return;
-  CheckedMul(Source.RowCount(), Source.ColCount()); // every cell is copied
-  SetRowCount(Source.RowCount());
-  SetColCount(Source.ColCount());
-  ReserveCells(ColCount(), RowCount());
-  std::vector<std::string_view> Texts(static_cast<std::size_t>(ColCount()));
-  for (int Row = 0; Row < RowCount(); ++Row) {
-    for (int Col = 0; Col < ColCount(); ++Col)
-      Texts[static_cast<std::size_t>(Col)] = Source.CellView(Col, Row);
-    SetRowCells(Row, 0, Texts);
-    for (int Col = 0; Col < ColCount(); ++Col)
-      SetObjects(Col, Row, Source.Objects(Col, Row));
-  }
 }
 
 } // namespace kest

@@ -5,8 +5,8 @@
 //   KestGrid.cpp        construction, properties, the date-key settings,
 //                       the effective fixed counts and the HandleFixed rule
 //   KestGridText.cpp    splitting lines into rows and columns, loading,
-//                       appending and saving files, inserting and deleting
-//                       lines, assign
+//                       appending and saving files
+//   KestGridStructure.cpp  inserting and deleting lines, assign
 //   KestGridSort.cpp    the sorts, the permutation kept in SortIndex,
 //                       UndoSort, ReorderCompleteRows
 //   KestGridSearch.cpp  FindFirst, FindFirstInRow, FindFirstInCol, FindNext
@@ -130,7 +130,7 @@ public:
   bool FreezeSelection() const { return FFreezeSelection; }
   void SetFreezeSelection(bool Value) { FFreezeSelection = Value; }
 
-  // --- text exchange and structure (KestGridText.cpp) -----------------------
+  // --- structure (KestGridStructure.cpp) and text exchange (KestGridText.cpp)
   void InsertCols(int ACol, int Count);
   void InsertRows(int ARow, int Count);
   void DeleteCols(int ACol, int Count);
@@ -167,7 +167,8 @@ public:
   void AppendRowsFromFile(const std::string& FileName, const std::string& Separator, int SkipLines);
   // Replaces FileName only once the new content is completely written.
   void SaveToFile(const std::string& FileName, const std::string& Separator);
-  // Copies the counts and every cell (text and object) of Source.
+  // Copies the counts and every cell (text and object) of Source
+  // (KestGridStructure.cpp).
   void assign(const TStringGrid& Source);
 
   // --- cell painting (KestGridMarks.cpp) ----------------------------------------
@@ -257,7 +258,17 @@ private:
     std::intptr_t Object;
   };
   std::vector<TStoredCell> CellsBeyond(bool Rows, int FirstLine, int EndLine) const;
-  void PutBack(const std::vector<TStoredCell>& Cells);
+  // Puts the cells back after their storage lines moved (rows when Rows,
+  // columns otherwise); WhereMoved gives a line's new place.
+  void PutBack(bool Rows, const std::vector<TStoredCell>& Cells,
+               const std::function<int(int)>& WhereMoved);
+
+  // Inserting and deleting rows (Rows) or columns (KestGridStructure.cpp).
+  void InsertLines(bool Rows, int At, int Count);
+  void DeleteLines(bool Rows, int At, int Count);
+  void SetLineCount(bool Rows, int Count);
+  void MoveLines(bool Rows, int From, int Count, int To);
+  void CopyLine(bool Rows, int From, int To, int Across);
 
   // Sorting helpers (KestGridSort.cpp).
   void PrepareSortIndex(int SortStart);

@@ -85,6 +85,12 @@ public:
   void SetWidthHint(int Cols) { FWidthHint = Cols; }
   void Reserve(int Cols, int Rows);
 
+  // Whether row (column) Line has storage; a line without it reads empty
+  // in every cell.
+  bool LineStored(bool Rows, int Line) const {
+    const std::vector<std::uint32_t>& Map = Rows ? FRowMap : FColMap;
+    return Line >= 0 && static_cast<std::size_t>(Line) < Map.size() && Map[Line] != NoSlot;
+  }
   // One more than the highest column (row) that ever held storage: cells at
   // and beyond it read as empty.
   int ColExtent() const { return static_cast<int>(FColMap.size()); }
