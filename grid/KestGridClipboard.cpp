@@ -13,12 +13,20 @@
 // brings it into shape) and read rows 0 to RowCount - 1 of it: a store short
 // of rows fails with the list's index error at the first missing row,
 // before the clipboard or any cell is touched. A row is marked when its
-// mark string is not ColCount characters '0'; only a '1' marks a cell.
+// mark string is not ColCount characters '0'; only a '1' marks a cell. Only
+// the rows the store holds are looked at, so finding the marks of a big
+// grid costs the marked rows.
 //
 // Big copies and pastes are meant to run as fast as saving and loading a
 // file: the text is built in one buffer sized up front, a row with a
 // complete run of marks over the box is read in one call, and a pasted
 // line is written in one call, the counts applied once at the end.
+//
+// Memory running out raises EOutOfMemory and leaves the cells, the counts,
+// the marks and the clipboard as they were: a copy builds its whole text
+// before the clipboard is set, and a paste takes the shape of the text and
+// the cells it will overwrite before it writes the first cell, and puts
+// them back should a write still run out of memory.
 #include <kest/grid/KestGrid.h>
 #include "grid/KestGridLines.h"
 
@@ -27,6 +35,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,12 +56,38 @@ constexpr std::size_t NoMark = std::string::npos;
 // Texts this small paste fast enough without making room first.
 constexpr std::size_t ReserveThreshold = std::size_t{1} << 20;
 
-// The column of the first mark in a row's mark string; NoMark for a row that
-// is not marked. A marked row without any '1' raises Error.
-std::size_t FirstMark(const std::string& Marks, int ColCount, const char* Error) {
-  if (Marks.size() == static_cast<std::size_t>(ColCount) &&
-      Marks.find_first_not_of('0') == std::string::npos)
-    return NoMark;
+bool IsBlankRow(const std::string& Marks, int ColCount) {
+  return Marks.size() == static_cast<std::size_t>(ColCount) &&
+         Marks.find_first_not_of('0') == std::string::npos;
+}
+
+// The first row from Row on where a walk over the rows up to RowCount - 1
+// stops: a marked row, or the first row the store lacks (reading that one
+// raises the list's index error); RowCount when there is none. A row the
+// store does not hold reads as its blank string, which is marked only when
+// it is not ColCount long.
+int NextMarkedRow(const TKestGrid& Grid, int Row) {
+  const TMarkStore& Store = Grid.SelectionMarks();
+  const int Stored = std::min(Store.Count(), Grid.RowCount());
+  const bool BlankMarked = !IsBlankRow(Store.Blank(), Grid.ColCount());
+  for (; Row < Stored; ++Row) {
+    const int Held = Store.NextHeld(Row);
+    if (Held != Row) {
+      if (BlankMarked)
+        return Row;
+      if (Held < 0 || Held >= Stored)
+        break;
+      Row = Held;
+    }
+    if (!IsBlankRow(Store.Text(Row), Grid.ColCount()))
+      return Row;
+  }
+  return Stored;
+}
+
+// The column of the first '1' in a marked row; a marked row without any
+// raises Error.
+std::size_t FirstMark(const std::string& Marks, const char* Error) {
   const std::size_t First = Marks.find('1');
   if (First == NoMark)
     throw KestGridError(Error);
@@ -73,13 +108,12 @@ struct TMarkBox {
 };
 
 TMarkBox FindMarkBox(const TKestGrid& Grid) {
-  const TStringList& Store = Grid.SelectionMarks();
+  const TMarkStore& Store = Grid.SelectionMarks();
   TMarkBox Box;
-  for (int Row = 0; Row < Grid.RowCount(); ++Row) {
+  for (int Row = NextMarkedRow(Grid, 0); Row < Grid.RowCount();
+       Row = NextMarkedRow(Grid, Row + 1)) {
     const std::string& Marks = Store.Text(Row);
-    const std::size_t First = FirstMark(Marks, Grid.ColCount(), "Incorrect New Selection1");
-    if (First == NoMark)
-      continue;
+    const std::size_t First = FirstMark(Marks, "Incorrect New Selection1");
     if (Box.Empty())
       Box.FirstRow = Row;
     Box.LastRow = Row;
@@ -142,7 +176,7 @@ void AppendLine(std::string& Text, std::span<const std::string_view> Fields) {
 }
 
 std::string BoxText(const TKestGrid& Grid, const TMarkBox& Box) {
-  const TStringList& Store = Grid.SelectionMarks();
+  const TMarkStore& Store = Grid.SelectionMarks();
   const TCellStore& Cells = Grid.CellStore();
   const std::string FullRun(Box.Width(), '1');
   std::vector<std::string_view> Fields(Box.Width());
@@ -222,49 +256,123 @@ int GrownCount(int Count, int Start, int Written) {
   return CheckedAdd(CheckedAdd(Start, Written), 1);
 }
 
+int AsCount(std::size_t Size) {
+  return static_cast<int>(std::min<std::size_t>(Size, INT_MAX));
+}
+
 // Where a paste without PasteToCursor starts: the first '1' of the first
 // marked row, or the top-left cell when no row is marked.
 TGridCoord FirstMarkedCell(const TKestGrid& Grid) {
-  const TStringList& Store = Grid.SelectionMarks();
-  for (int Row = 0; Row < Grid.RowCount(); ++Row) {
-    const std::size_t First =
-        FirstMark(Store.Text(Row), Grid.ColCount(), "Incorrect New Selection2");
-    if (First != NoMark)
-      return {static_cast<int>(First), Row};
-  }
-  return {0, 0};
+  const int Row = NextMarkedRow(Grid, 0);
+  if (Row >= Grid.RowCount())
+    return {0, 0};
+  const std::string& Marks = Grid.SelectionMarks().Text(Row);
+  return {static_cast<int>(FirstMark(Marks, "Incorrect New Selection2")), Row};
 }
 
-// Writes each line from Start.X on into the rows from Start.Y on. The
-// counts grow as cell-by-cell writes would grow them; since growing only
-// changes the numbers, they are set once, also when a write fails.
-void PasteText(TKestGrid& Grid, std::string_view Text, TGridCoord Start) {
+// The number of fields of each line of a pasted text, line by line, until
+// Visit returns false.
+template <class TVisit> void ForEachLineWidth(std::string_view Text, TVisit&& Visit) {
   TPastedLines Lines(Text);
-  std::vector<std::string_view> Fields;
   std::string_view Line;
-  int ColCount = Grid.ColCount();
-  int RowCount = Grid.RowCount();
-  auto ApplyCounts = [&] {
-    Grid.SetColCount(ColCount);
-    Grid.SetRowCount(RowCount);
-  };
-  // Room for the rows of a big text at once rather than row by row.
-  if (Text.size() >= ReserveThreshold)
-    Grid.ReserveCells(0, static_cast<int>(std::min<std::size_t>(
-                             static_cast<std::size_t>(Start.Y) + Lines.EstimatedLines(), INT_MAX)));
-  try {
-    for (int Row = Start.Y; Lines.Next(Line); ++Row) {
-      detail::SplitLine(Line, FieldSeparator, Fields);
-      Grid.SetRowCells(Row, Start.X, Fields, Line);
-      ColCount = GrownCount(ColCount, Start.X, detail::PieceCount(Fields));
-      RowCount = GrownCount(RowCount, Row, 1);
-    }
-  } catch (...) {
-    ApplyCounts();
-    throw;
-  }
-  ApplyCounts();
+  for (std::size_t Index = 0; Lines.Next(Line); ++Index)
+    if (!Visit(Index, static_cast<std::size_t>(std::count(Line.begin(), Line.end(), Tab)) + 1))
+      return;
 }
+
+// A paste, planned before any cell changes: where it writes, the counts it
+// leaves, and the non-empty texts it overwrites, kept to be put back.
+class TPaste {
+public:
+  TPaste(TKestGrid& Grid, std::string_view Text, TGridCoord Start)
+      : FGrid(Grid), FText(Text), FStart(Start) {
+    ForEachLineWidth(Text, [&](std::size_t, std::size_t Width) {
+      ++FLines;
+      FWidest = std::max(FWidest, Width);
+      return true;
+    });
+    CheckedAdd(Start.X, AsCount(FWidest));
+    CheckedAdd(Start.Y, AsCount(FLines));
+    FColCount = GrownCount(Grid.ColCount(), Start.X, AsCount(FWidest));
+    FRowCount = GrownCount(Grid.RowCount(), Start.Y, AsCount(FLines));
+    // Rows and columns beyond the store's extent hold nothing to keep.
+    const TCellStore& Cells = Grid.CellStore();
+    ForEachLineWidth(Text, [&](std::size_t Index, std::size_t Width) {
+      const int Row = Start.Y + static_cast<int>(Index);
+      if (Row >= Cells.RowExtent())
+        return false;
+      const int End = std::min(Start.X + static_cast<int>(Width), Cells.ColExtent());
+      for (int Col = Start.X; Col < End; ++Col)
+        if (const std::string_view Old = Cells.Get(Col, Row); !Old.empty())
+          FOverwritten.push_back({Col, Row, std::string(Old)});
+      return true;
+    });
+    FFields.reserve(FWidest);
+  }
+
+  // Writes each line from Start.X on into the rows from Start.Y on, then
+  // sets the counts as cell-by-cell writes would have grown them.
+  void Run() {
+    MakeRoom();
+    TPastedLines Lines(FText);
+    std::string_view Line;
+    int Row = FStart.Y;
+    try {
+      for (; Lines.Next(Line); ++Row) {
+        detail::SplitLine(Line, FieldSeparator, FFields);
+        FGrid.SetRowCells(Row, FStart.X, FFields, Line);
+      }
+    } catch (...) {
+      PutBack(Row);
+      throw;
+    }
+    FGrid.SetColCount(FColCount);
+    FGrid.SetRowCount(FRowCount);
+  }
+
+private:
+  struct TCell {
+    int Col, Row;
+    std::string Text;
+  };
+
+  // Room for the rows of a big text at once rather than row by row. Only a
+  // hint: without the room the writes still find their own.
+  void MakeRoom() {
+    if (FText.size() < ReserveThreshold)
+      return;
+    try {
+      FGrid.ReserveCells(0, AsCount(static_cast<std::size_t>(FStart.Y) + FLines));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  // Empties what the lines up to LastRow wrote and puts back the texts
+  // they overwrote; the caller repaints.
+  void PutBack(int LastRow) {
+    TCellStore& Cells = FGrid.CellStore();
+    ForEachLineWidth(FText, [&](std::size_t Index, std::size_t Width) {
+      const int Row = FStart.Y + static_cast<int>(Index);
+      if (Row > LastRow)
+        return false;
+      Cells.ClearRowTexts(Row, FStart.X, static_cast<int>(Width));
+      return true;
+    });
+    for (const TCell& Cell : FOverwritten)
+      if (Cell.Row <= LastRow)
+        Cells.Set(Cell.Col, Cell.Row, Cell.Text);
+  }
+
+  TKestGrid& FGrid;
+  std::string_view FText;
+  TGridCoord FStart;
+  std::size_t FLines = 0;
+  std::size_t FWidest = 0;
+  int FColCount = 0;
+  int FRowCount = 0;
+  std::vector<TCell> FOverwritten;
+  std::vector<std::string_view> FFields;
+};
 
 // --- shortcuts and the routines ----------------------------------------------
 
@@ -297,17 +405,21 @@ void TKestGrid::KeyPress(char& Key) {
 
 // Nothing marked leaves the clipboard as it is rather than emptying it.
 void TKestGrid::CopyToClipboard() {
-  const TMarkBox Box = FindMarkBox(*this);
-  if (Box.Empty())
-    return;
-  Clipboard().SetText(BoxText(*this, Box));
+  RunOrOutOfMemory([this] {
+    const TMarkBox Box = FindMarkBox(*this);
+    if (Box.Empty())
+      return;
+    Clipboard().SetText(BoxText(*this, Box));
+  });
 }
 
-// The emptied cells stay marked.
+// The emptied cells stay marked. Emptying a cell takes no memory, so a cut
+// that got its text onto the clipboard empties every marked cell.
 void TKestGrid::CutToClipboard() {
   CopyToClipboard();
-  for (int Row = 0; Row < RowCount(); ++Row) {
-    const std::string Marks = FSelectionMarks->Get(Row);
+  const TMarkStore& Store = *FSelectionMarks;
+  for (int Row = NextMarkedRow(*this, 0); Row < RowCount(); Row = NextMarkedRow(*this, Row + 1)) {
+    const std::string& Marks = Store.Text(Row);
     for (std::size_t Col = Marks.size(); Col-- > 0;)
       if (Marks[Col] == '1')
         SetCellText(static_cast<int>(Col), Row, {});
@@ -319,9 +431,17 @@ void TKestGrid::PasteFromClipboard() {
   TClipboard& Board = Clipboard();
   if (!Board.HasText())
     return;
-  const std::string Text = Board.Text();
-  const TGridCoord Start = FPasteToCursor ? TGridCoord{Col(), Row()} : FirstMarkedCell(*this);
-  PasteText(*this, Text, Start);
+  RunOrOutOfMemory([&] {
+    const std::string Text = Board.Text();
+    const TGridCoord Start = FPasteToCursor ? TGridCoord{Col(), Row()} : FirstMarkedCell(*this);
+    TPaste Paste(*this, Text, Start);
+    try {
+      Paste.Run();
+    } catch (...) {
+      InvalidateGrid();
+      throw;
+    }
+  });
 }
 
 } // namespace kest

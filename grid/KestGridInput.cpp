@@ -153,8 +153,7 @@ void TKestGrid::MarksFollowRelease(TShiftState Shift) {
 void TKestGrid::ToggleMarks(const TGridRect& Rect) {
   for (int R = Rect.Top; R <= Rect.Bottom; ++R) {
     if (FSelectMethod != smCompleteRows) {
-      for (int C = Rect.Left; C <= Rect.Right; ++C)
-        SetCellMark(C, R, !IsCellMarked(C, R));
+      SetRowMarks(R, Rect.Left, Rect.Right, false, true);
       continue;
     }
     if (IsCellMarked(Col(), R))

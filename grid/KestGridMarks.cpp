@@ -11,13 +11,14 @@
 // and ColCount: whoever reads or changes a mark fits it first, which costs
 // O(1) while it is in shape. Marks belong to positions, so nothing that
 // moves cells (sorting, loading, inserting, deleting) touches the store.
+// A blank row is not stored (see TMarkStore), so every routine here costs
+// per row that holds a mark or per cell shown, never rows times columns.
 //
 // Painting "at once" draws on the canvas right away and only where a cell
 // is shown, so marking a million rows costs the mark strings, not pixels.
 #include <kest/grid/KestGrid.h>
 
 #include <algorithm>
-#include <climits>
 
 namespace kest {
 
@@ -48,43 +49,40 @@ void SetMarkAt(std::string& Marks, int Col, char Mark) {
 
 // --- the store -----------------------------------------------------------------
 
+// Both strings are made before either changes: memory running out leaves
+// the pair as it was.
 void TKestGrid::BuildMarkStrings() {
-  FBlankMarks.assign(Width(ColCount()), '0');
-  FFullMarks.assign(Width(ColCount()), '1');
+  std::string Blank(Width(ColCount()), '0');
+  std::string Full(Width(ColCount()), '1');
+  FBlankMarks.swap(Blank);
+  FFullMarks.swap(Full);
 }
 
 // The store counts as in shape when it has RowCount strings and the first
 // is ColCount long: checking every string would make each paint O(rows).
+// The width is fitted before new rows are added, so that the new rows (of
+// the new width already) cost nothing; the result is the same as adding
+// them first. Memory running out raises EOutOfMemory and leaves the store
+// as it was.
 void TKestGrid::FitSelectionMarks() {
-  TStringList& Marks = *FSelectionMarks;
-  if (FBlankMarks.size() != Width(ColCount()))
-    BuildMarkStrings();
-  if (Marks.Count() < RowCount())
-    Marks.SetCapacity(RowCount());
-  while (Marks.Count() < RowCount())
-    Marks.Add(FBlankMarks);
-  while (Marks.Count() > RowCount())
-    Marks.Delete(Marks.Count() - 1);
-  if (Marks.Count() == 0 || Marks.Text(0).size() == Width(ColCount()))
-    return;
-  for (int R = 0; R < Marks.Count(); ++R) {
-    if (Marks.Text(R).size() == Width(ColCount()))
-      continue;
-    std::string Row = Marks.Get(R);
-    Row.resize(Width(ColCount()), '0');
-    Marks.Put(R, Row);
-  }
+  RunOrOutOfMemory([this] {
+    TMarkStore& Marks = *FSelectionMarks;
+    if (FBlankMarks.size() != Width(ColCount()))
+      BuildMarkStrings();
+    Marks.Shrink(RowCount());
+    if (Marks.Count() > 0 && Marks.Text(0).size() != Width(ColCount()))
+      Marks.FitWidth(Width(ColCount()));
+    Marks.Grow(RowCount(), FBlankMarks);
+  });
 }
 
 void TKestGrid::PutMarks(int ARow, const std::string& Marks) {
   FSelectionMarks->Put(ARow, Marks);
-  FMarkedFirst = std::min(FMarkedFirst, ARow);
-  FMarkedLast = std::max(FMarkedLast, ARow);
 }
 
-void TKestGrid::ForgetMarkedRows() {
-  FMarkedFirst = INT_MAX;
-  FMarkedLast = -1;
+void TKestGrid::ResetMarks() {
+  BuildMarkStrings();
+  FSelectionMarks->Reset(RowCount(), FBlankMarks);
 }
 
 bool TKestGrid::IsCellMarked(int ACol, int ARow) {
@@ -110,17 +108,25 @@ void TKestGrid::PaintCellDirect(int ACol, int ARow, TColor BrushColor, TColor Te
   TStringGrid::DrawCell(ACol, ARow, Rect, 0);
 }
 
+// Only the fixed columns and those from LeftCol on are shown, and the
+// shown ones from LeftCol on follow each other: a row of a wide grid costs
+// the columns on the screen.
 void TKestGrid::PaintRowDirect(int ARow, TCellColours Fixed, TCellColours Other,
                                const std::string* Marks) {
   if (!IsRowShown(ARow))
     return;
-  for (int C = 0; C < ColCount(); ++C) {
+  auto Paint = [&](int C) {
     if (Marks && !MarkAt(*Marks, C))
-      continue;
+      return;
     const bool InFixed = C < FixedCols();
     const TCellColours& Colours = InFixed ? Fixed : Other;
     PaintCellDirect(C, ARow, Colours.Brush, Colours.Text, InFixed);
-  }
+  };
+  const int LastFixed = std::min(FixedCols(), ColCount());
+  for (int C = 0; C < LastFixed; ++C)
+    Paint(C);
+  for (int C = std::max(LeftCol(), LastFixed); C < ColCount() && IsShown(C, ARow); ++C)
+    Paint(C);
 }
 
 // --- changing marks -------------------------------------------------------------------
@@ -134,35 +140,42 @@ constexpr TColor UnmarkedText = clWindowText;
 
 } // namespace
 
-// Only the rows that may hold marks are looked at, so a click that clears
-// a few marks costs nothing per row of a big grid.
+// Only the rows that hold marks are looked at, so a click that clears a
+// few marks costs nothing per row of a big grid. A row that reads as the
+// blank string of the store is not held, whatever its width.
 void TKestGrid::ClearSelectionMarks() {
   FitSelectionMarks();
   BuildMarkStrings();
-  TStringList& Marks = *FSelectionMarks;
-  const int Last = std::min(FMarkedLast, RowCount() - 1);
-  for (int R = std::max(FMarkedFirst, 0); R <= Last; ++R) {
+  const TMarkStore& Marks = *FSelectionMarks;
+  for (int R = Marks.NextHeld(0); R >= 0 && R < RowCount(); R = Marks.NextHeld(R + 1)) {
     const std::string& Row = Marks.Text(R);
-    if (Row == FBlankMarks)
-      continue;
-    PaintRowDirect(R, {UnmarkedFixedBrush, UnmarkedFixedText}, {UnmarkedBrush, UnmarkedText}, &Row);
-    Marks.Put(R, FBlankMarks);
+    if (Row != FBlankMarks)
+      PaintRowDirect(R, {UnmarkedFixedBrush, UnmarkedFixedText}, {UnmarkedBrush, UnmarkedText},
+                     &Row);
   }
-  ForgetMarkedRows();
+  ResetMarks();
 }
 
 void TKestGrid::MarkSelectionRect() {
   FitSelectionMarks();
   const TGridRect S = Selection();
-  TStringList& Marks = *FSelectionMarks;
   for (int R = S.Top; R <= S.Bottom; ++R) {
-    std::string Row = Marks.Get(R);
+    std::string Row = FSelectionMarks->Get(R);
     for (int C = S.Left; C <= S.Right; ++C) {
       SetMarkAt(Row, C, '1');
       PaintCellDirect(C, R, clHighlight, clHighlightText, false);
     }
     PutMarks(R, Row);
   }
+}
+
+// Repaints a cell whose mark changed through the grid's own cell painting.
+void TKestGrid::RepaintMark(int ACol, int ARow, bool Value) {
+  if (!IsShown(ACol, ARow))
+    return;
+  const TRect Rect = CellRect(ACol, ARow);
+  if (!Rect.IsEmpty())
+    DrawCell(ACol, ARow, Rect, Value ? gdSelected : 0);
 }
 
 void TKestGrid::SetCellMark(int ACol, int ARow, bool Value) {
@@ -178,14 +191,37 @@ void TKestGrid::SetCellMark(int ACol, int ARow, bool Value) {
       UnmarkRow(ARow);
     return;
   }
-  std::string Row = FSelectionMarks->Get(ARow);
-  SetMarkAt(Row, ACol, Value ? '1' : '0');
-  PutMarks(ARow, Row);
-  if (!IsShown(ACol, ARow))
+  SetRowMarks(ARow, ACol, ACol, Value);
+}
+
+// The row's string changes in place; a row left blank is dropped once, at
+// the end. Under smCompleteRows each cell goes through SetCellMark, which
+// marks or unmarks the whole row.
+void TKestGrid::SetRowMarks(int ARow, int Left, int Right, bool Value, bool Toggle) {
+  FitSelectionMarks();
+  if (ARow < 0 || ARow >= RowCount())
     return;
-  const TRect Rect = CellRect(ACol, ARow);
-  if (!Rect.IsEmpty())
-    DrawCell(ACol, ARow, Rect, Value ? gdSelected : 0);
+  Left = std::max(Left, 0);
+  Right = std::min(Right, ColCount() - 1);
+  if (FSelectMethod == smCompleteRows) {
+    for (int C = Left; C <= Right; ++C)
+      SetCellMark(C, ARow, Toggle ? !IsCellMarked(C, ARow) : Value);
+    return;
+  }
+  if (Left > Right)
+    return;
+  TMarkStore& Marks = *FSelectionMarks;
+  RunOrOutOfMemory([&] {
+    for (int C = Left; C <= Right; ++C) {
+      const bool Marked = MarkAt(Marks.Text(ARow), C);
+      const bool Wanted = Toggle ? !Marked : Value;
+      if (Marked == Wanted)
+        continue;
+      SetMarkAt(Marks.Hold(ARow), C, Wanted ? '1' : '0');
+      RepaintMark(C, ARow, Wanted);
+    }
+  });
+  Marks.DropIfBlank(ARow);
 }
 
 void TKestGrid::MarkRow(int ARow) {
@@ -204,7 +240,7 @@ void TKestGrid::UnmarkRow(int ARow) {
   if (ARow < 0 || ARow >= RowCount())
     return;
   PaintRowDirect(ARow, {UnmarkedFixedBrush, UnmarkedFixedText}, {UnmarkedBrush, UnmarkedText});
-  FSelectionMarks->Put(ARow, FBlankMarks);
+  PutMarks(ARow, FBlankMarks);
 }
 
 void TKestGrid::MarkRowsOf(const TGridRect& Rect) {
@@ -231,10 +267,13 @@ void TKestGrid::RowsFollowSelection() {
   FLastSelection = S;
 }
 
+// Rows outside the grid hold no cell to change.
 void TKestGrid::SetMarkRange(int Top, int Bottom, int Left, int Right, bool Value) {
-  for (int R = Top; R <= Bottom; ++R)
-    for (int C = Left; C <= Right; ++C)
-      SetCellMark(C, R, Value);
+  if (Left > Right)
+    return;
+  const int Last = std::min(Bottom, RowCount() - 1);
+  for (int R = std::max(Top, 0); R <= Last; ++R)
+    SetRowMarks(R, Left, Right, Value);
 }
 
 // The cells of the new selection outside the old one are marked and those
@@ -258,12 +297,7 @@ void TKestGrid::CellsFollowSelection() {
 void TKestGrid::SetSelectMethod(TKestSelectMethod Value) {
   if (Value == FSelectMethod)
     return;
-  BuildMarkStrings();
-  FSelectionMarks->Clear();
-  FSelectionMarks->SetCapacity(RowCount());
-  for (int R = 0; R < RowCount(); ++R)
-    FSelectionMarks->Add(FBlankMarks);
-  ForgetMarkedRows();
+  ResetMarks();
   FSelectMethod = Value;
   if (Value == smCompleteRows)
     MarkRowsOf(Selection());

@@ -99,7 +99,7 @@ void SetUp(TKestGrid& Grid, TRefGrid& Model, const TCase& Case) {
     Grid.SetCells(Cell.Col, Cell.Row, Cell.Text);
     Model.SetText(Cell.Col, Cell.Row, Cell.Text);
   }
-  TStringList& Store = Grid.SelectionMarks();
+  TMarkStore& Store = Grid.SelectionMarks();
   Store.Clear();
   for (const std::string& Marks : Case.Marks)
     Store.Add(Marks);
@@ -199,7 +199,7 @@ void CheckRoundTrip(const TKestGrid& Source, const TCase& Case, const std::strin
   for (int R = 0; R < Rows; ++R)
     for (int C = 0; C < Cols; ++C)
       Target.SetCells(C, R, "old");
-  TStringList& Store = Target.SelectionMarks();
+  TMarkStore& Store = Target.SelectionMarks();
   Store.Clear();
   for (int R = 0; R < Case.Rows; ++R) {
     std::string Marks(static_cast<std::size_t>(Case.Cols), '0');

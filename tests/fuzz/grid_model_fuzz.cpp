@@ -362,7 +362,7 @@ void CompareCells(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
 }
 
 void CompareMarks(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
-  const TStringList& Marks = Grid.SelectionMarks();
+  const TMarkStore& Marks = Grid.SelectionMarks();
   Is.Same(static_cast<std::size_t>(Marks.Count()), M.Marks.size(), "mark rows");
   for (int R = 0; R < Marks.Count(); ++R)
     Is.SameText(Marks.Text(R), M.Marks[static_cast<std::size_t>(R)],
@@ -512,7 +512,7 @@ void Trace(const std::string& Step, const std::string& Error, const TOpResult& R
   std::printf("%s: %s; reports %d %d,%d %d\n", Step.c_str(), Describe(Error).c_str(), Result.Found,
               Result.Col, Result.Row, Result.Count);
   for (int R = 0; R < Grid.RowCount(); ++R) {
-    const TStringList& Marks = Grid.SelectionMarks();
+    const TMarkStore& Marks = Grid.SelectionMarks();
     std::string Line = "  " + (R < Marks.Count() ? Printable(Marks.Text(R)) : "-") + " |";
     for (int C = 0; C < Grid.ColCount(); ++C)
       Line += " " + Printable(Grid.CellView(C, R)) + "|";

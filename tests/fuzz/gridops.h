@@ -601,7 +601,7 @@ inline void ApplyToGrid(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
     Grid.SetPasteToCursor(Op.A != 0);
     return;
   case opMarkString: {
-    TStringList& Marks = Grid.SelectionMarks();
+    TMarkStore& Marks = Grid.SelectionMarks();
     if (Op.A < Marks.Count())
       Marks.Put(Op.A, Op.Text);
     else
@@ -609,7 +609,7 @@ inline void ApplyToGrid(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
     return;
   }
   case opMarkCount: {
-    TStringList& Marks = Grid.SelectionMarks();
+    TMarkStore& Marks = Grid.SelectionMarks();
     while (Marks.Count() > Op.A)
       Marks.Delete(Marks.Count() - 1);
     while (Marks.Count() < Op.A)

@@ -57,7 +57,7 @@ Strings BlankMarks(int Rows) {
 }
 
 void SetMarksOf(TKestGrid& Grid, const Strings& Marks) {
-  TStringList& Store = Grid.SelectionMarks();
+  TMarkStore& Store = Grid.SelectionMarks();
   Store.Clear();
   for (const std::string& Row : Marks)
     Store.Add(Row);

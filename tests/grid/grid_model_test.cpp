@@ -26,7 +26,7 @@ TEST_F(KestGridModel, ANewGridStartsWithTheDocumentedState) {
   EXPECT_EQ(Grid.SelectionTextColor(), clWhite);
   EXPECT_EQ(Grid.DateTimeFormat(), "m/d/yy h:mm:ss AMPM") << "the list's default without locale";
 
-  const TStringList& Marks = Grid.SelectionMarks();
+  const TMarkStore& Marks = Grid.SelectionMarks();
   ASSERT_EQ(Marks.Count(), 5);
   for (int R = 0; R < 5; ++R)
     EXPECT_EQ(Marks.Get(R), R == 1 ? "01000" : "00000") << "row " << R;

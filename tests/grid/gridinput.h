@@ -49,7 +49,7 @@ inline void Key(TStringGrid& Grid, std::uint16_t Code, TShiftState Keys = 0) {
 // The rows of the store that hold a mark, as "row:marks" separated by
 // blanks, e.g. "3:01100 5:11111"; the store as it is, not fitted.
 inline std::string MarkMap(const TKestGrid& Grid) {
-  const TStringList& Marks = Grid.SelectionMarks();
+  const TMarkStore& Marks = Grid.SelectionMarks();
   std::string Result;
   for (int R = 0; R < Marks.Count(); ++R) {
     if (Marks.Text(R).find_first_not_of('0') == std::string::npos)
@@ -63,7 +63,7 @@ inline std::string MarkMap(const TKestGrid& Grid) {
 // every other row blank, without painting.
 inline void SetMarkMap(TKestGrid& Grid, const std::string& Map) {
   Grid.FitSelectionMarks();
-  TStringList& Marks = Grid.SelectionMarks();
+  TMarkStore& Marks = Grid.SelectionMarks();
   for (int R = 0; R < Marks.Count(); ++R)
     Marks.Put(R, std::string(static_cast<std::size_t>(Grid.ColCount()), '0'));
   std::istringstream Rows(Map);

@@ -12,7 +12,8 @@
 //   KestGridSearch.cpp  FindFirst, FindFirstInRow, FindFirstInCol, FindNext
 //                       and the ReverseSearch setter
 //   KestGridMarks.cpp   the selection marks (one per cell), SelectMethod,
-//                       the grid's own cell painting and OnDrawCell
+//                       the grid's own cell painting and OnDrawCell; the
+//                       mark strings live in a TMarkStore (KestMarkStore.h)
 //   KestGridInput.cpp   mouse press and release, key down and key up: the
 //                       marks follow the user; the press classification
 //   KestGridClickSort.cpp  sorting by clicks on fixed header cells
@@ -22,6 +23,7 @@
 //                       into lines, shared by the files and the clipboard
 #pragma once
 
+#include <kest/grid/KestMarkStore.h>
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/classes.h>
 #include <kest/platform/graphics.h>
@@ -230,14 +232,9 @@ public:
   bool AdvanceSearchCell();
   bool SearchActive() const { return FSearchActive; }
   const std::string& SearchText() const { return FSearchText; }
-  const TStringList& SelectionMarks() const { return *FSelectionMarks; }
-  // For callers that write mark strings themselves: any row may then hold
-  // marks.
-  TStringList& SelectionMarks() {
-    FMarkedFirst = 0;
-    FMarkedLast = INT_MAX;
-    return *FSelectionMarks;
-  }
+  const TMarkStore& SelectionMarks() const { return *FSelectionMarks; }
+  // For callers that write mark strings themselves.
+  TMarkStore& SelectionMarks() { return *FSelectionMarks; }
   bool HeaderClick() const { return FHeaderClick; }
   void SetHeaderClick(bool Value) { FHeaderClick = Value; }
 
@@ -297,10 +294,14 @@ private:
   void PaintRowDirect(int ARow, TCellColours Fixed, TCellColours Other,
                       const std::string* Marks = nullptr);
   void SetMarkRange(int Top, int Bottom, int Left, int Right, bool Value);
-  // Stores a row's mark string and widens the range of rows that may hold
-  // marks; ForgetMarkedRows empties that range once every row is blank.
+  // SetCellMark for the cells Left..Right of one row (clipped to the grid),
+  // or each cell's opposite mark when Toggle: one pass over the row's
+  // string rather than one per cell.
+  void SetRowMarks(int ARow, int Left, int Right, bool Value, bool Toggle = false);
+  // Every row blank again, of the current width.
+  void ResetMarks();
   void PutMarks(int ARow, const std::string& Marks);
-  void ForgetMarkedRows();
+  void RepaintMark(int ACol, int ARow, bool Value);
   // Input helpers (KestGridInput.cpp).
   void MarksFollowPress(TShiftState Shift);
   void MarksFollowRelease(TShiftState Shift);
@@ -356,10 +357,7 @@ private:
   TonFixedRowClick FOnFixedRowClick;
   TonDrawCell FOnDrawCell;
   TKestSelectMethod FSelectMethod = smRange;
-  std::unique_ptr<TStringList> FSelectionMarks;
-  // Rows outside FMarkedFirst..FMarkedLast hold blank mark strings.
-  int FMarkedFirst = INT_MAX;
-  int FMarkedLast = -1;
+  std::unique_ptr<TMarkStore> FSelectionMarks;
   std::string FBlankMarks;
   std::string FFullMarks;
   TGridRect FLastSelection;
