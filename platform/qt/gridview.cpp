@@ -19,8 +19,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 namespace kest {
 
@@ -199,15 +201,36 @@ void TGridView::RepaintImage() {
     Background.fillRect(QRect(QPoint(0, 0), viewport()->size()), FCanvas->Resolve(FGrid.Color()));
   }
   FCanvas->BeginPaint();
-  TApplication::Guard([&] {
-    if (Full) {
+  std::exception_ptr Failure;
+  try {
+    if (Full)
       FGrid.PaintGrid();
-      return;
-    }
-    for (const TGridCoord& Cell : Cells)
-      FGrid.PaintCell(Cell.X, Cell.Y);
-  });
+    else
+      for (const TGridCoord& Cell : Cells)
+        FGrid.PaintCell(Cell.X, Cell.Y);
+  } catch (...) {
+    Failure = std::current_exception();
+  }
   FCanvas->EndPaint();
+  if (!Failure) {
+    FPaintFailed = false;
+    return;
+  }
+  ReportPaintFailure(Failure);
+}
+
+// An error box opened inside a paint event would run its own event loop
+// there, and every paint event it let through would fail again and open a
+// box of its own. So the error is shown after the paint event, and only
+// the first of a run of failing paints shows one; the view stays usable,
+// and the next paint, whatever asks for it, tries the whole grid again.
+void TGridView::ReportPaintFailure(std::exception_ptr Failure) {
+  FFullRepaint = true;
+  if (FPaintFailed)
+    return;
+  FPaintFailed = true;
+  QTimer::singleShot(0, this,
+                     [Failure] { TApplication::Guard([&] { std::rethrow_exception(Failure); }); });
 }
 
 void TGridView::paintEvent(QPaintEvent* Event) {

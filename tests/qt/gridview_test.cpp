@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kest::test {
 namespace {
@@ -322,6 +323,63 @@ TEST_F(GridViewTest, AnErrorInAModelHandlerReachesTheErrorBox) {
   Grid.SetOnKeyDown([](TObject*, std::uint16_t&, TShiftState) { throw Exception("Taste"); });
   QTest::keyClick(&View, Qt::Key_Down);
   EXPECT_EQ(Spy.Shown, (std::vector<TShownError>{{"KestTest", "Taste."}}));
+}
+
+// A model whose cell painting fails while Failing is set, as painting a
+// grid that finds no memory for its marks does.
+class TFailingPaintGrid : public TStringGrid {
+public:
+  bool Failing = false;
+  void DrawCell(int ACol, int ARow, TRect Rect, TGridDrawState State) override {
+    if (Failing)
+      throw EOutOfMemory(msg::OutOfMemory);
+    TStringGrid::DrawCell(ACol, ARow, Rect, State);
+  }
+};
+
+// Paints that keep failing show one error box, after the paint event
+// rather than inside it (where a modal box would let further paints fail
+// and open boxes of their own), and the view works on once painting does.
+TEST(GridViewPaintFailure, ShowsOneErrorBoxAndTheViewWorksOn) {
+  TFailingPaintGrid Grid;
+  Fill(Grid, TableOf(8, 100, Position), 1, 1);
+  TGridView View{Grid};
+  View.resize(400, 300);
+  View.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+  std::vector<std::string> Shown;
+  bool ShownWhilePainting = false;
+  TApplication::Instance()->SetErrorBox([&](const std::string&, const std::string& Text) {
+    Shown.push_back(Text);
+    ShownWhilePainting = ShownWhilePainting || View.BackingImage().paintingActive();
+  });
+  auto PaintAgain = [&] {
+    for (int K = 0; K < 3; ++K) {
+      View.viewport()->repaint();
+      QApplication::processEvents();
+    }
+  };
+
+  Grid.Failing = true;
+  PaintAgain();
+  View.resize(420, 310);
+  PaintAgain();
+  EXPECT_EQ(Shown, std::vector<std::string>{"Zu wenig Arbeitsspeicher."}) << "one box";
+  EXPECT_FALSE(ShownWhilePainting);
+
+  Grid.Failing = false;
+  PaintAgain();
+  const QImage Image = View.viewport()->grab().toImage();
+  EXPECT_EQ(Image.pixelColor(Background(Grid.CellRect(2, 3))), View.palette().color(QPalette::Base))
+      << "painted again";
+  QTest::keyClick(&View, Qt::Key_Down);
+  EXPECT_EQ(Grid.Row(), 2) << "keys still reach the model";
+
+  Grid.Failing = true;
+  PaintAgain();
+  EXPECT_EQ(Shown.size(), 2u) << "a new run of failing paints shows its box";
+  Grid.Failing = false;
+  TApplication::Instance()->SetErrorBox({});
 }
 
 TEST_F(GridViewTest, PaintingAtOnceLandsInTheBackingImage) {

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,7 @@ private:
   int MaxFirstLine(bool Columns) const;
   bool PrepareImage();
   void RepaintImage();
+  void ReportPaintFailure(std::exception_ptr Failure);
   void TypeCharacters(QKeyEvent* Event);
   bool EditorKeyPress(QKeyEvent* Event);
   void EditorFocusLost();
@@ -85,6 +87,9 @@ private:
   QImage FImage;
   std::unique_ptr<TQtCanvas> FCanvas;
   bool FFullRepaint = true;
+  // A paint failed and its error is shown or about to be; no paint since
+  // has succeeded.
+  bool FPaintFailed = false;
   std::vector<TGridCoord> FDirtyCells;
   bool FSyncingScrollBars = false;
 
