@@ -1,14 +1,21 @@
 // Speed of the selection marks on a grid of 1,000,000 rows and 8 columns,
 // driven as a user would: a click on the first data row, then a Shift-click
-// on the last one.
+// on the last one. Then a square grid of 100,000 x 100,000 cells holding a
+// few texts: painting the window, a click, a Shift-click 1,000 rows further
+// and copying, under each select method.
 //
-//   marks_bench [rows] [runs]
+//   marks_bench [rows] [runs] [side]
 //
 // Prints the median times of marking every row that way under
 // smCompleteRows and under smFree, and of the plain click that clears them
-// again; it ends with "worst seconds T", the largest of them.
+// again, the times on the square grid, and how much resident memory the
+// square grid took; it ends with "worst seconds T", the
+// largest time of them.
 #include <kest/grid/KestGrid.h>
 #include "bench/benchtiming.h"
+#include "bench/memoryfigures.h"
+
+#include <kest/platform/clipboard.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,9 +38,10 @@ void ClickAt(TKestGrid& Grid, int ACol, int ARow, TShiftState Keys) {
 }
 
 int MarkedRows(const TKestGrid& Grid) {
+  const TMarkStore& Marks = Grid.SelectionMarks();
   int Count = 0;
-  for (int R = 0; R < Grid.SelectionMarks().Count(); ++R)
-    Count += Grid.SelectionMarks().Text(R).find('1') != std::string::npos;
+  for (int R = Marks.NextHeld(0); R >= 0; R = Marks.NextHeld(R + 1))
+    Count += Marks.Text(R).find('1') != std::string::npos;
   return Count;
 }
 
@@ -59,11 +67,39 @@ void Measure(TKestSelectMethod Method, int Rows, Figures& F) {
     std::printf("expected 1 marked row after the click, found %d\n", MarkedRows(Grid));
 }
 
+struct SquareFigures {
+  double Paint, Click, ShiftClick, Copy;
+  long Grown;
+};
+
+SquareFigures MeasureSquare(TKestSelectMethod Method, int Side) {
+  SquareFigures F{};
+  Clipboard().SetText({}); // the text of the run before goes
+  const long Before = kest::bench::ResidentBytes();
+  TKestGrid Grid;
+  Grid.SetClientSize(800, 600);
+  Grid.SetColCount(Side);
+  Grid.SetRowCount(Side);
+  for (int K = 1; K <= 1000; K += 37)
+    Grid.SetCells(K % 7, K, "cell " + std::to_string(K));
+  Grid.SetSelectMethod(Method);
+  F.Paint = Seconds([&] { Grid.PaintGrid(); });
+  F.Click = Seconds([&] { ClickAt(Grid, 1, 1, 0); });
+  F.ShiftClick = Seconds([&] {
+    Grid.SetTopRow(1000);
+    ClickAt(Grid, 3, 1001, ssShift);
+  });
+  F.Copy = Seconds([&] { Grid.CopyToClipboard(); });
+  F.Grown = kest::bench::ResidentBytes() - Before;
+  return F;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   const int Rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
   const int Runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int Side = argc > 3 ? std::atoi(argv[3]) : 100000;
   std::printf("%d rows of 8 columns, median of %d runs\n", Rows, Runs);
   double Worst = 0;
   const struct {
@@ -77,6 +113,18 @@ int main(int argc, char** argv) {
     std::printf("%-15s click + Shift-click %8.3f s   click that clears %8.3f s\n", Method.Name,
                 Median(F.Mark), Median(F.Clear));
     Worst = std::max({Worst, Median(F.Mark), Median(F.Clear)});
+  }
+  std::printf("%d x %d cells, one run each\n", Side, Side);
+  const struct {
+    const char* Name;
+    TKestSelectMethod Method;
+  } Square[] = {{"smRange", smRange}, {"smCompleteRows", smCompleteRows}, {"smFree", smFree}};
+  for (const auto& Method : Square) {
+    const SquareFigures F = MeasureSquare(Method.Method, Side);
+    std::printf(
+        "%-15s paint %.3f s  click %.3f s  Shift-click %.3f s  copy %.3f s  resident +%ld MB\n",
+        Method.Name, F.Paint, F.Click, F.ShiftClick, F.Copy, F.Grown >> 20);
+    Worst = std::max({Worst, F.Paint, F.Click, F.ShiftClick, F.Copy});
   }
   std::printf("worst seconds %.3f\n", Worst);
   return 0;

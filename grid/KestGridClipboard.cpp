@@ -311,23 +311,40 @@ public:
   }
 
   // Writes each line from Start.X on into the rows from Start.Y on, then
-  // sets the counts as cell-by-cell writes would have grown them.
+  // sets the counts as cell-by-cell writes would have grown them. Should a
+  // write fail, ClearWritten and then PutBack undo the rows written.
   void Run() {
     MakeRoom();
     TPastedLines Lines(FText);
     std::string_view Line;
-    int Row = FStart.Y;
-    try {
-      for (; Lines.Next(Line); ++Row) {
-        detail::SplitLine(Line, FieldSeparator, FFields);
-        FGrid.SetRowCells(Row, FStart.X, FFields, Line);
-      }
-    } catch (...) {
-      PutBack(Row);
-      throw;
+    for (FLastRow = FStart.Y; Lines.Next(Line); ++FLastRow) {
+      detail::SplitLine(Line, FieldSeparator, FFields);
+      FGrid.SetRowCells(FLastRow, FStart.X, FFields, Line);
     }
     FGrid.SetColCount(FColCount);
     FGrid.SetRowCount(FRowCount);
+  }
+
+  // Empties what the lines up to the one that failed wrote. Takes no
+  // memory, and the text may go once this is done.
+  void ClearWritten() {
+    std::vector<std::string_view>().swap(FFields);
+    TCellStore& Cells = FGrid.CellStore();
+    ForEachLineWidth(FText, [&](std::size_t Index, std::size_t Width) {
+      const int Row = FStart.Y + static_cast<int>(Index);
+      if (Row > FLastRow)
+        return false;
+      Cells.ClearRowTexts(Row, FStart.X, static_cast<int>(Width));
+      return true;
+    });
+  }
+
+  // Puts back the texts the written lines overwrote; the caller repaints.
+  void PutBack() {
+    TCellStore& Cells = FGrid.CellStore();
+    for (const TCell& Cell : FOverwritten)
+      if (Cell.Row <= FLastRow)
+        Cells.Set(Cell.Col, Cell.Row, Cell.Text);
   }
 
 private:
@@ -347,25 +364,10 @@ private:
     }
   }
 
-  // Empties what the lines up to LastRow wrote and puts back the texts
-  // they overwrote; the caller repaints.
-  void PutBack(int LastRow) {
-    TCellStore& Cells = FGrid.CellStore();
-    ForEachLineWidth(FText, [&](std::size_t Index, std::size_t Width) {
-      const int Row = FStart.Y + static_cast<int>(Index);
-      if (Row > LastRow)
-        return false;
-      Cells.ClearRowTexts(Row, FStart.X, static_cast<int>(Width));
-      return true;
-    });
-    for (const TCell& Cell : FOverwritten)
-      if (Cell.Row <= LastRow)
-        Cells.Set(Cell.Col, Cell.Row, Cell.Text);
-  }
-
   TKestGrid& FGrid;
   std::string_view FText;
   TGridCoord FStart;
+  int FLastRow = 0;
   std::size_t FLines = 0;
   std::size_t FWidest = 0;
   int FColCount = 0;
@@ -432,12 +434,17 @@ void TKestGrid::PasteFromClipboard() {
   if (!Board.HasText())
     return;
   RunOrOutOfMemory([&] {
-    const std::string Text = Board.Text();
+    std::string Text = Board.Text();
     const TGridCoord Start = FPasteToCursor ? TGridCoord{Col(), Row()} : FirstMarkedCell(*this);
     TPaste Paste(*this, Text, Start);
     try {
       Paste.Run();
     } catch (...) {
+      // The old texts need memory of their own: the copy of the text goes
+      // first.
+      Paste.ClearWritten();
+      std::string().swap(Text);
+      Paste.PutBack();
       InvalidateGrid();
       throw;
     }
