@@ -6,14 +6,14 @@
 //
 //   marks_bench [rows] [runs] [side]
 //
-// Prints the median times of marking every row that way under
+// Prints the median times of setting the select method on the fresh grid
+// (with the first fit of the marks), of marking every row that way under
 // smCompleteRows and under smFree, and of the plain click that clears them
-// again, the times on the square grid, and how much resident memory the
-// square grid took; it ends with "worst seconds T", the
-// largest time of them.
+// again; then the times on the square grid and how many rows' mark strings
+// its store keeps (the rows that hold a mark). It ends with "worst seconds T", the largest time of
+// them.
 #include <kest/grid/KestGrid.h>
 #include "bench/benchtiming.h"
-#include "bench/memoryfigures.h"
 
 #include <kest/platform/clipboard.h>
 
@@ -46,7 +46,7 @@ int MarkedRows(const TKestGrid& Grid) {
 }
 
 struct Figures {
-  std::vector<double> Mark, Clear;
+  std::vector<double> Setup, Mark, Clear;
 };
 
 void Measure(TKestSelectMethod Method, int Rows, Figures& F) {
@@ -54,7 +54,11 @@ void Measure(TKestSelectMethod Method, int Rows, Figures& F) {
   Grid.SetColCount(8);
   Grid.SetRowCount(Rows);
   Grid.SetClientSize(800, 600);
-  Grid.SetSelectMethod(Method);
+  // A store that keeps a string for every row pays for the rows here.
+  F.Setup.push_back(Seconds([&] {
+    Grid.SetSelectMethod(Method);
+    Grid.FitSelectionMarks();
+  }));
   F.Mark.push_back(Seconds([&] {
     ClickAt(Grid, 1, 1, 0);
     Grid.SetTopRow(Rows - 1);
@@ -69,13 +73,12 @@ void Measure(TKestSelectMethod Method, int Rows, Figures& F) {
 
 struct SquareFigures {
   double Paint, Click, ShiftClick, Copy;
-  long Grown;
+  int Held;
 };
 
 SquareFigures MeasureSquare(TKestSelectMethod Method, int Side) {
   SquareFigures F{};
   Clipboard().SetText({}); // the text of the run before goes
-  const long Before = kest::bench::ResidentBytes();
   TKestGrid Grid;
   Grid.SetClientSize(800, 600);
   Grid.SetColCount(Side);
@@ -90,7 +93,7 @@ SquareFigures MeasureSquare(TKestSelectMethod Method, int Side) {
     ClickAt(Grid, 3, 1001, ssShift);
   });
   F.Copy = Seconds([&] { Grid.CopyToClipboard(); });
-  F.Grown = kest::bench::ResidentBytes() - Before;
+  F.Held = Grid.SelectionMarks().HeldCount();
   return F;
 }
 
@@ -110,9 +113,9 @@ int main(int argc, char** argv) {
     Figures F;
     for (int Run = 0; Run < Runs; ++Run)
       Measure(Method.Method, Rows, F);
-    std::printf("%-15s click + Shift-click %8.3f s   click that clears %8.3f s\n", Method.Name,
-                Median(F.Mark), Median(F.Clear));
-    Worst = std::max({Worst, Median(F.Mark), Median(F.Clear)});
+    std::printf("%-15s setup %8.3f s   click + Shift-click %8.3f s   click that clears %8.3f s\n",
+                Method.Name, Median(F.Setup), Median(F.Mark), Median(F.Clear));
+    Worst = std::max({Worst, Median(F.Setup), Median(F.Mark), Median(F.Clear)});
   }
   std::printf("%d x %d cells, one run each\n", Side, Side);
   const struct {
@@ -122,8 +125,8 @@ int main(int argc, char** argv) {
   for (const auto& Method : Square) {
     const SquareFigures F = MeasureSquare(Method.Method, Side);
     std::printf(
-        "%-15s paint %.3f s  click %.3f s  Shift-click %.3f s  copy %.3f s  resident +%ld MB\n",
-        Method.Name, F.Paint, F.Click, F.ShiftClick, F.Copy, F.Grown >> 20);
+        "%-15s paint %.3f s  click %.3f s  Shift-click %.3f s  copy %.3f s  mark strings kept %d\n",
+        Method.Name, F.Paint, F.Click, F.ShiftClick, F.Copy, F.Held);
     Worst = std::max({Worst, F.Paint, F.Click, F.ShiftClick, F.Copy});
   }
   std::printf("worst seconds %.3f\n", Worst);
