@@ -390,31 +390,49 @@ void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::st
 
 // --- lines -----------------------------------------------------------------------------
 
+// The pieces are cut before any cell changes, and a line takes the room for
+// all its texts at once: running out of memory leaves the line as it was.
 int TKestGrid::ModifyRow(int ARow, const std::string& Line, const std::string& Separator) {
-  std::vector<std::string_view> Pieces;
-  SplitLine(Line, Separator, Pieces);
-  int Count = PieceCount(Pieces);
-  SetRowCells(ARow, 0, Pieces);
-  return Count;
+  return RunOrOutOfMemory([&] {
+    std::vector<std::string_view> Pieces;
+    SplitLine(Line, Separator, Pieces);
+    int Count = PieceCount(Pieces);
+    SetRowCells(ARow, 0, Pieces);
+    return Count;
+  });
 }
 
 int TKestGrid::ModifyCol(int ACol, const std::string& Line, const std::string& Separator) {
-  std::vector<std::string_view> Pieces;
-  SplitLine(Line, Separator, Pieces);
-  int Count = PieceCount(Pieces);
-  for (int Row = 0; Row < Count; ++Row)
-    SetCellText(ACol, Row, Pieces[static_cast<std::size_t>(Row)]);
-  return Count;
+  return RunOrOutOfMemory([&] {
+    std::vector<std::string_view> Pieces;
+    SplitLine(Line, Separator, Pieces);
+    int Count = PieceCount(Pieces);
+    SetColCells(ACol, 0, Pieces);
+    return Count;
+  });
 }
 
+// A line that runs out of memory is not added.
 void TKestGrid::AddRow(const std::string& Line, char Separator) {
-  SetRowCount(CheckedAdd(RowCount(), 1));
-  ModifyRow(RowCount() - 1, Line, std::string(1, Separator));
+  const int OldCount = RowCount();
+  SetRowCount(CheckedAdd(OldCount, 1));
+  try {
+    ModifyRow(RowCount() - 1, Line, std::string(1, Separator));
+  } catch (const EOutOfMemory&) {
+    SetRowCount(OldCount);
+    throw;
+  }
 }
 
 void TKestGrid::AddCol(const std::string& Line, char Separator) {
-  SetColCount(CheckedAdd(ColCount(), 1));
-  ModifyCol(ColCount() - 1, Line, std::string(1, Separator));
+  const int OldCount = ColCount();
+  SetColCount(CheckedAdd(OldCount, 1));
+  try {
+    ModifyCol(ColCount() - 1, Line, std::string(1, Separator));
+  } catch (const EOutOfMemory&) {
+    SetColCount(OldCount);
+    throw;
+  }
 }
 
 // --- files -------------------------------------------------------------------------------

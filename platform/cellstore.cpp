@@ -103,6 +103,12 @@ void TCellStore::MakePhysicalCols(int FirstCol, std::span<const std::string_view
   }
 }
 
+void TCellStore::MakePhysicalRows(int FirstRow, std::span<const std::string_view> Texts) {
+  for (std::size_t K = 0; K < Texts.size(); ++K)
+    if (!Texts[K].empty())
+      MakePhysicalRow(FirstRow + static_cast<int>(K));
+}
+
 std::uint32_t TCellStore::MakePhysicalRow(int Row) {
   EnsureMapSize(FRowMap, static_cast<std::size_t>(Row) + 1);
   std::uint32_t& Slot = FRowMap[Row];
@@ -254,34 +260,72 @@ void TCellStore::Set(int Col, int Row, std::string_view Text) {
   CompactIfWorthIt();
 }
 
-// Every slot and the room for every text are taken before the first cell
-// changes, so that running out of memory leaves the row as it was (short of
-// texts so long that each needs a block of its own).
 void TCellStore::SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts) {
-  MakePhysicalCols(FirstCol, Texts);
+  SetLine(true, Row, FirstCol, Texts);
+}
+
+void TCellStore::SetCol(int Col, int FirstRow, std::span<const std::string_view> Texts) {
+  SetLine(false, Col, FirstRow, Texts);
+}
+
+// Every slot, the room for the short texts and a block for each long one
+// are taken before the first cell changes, so that running out of memory
+// leaves the line as it was.
+void TCellStore::SetLine(bool Rows, int Line, int First, std::span<const std::string_view> Texts) {
+  const bool AnyText =
+      std::any_of(Texts.begin(), Texts.end(), [](std::string_view T) { return !T.empty(); });
+  if (Rows)
+    MakePhysicalCols(First, Texts);
+  else
+    MakePhysicalRows(First, Texts);
+  if (AnyText && Rows)
+    MakePhysicalRow(Line);
+  if (AnyText && !Rows)
+    MakePhysicalCol(Line);
   std::size_t Bytes = 0;
   for (std::string_view Text : Texts)
     if (Text.size() < LongText)
       Bytes += Text.size();
-  if (std::any_of(Texts.begin(), Texts.end(), [](std::string_view T) { return !T.empty(); }))
-    MakePhysicalRow(Row);
   ReserveRoom(Bytes);
-  std::size_t RowStart = NoIndex;
+  std::vector<TRef> LongRefs = AppendLongTexts(Texts);
+  std::size_t NextLong = 0;
   for (std::size_t K = 0; K < Texts.size(); ++K) {
-    const int Col = FirstCol + static_cast<int>(K);
+    const int Position = First + static_cast<int>(K);
+    const int Col = Rows ? Position : Line;
+    const int Row = Rows ? Line : Position;
     if (Texts[K].empty()) {
       ClearText(Col, Row);
       continue;
     }
-    if (RowStart == NoIndex)
-      RowStart = std::size_t{MakePhysicalRow(Row)} * FStride;
-    TRef& Slot = FRefs[RowStart + FColMap[static_cast<std::size_t>(Col)]];
-    TRef New = Append(Texts[K]);
+    TRef& Slot = FRefs[std::size_t{FRowMap[static_cast<std::size_t>(Row)]} * FStride +
+                       FColMap[static_cast<std::size_t>(Col)]];
+    TRef New = Texts[K].size() >= LongText ? LongRefs[NextLong++] : Append(Texts[K]);
     Release(Slot);
     Slot = New;
     FLive += Texts[K].size();
   }
   CompactIfWorthIt();
+}
+
+// The blocks of the long texts among Texts, in their order; when memory
+// runs out on the way, the blocks made so far go again.
+std::vector<TCellStore::TRef> TCellStore::AppendLongTexts(std::span<const std::string_view> Texts) {
+  std::vector<TRef> Refs;
+  try {
+    for (std::string_view Text : Texts)
+      if (Text.size() >= LongText) {
+        Refs.reserve(Texts.size());
+        Refs.push_back(Append(Text));
+      }
+  } catch (const std::bad_alloc&) {
+    for (TRef Ref : Refs) {
+      TBlock& Block = FBlocks[RefBlock(Ref)];
+      Block.Data.reset();
+      Block.Size = Block.Used = 0;
+    }
+    throw;
+  }
+  return Refs;
 }
 
 std::intptr_t TCellStore::Object(int Col, int Row) const {

@@ -143,6 +143,15 @@ void TStringGrid::SetRowCells(int ARow, int FirstCol, std::span<const std::strin
   });
 }
 
+void TStringGrid::SetColCells(int ACol, int FirstRow, std::span<const std::string_view> Pieces) {
+  RunOrOutOfMemory([&] {
+    CheckCellIndex(ACol, FirstRow);
+    CheckedAdd(FirstRow, static_cast<int>(std::min<std::size_t>(Pieces.size(), INT32_MAX)));
+    FCells.SetCol(ACol, FirstRow, Pieces);
+    InvalidateGrid();
+  });
+}
+
 void TStringGrid::MoveRows(int From, int Count, int To) {
   CheckLineSpan(From, Count);
   CheckLineSpan(To, Count);

@@ -46,22 +46,26 @@ protected:
   const fs::path Dir = Folder.Path();
 };
 
-// Numbered lines of a few cells, at least Size bytes.
+// Numbered lines of a few cells, one of them a long text, at least Size
+// bytes: the texts rather than the references to them fill the memory.
 void WriteManyRows(const fs::path& Path, std::size_t Size) {
+  const std::string Filler(1000, 'y');
   std::string Text;
   for (int K = 0; Text.size() < Size; ++K)
-    Text += "row" + std::to_string(K) + "\tsome text\t" + std::to_string(K % 977) + "\r\n";
+    Text += "row" + std::to_string(K) + "\t" + Filler + "\t" + std::to_string(K % 977) + "\r\n";
   WriteBytes(Path, Text);
 }
 
 // The grid's storage may still hold most of the memory the process may take
-// after such a load; a small file must then still load and sort.
+// after such a load; a small file must then still load and sort, though its
+// longest text needs more room than the store's last block has left.
 TEST_F(GridMemory, AfterALoadRanOutOfMemoryASmallFileLoadsAndSorts) {
   const std::size_t Limit = AddressSpace() + (96 << 20);
   const fs::path Big = Dir / "big.txt";
   const fs::path Small = Dir / "small.txt";
+  const std::string Long(256 << 10, 'x');
   WriteManyRows(Big, 160 << 20);
-  WriteBytes(Small, "name\tn\r\ncc\t3\r\naa\t1\r\nbb\t2\r\n");
+  WriteBytes(Small, "name\tn\r\n" + Long + "\t3\r\naa\t1\r\nbb\t2\r\n");
   EXPECT_EQ(InChild([&] {
               TFindings Found;
               TKestGrid Grid;
@@ -73,11 +77,46 @@ TEST_F(GridMemory, AfterALoadRanOutOfMemoryASmallFileLoadsAndSorts) {
               Grid.SetFixedCols(0); // whole rows move
               Grid.SetKeyType(soNumeric);
               Found.ExpectEqual(Raised([&] { Grid.SortCompleteRows(1); }), "", "sorting it");
-              Found.ExpectEqual(Snapshot(Grid), "2x4\nname|n|\naa|1|\nbb|2|\ncc|3| 0 0 0 0",
+              Found.ExpectEqual(Snapshot(Grid).substr(0, 24), "2x4\nname|n|\naa|1|\nbb|2|\n",
                                 "the sorted small file");
+              Found.Expect(Grid.Cells(0, 3) == Long && Grid.Cells(1, 3) == "3", "its long row");
               return Found.Text();
             }),
             "");
+}
+
+// A line of two cells, "a" and a text larger than the memory left: each
+// operation that would store it raises EOutOfMemory and changes nothing,
+// counts included.
+TEST_F(GridMemory, StoringATextLargerThanMemoryLeavesTheGridAsItWas) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TKestGrid&, const std::string&)> Store;
+  };
+  const TCase Cases[] = {
+      {"SetCells", [](TKestGrid& G, const std::string& Big) { G.SetCells(1, 1, Big); }},
+      {"ModifyRow", [](TKestGrid& G, const std::string& Big) { G.ModifyRow(1, Big, ";"); }},
+      {"ModifyCol", [](TKestGrid& G, const std::string& Big) { G.ModifyCol(1, Big, ";"); }},
+      {"AddRow", [](TKestGrid& G, const std::string& Big) { G.AddRow(Big, ';'); }},
+      {"AddCol", [](TKestGrid& G, const std::string& Big) { G.AddCol(Big, ';'); }},
+      {"SortIndex().Add", [](TKestGrid& G, const std::string& Big) { G.SortIndex().Add(Big); }},
+  };
+  for (const TCase& Case : Cases) {
+    EXPECT_EQ(InChild([&] {
+                TFindings Found;
+                TKestGrid Grid;
+                Fill(Grid, TableOf(3, 4, Position), 1, 1);
+                const std::string Before = Snapshot(Grid);
+                const std::string Big = "a;" + std::string(256 << 20, 'b');
+                LimitAddressSpace(AddressSpace() + (64 << 20));
+                Found.ExpectEqual(Raised([&] { Case.Store(Grid, Big); }), OutOfMemory, "storing");
+                Found.ExpectEqual(Snapshot(Grid), Before, "the grid afterwards");
+                Found.Expect(Grid.SortIndex().Count() == 0, "the sort list is empty");
+                return Found.Text();
+              }),
+              "")
+        << Case.Name;
+  }
 }
 
 // Inserting more lines than memory can map fails before any cell moves.

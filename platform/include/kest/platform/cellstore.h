@@ -38,6 +38,8 @@ public:
   // Set for the cells FirstCol, FirstCol + 1, ... of one row, finding the
   // row once: for loading whole lines.
   void SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts);
+  // Set for the cells FirstRow, FirstRow + 1, ... of one column.
+  void SetCol(int Col, int FirstRow, std::span<const std::string_view> Texts);
   // SetRow for texts that are pieces of Line (views into it, in order), as
   // a loader has them: the line is copied once and each piece referenced
   // where it lies in the copy, the bytes between them left as garbage.
@@ -123,6 +125,8 @@ private:
   void ClearText(int Col, int Row);
   std::uint32_t MakePhysicalCol(int Col);
   void MakePhysicalCols(int FirstCol, std::span<const std::string_view> Texts);
+  void MakePhysicalRows(int FirstRow, std::span<const std::string_view> Texts);
+  void SetLine(bool Rows, int Line, int First, std::span<const std::string_view> Texts);
   void GrowStride(std::size_t Needed);
   void PermuteLines(std::vector<std::uint32_t>& Lines, const std::vector<std::uint32_t>& Across,
                     bool Rows, int First, std::span<const int> Order, int Keep);
@@ -133,6 +137,7 @@ private:
 
   // Text blocks.
   TRef Append(std::string_view Text);
+  std::vector<TRef> AppendLongTexts(std::span<const std::string_view> Texts);
   std::string_view Decode(TRef Ref) const;
   static std::size_t RefLength(TRef Ref);
   void Release(TRef Ref);

@@ -175,6 +175,9 @@ public:
   // the pieces are views into Line, in order, the line is stored in one go.
   void SetRowCells(int ARow, int FirstCol, std::span<const std::string_view> Pieces,
                    std::string_view Line = {});
+  // The texts of the cells FirstRow, FirstRow + 1, ... of one column; all
+  // or none of them when memory runs out.
+  void SetColCells(int ACol, int FirstRow, std::span<const std::string_view> Pieces);
   void SwapCells(int Col1, int Row1, int Col2, int Row2);
   // Whole lines of storage (inside and beyond the counts) move without
   // touching their texts: O(distance) for Move, O(1) for Swap.
