@@ -11,7 +11,9 @@
 //                                      Shift-click, then Ctrl+C / SaveToFile
 //   paste vs load P                    Ctrl+V of that text at the cursor /
 //                                      LoadFromFile
-// and how many cells a repaint after each of them drew. The output ends
+// and how many cells a repaint after each of them drew, then loading with
+// an OnProgress handler, and loading and saving with KeepFileLayout (and
+// whether that save gave the file back unchanged). The output ends
 // with three lines:
 //   ratio vs sort R          (our load + numeric sort + save) / GNU sort
 //   memory per file byte M   peak resident memory / file size
@@ -119,6 +121,46 @@ void MeasureGrid(const fs::path& File, const fs::path& SavedFile, Figures& F) {
       std::printf("unexpected match at %d, %d\n", Col, Row);
   }));
   F.Save.push_back(Seconds([&] { Grid.SaveToFile(SavedFile.string(), "\t"); }));
+}
+
+// Loading with a progress handler that listens (and never cancels), and
+// loading and saving with the file's layout kept; whether that save gave
+// the file back unchanged.
+struct LayoutFigures {
+  std::vector<double> ProgressLoad, Load, Save;
+  bool Identical = true;
+};
+
+bool SameBytes(const fs::path& A, const fs::path& B) {
+  if (fs::file_size(A) != fs::file_size(B))
+    return false;
+  std::ifstream InA(A, std::ios::binary);
+  std::ifstream InB(B, std::ios::binary);
+  std::vector<char> BufA(1 << 20), BufB(1 << 20);
+  while (InA && InB) {
+    InA.read(BufA.data(), static_cast<std::streamsize>(BufA.size()));
+    InB.read(BufB.data(), static_cast<std::streamsize>(BufB.size()));
+    if (InA.gcount() != InB.gcount() ||
+        !std::equal(BufA.begin(), BufA.begin() + InA.gcount(), BufB.begin()))
+      return false;
+  }
+  return true;
+}
+
+void MeasureKeptLayout(const fs::path& File, const fs::path& SavedFile, LayoutFigures& F) {
+  long long Reports = 0;
+  {
+    TKestGrid Grid;
+    PrepareGrid(Grid);
+    Grid.SetOnProgress([&](TObject*, long long, long long) { return ++Reports > 0; });
+    F.ProgressLoad.push_back(Seconds([&] { Grid.LoadFromFile(File.string(), "\t"); }));
+  }
+  TKestGrid Grid;
+  PrepareGrid(Grid);
+  Grid.SetKeepFileLayout(true);
+  F.Load.push_back(Seconds([&] { Grid.LoadFromFile(File.string(), "\t"); }));
+  F.Save.push_back(Seconds([&] { Grid.SaveToFile(SavedFile.string(), "\t"); }));
+  F.Identical = F.Identical && Reports > 0 && SameBytes(File, SavedFile);
 }
 
 // --- the user's side: clicks, marks and the clipboard ----------------------------
@@ -257,6 +299,14 @@ int main(int argc, char** argv) {
   std::printf("%-28s %10.3f\n", "FindFirst (substring, none)", Median(F.Find));
   std::printf("%-28s %10.3f\n", "SaveToFile", Median(F.Save));
   std::printf("%-28s %10.1f MB\n", "peak resident memory", Peak / 1e6);
+
+  LayoutFigures Layout;
+  for (int Run = 0; Run < Runs; ++Run)
+    MeasureKeptLayout(File, Folder / "saved.tsv", Layout);
+  std::printf("%-28s %10.3f\n", "LoadFromFile, OnProgress", Median(Layout.ProgressLoad));
+  std::printf("%-28s %10.3f   SaveToFile %.3f   %s\n", "LoadFromFile, layout kept",
+              Median(Layout.Load), Median(Layout.Save),
+              Layout.Identical ? "file given back unchanged" : "FILE CHANGED");
 
   UserFigures User;
   for (int Run = 0; Run < Runs; ++Run)

@@ -186,6 +186,7 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   for (std::size_t K = 0; K < Order->size(); ++K)
     Inverse[static_cast<std::size_t>((*Order)[K])] = static_cast<int>(K);
   List.AssignPositions(Inverse);
+  ReportProgress(1, 2);
   if (!IsIdentity(*Order))
     MoveCompleteLines(Rows, *Order);
   return true;
@@ -205,13 +206,16 @@ void TKestGrid::SortCompleteLines(bool Rows, int KeyLine) {
     const TFixedSpan Span = Rows ? CompleteRowsSpan() : CompleteColsSpan();
     (Rows ? FSortFirstCol : FSortFirstRow) = Span.Positions;
     PrepareSortIndex(Span.Lines);
+    ReportProgress(0, 2);
     const TKestSortKind Kind = Rows ? skCompleteRows : skCompleteCols;
     if (!SortCompleteLinesDirectly(Rows, KeyLine)) {
       FillFromLine(*FSortIndex, !Rows, KeyLine);
       SortSortIndex(true);
+      ReportProgress(1, 2);
       ApplyLinePermutation(Kind);
     }
     FinishSort(Kind);
+    ReportProgress(2, 2);
   });
 }
 
@@ -399,10 +403,13 @@ void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
 void TKestGrid::MoveCompleteLines(bool Rows, const std::vector<int>& Final) {
   const int Keep = Rows ? FSortFirstCol : FSortFirstRow;
   const std::vector<TStoredCell> Beyond = CellsBeyond(Rows, 0, static_cast<int>(Final.size()));
-  if (Rows)
+  if (Rows) {
+    std::vector<TRowLayout> Layouts = PermutedLayouts(Final);
     PermuteRows(0, Final, Keep);
-  else
+    FRowLayouts.swap(Layouts);
+  } else {
     PermuteCols(0, Final, Keep);
+  }
   if (Beyond.empty())
     return;
   std::vector<int> NewPlace(Final.size());

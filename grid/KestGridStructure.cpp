@@ -58,13 +58,17 @@ void TKestGrid::InsertLines(bool Rows, int At, int Count) {
   const int NewCount = CheckedAdd(OldCount, Count);
   RunOrOutOfMemory([&] {
     const std::vector<TStoredCell> Beyond = CellsBeyond(Rows, At, NewCount);
-    SetLineCount(Rows, NewCount);
+    if (Rows)
+      InsertLayouts(At, Count);
     try {
+      SetLineCount(Rows, NewCount);
       MoveLines(Rows, OldCount, Count, At);
       CellStore().ClearLines(Rows, At, Count);
       PutBack(Rows, Beyond, LineMove(OldCount, Count, At));
     } catch (...) {
       SetLineCount(Rows, OldCount);
+      if (Rows)
+        DeleteLayouts(At, Count);
       throw;
     }
   });
@@ -83,6 +87,35 @@ void TKestGrid::CopyLine(bool Rows, int From, int To, int Across) {
     if (const std::intptr_t Object = Objects(FromC, FromR))
       SetObjects(C, R, Object);
   }
+}
+
+// Inserted rows have no layout of a file; rows past the remembered ones
+// need no entry.
+void TKestGrid::InsertLayouts(int At, int Count) {
+  if (static_cast<std::size_t>(At) >= FRowLayouts.size())
+    return;
+  FRowLayouts.insert(FRowLayouts.begin() + At, static_cast<std::size_t>(Count), TRowLayout{});
+}
+
+void TKestGrid::DeleteLayouts(int At, int Count) {
+  const std::size_t Begin = std::min(static_cast<std::size_t>(At), FRowLayouts.size());
+  const std::size_t End = std::min(Begin + static_cast<std::size_t>(Count), FRowLayouts.size());
+  FRowLayouts.erase(FRowLayouts.begin() + static_cast<std::ptrdiff_t>(Begin),
+                    FRowLayouts.begin() + static_cast<std::ptrdiff_t>(End));
+}
+
+// The layouts once row Final[k] has moved to row k; taken before the cells
+// move, so that running out of memory leaves both as they were.
+std::vector<TKestGrid::TRowLayout> TKestGrid::PermutedLayouts(const std::vector<int>& Final) const {
+  if (FRowLayouts.empty())
+    return {};
+  std::vector<TRowLayout> Moved(std::max(FRowLayouts.size(), Final.size()));
+  std::copy(FRowLayouts.begin(), FRowLayouts.end(), Moved.begin());
+  for (std::size_t K = 0; K < Final.size(); ++K) {
+    const std::size_t From = static_cast<std::size_t>(Final[K]);
+    Moved[K] = From < FRowLayouts.size() ? FRowLayouts[From] : TRowLayout{};
+  }
+  return Moved;
 }
 
 void TKestGrid::InsertCols(int ACol, int Count) {
@@ -112,6 +145,8 @@ void TKestGrid::DeleteLines(bool Rows, int At, int Count) {
         CopyLine(Rows, Line - Count, Line, Across);
     PutBack(Rows, Beyond, LineMove(At, Count, OldCount));
   });
+  if (Rows)
+    DeleteLayouts(At, Count);
   SetLineCount(Rows, OldCount - Count);
 }
 
@@ -140,6 +175,7 @@ void TKestGrid::assign(const TStringGrid& Source) {
         SetObjects(Col, Row, Source.Objects(Col, Row));
     }
   });
+  FRowLayouts.clear(); // the rows are another grid's now
 }
 
 } // namespace kest

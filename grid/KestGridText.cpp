@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +44,17 @@ constexpr std::size_t BlockSize = std::size_t{4} << 20;
 constexpr std::size_t FirstBufferSize = std::size_t{64} << 10;
 // Files this small load fast enough without a capacity estimate.
 constexpr long long ReserveThreshold = 1 << 20;
+// How often loading (bytes) and saving (rows) report their progress: often
+// enough for a person to follow, too seldom to cost anything.
+constexpr long long BytesPerReport = 4LL << 20;
+constexpr int RowsPerReport = 8192;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+using TLineEnd = TKestGrid::TLineEnd;
+using TRowLayout = TKestGrid::TRowLayout;
+// Progress as a count of what is done; false asks to stop. Empty when
+// nobody listens.
+using TReport = std::function<bool(long long Done)>;
 
 // --- errors ------------------------------------------------------------------------
 
@@ -57,7 +70,8 @@ public:
   virtual ~TLineSink() = default;
   // The first bytes of the data, before any line of it arrives.
   virtual void Sample(std::string_view Data, char Terminator) = 0;
-  virtual void Line(std::string_view Text) = 0;
+  // End is how the line ended: leNone only for the data's last line.
+  virtual void Line(std::string_view Text, TLineEnd End) = 0;
 };
 
 // Splits the data into lines by the file rules: a line ends at a CR, and an
@@ -66,20 +80,29 @@ public:
 // lines with a lone LF instead. Lines may span any number of blocks; the
 // unfinished line is carried to the front of the buffer and the buffer grows
 // while it does not fit. ExpectedSize (0 when unknown) sizes the buffer: a
-// block, or less for a file that fits in half of it.
+// block, or less for a file that fits in half of it. Report hears of the
+// bytes read every few megabytes; when it answers false, reading stops
+// before the line that was not yet complete.
 class TLineReader {
 public:
-  TLineReader(TInputFile& Source, std::size_t ExpectedSize)
+  TLineReader(TInputFile& Source, std::size_t ExpectedSize, TReport Report)
       : FSource(Source), FCapacity(std::clamp(std::min(ExpectedSize, BlockSize) * 2 + 2,
                                               FirstBufferSize, BlockSize)),
-        FBuffer(std::make_unique_for_overwrite<char[]>(FCapacity)) {}
+        FBuffer(std::make_unique_for_overwrite<char[]>(FCapacity)), FReport(std::move(Report)) {}
+
+  // With MarkSkipped given, a UTF-8 byte-order mark at the start is taken
+  // off the first line, and MarkSkipped tells as soon as it was.
+  void SetMarkSkipped(bool* MarkSkipped) { FMarkSkipped = MarkSkipped; }
 
   // Deciding how lines end needs a first look at the data, which the
-  // source then hands out again.
-  void ReadAll(TLineSink& Sink) {
+  // source then hands out again. False when Report stopped the reading.
+  bool ReadAll(TLineSink& Sink) {
     bool LineFeedEnds = !DataHasCarriageReturn();
     FSource.Rewind();
     Split(Sink, LineFeedEnds ? LineFeed : CarriageReturn);
+    if (!FCancelled && FReport)
+      FReport(FRead);
+    return !FCancelled;
   }
 
 private:
@@ -99,8 +122,16 @@ private:
     }
   }
 
-  // Reads the next block behind the unfinished line; false at the end of the data.
+  // Reads the next block behind the unfinished line; false at the end of
+  // the data and when the reading is cancelled.
   bool Fill() {
+    if (FReport && FRead - FReported >= BytesPerReport) {
+      FReported = FRead;
+      if (!FReport(FRead)) {
+        FCancelled = true;
+        return false;
+      }
+    }
     if (FBegin > 0) {
       std::memmove(FBuffer.get(), FBuffer.get() + FBegin, FEnd - FBegin);
       FScan -= FBegin;
@@ -110,6 +141,7 @@ private:
     if (FEnd > FCapacity / 2) // a long line: keep the reads large
       Grow();
     std::size_t Got = FSource.Read(FBuffer.get() + FEnd, FCapacity - FEnd);
+    FRead += static_cast<long long>(Got);
     const void* Eof = std::memchr(FBuffer.get() + FEnd, EndOfData, Got);
     if (Eof)
       Got = static_cast<std::size_t>(static_cast<const char*>(Eof) - (FBuffer.get() + FEnd));
@@ -128,42 +160,50 @@ private:
   void Split(TLineSink& Sink, char Terminator) {
     bool More = true;
     bool Sampled = false;
-    bool SkipLineFeed = false; // a CR ended the previous block's data
     while (More) {
       More = Fill();
+      if (FCancelled)
+        return;
       if (!Sampled) {
         Sink.Sample({FBuffer.get(), FEnd}, Terminator);
+        SkipByteOrderMark();
         Sampled = true;
       }
-      if (SkipLineFeed && FBegin < FEnd) {
-        if (FBuffer[FBegin] == LineFeed)
-          FScan = ++FBegin;
-        SkipLineFeed = false;
-      }
-      SkipLineFeed = SplitBuffered(Sink, Terminator, More);
+      SplitBuffered(Sink, Terminator, More);
     }
     if (FBegin < FEnd)
-      Sink.Line({FBuffer.get() + FBegin, FEnd - FBegin});
+      Sink.Line({FBuffer.get() + FBegin, FEnd - FBegin}, TKestGrid::leNone);
     FBegin = FEnd = FScan = 0;
   }
 
-  // Hands out every finished line in the buffer; returns whether the last
-  // one ended in a CR whose LF has not been read yet.
-  bool SplitBuffered(TLineSink& Sink, char Terminator, bool More) {
+  void SkipByteOrderMark() {
+    if (!FMarkSkipped || !std::string_view(FBuffer.get(), FEnd).starts_with(ByteOrderMark))
+      return;
+    FBegin = FScan = ByteOrderMark.size();
+    *FMarkSkipped = true;
+  }
+
+  // Hands out every finished line in the buffer. A CR that ends the bytes
+  // read while more may follow stays unread with its line: only the next
+  // byte tells whether an LF belongs to the line end.
+  void SplitBuffered(TLineSink& Sink, char Terminator, bool More) {
     char* Data = FBuffer.get();
     while (const void* Hit = std::memchr(Data + FScan, Terminator, FEnd - FScan)) {
       std::size_t Stop = static_cast<std::size_t>(static_cast<const char*>(Hit) - Data);
-      Sink.Line({Data + FBegin, Stop - FBegin});
-      FBegin = FScan = Stop + 1;
-      if (Terminator != CarriageReturn)
+      if (Terminator == LineFeed) {
+        Sink.Line({Data + FBegin, Stop - FBegin}, TKestGrid::leLF);
+        FBegin = FScan = Stop + 1;
         continue;
-      if (FBegin == FEnd)
-        return More;
-      if (Data[FBegin] == LineFeed)
-        FBegin = FScan = FBegin + 1;
+      }
+      if (Stop + 1 == FEnd && More) {
+        FScan = Stop;
+        return;
+      }
+      const bool Pair = Stop + 1 < FEnd && Data[Stop + 1] == LineFeed;
+      Sink.Line({Data + FBegin, Stop - FBegin}, Pair ? TKestGrid::leCRLF : TKestGrid::leCR);
+      FBegin = FScan = Stop + (Pair ? 2 : 1);
     }
     FScan = FEnd;
-    return false;
   }
 
   TInputFile& FSource;
@@ -172,6 +212,11 @@ private:
   std::size_t FBegin = 0; // start of the unfinished line
   std::size_t FEnd = 0;   // end of the bytes read
   std::size_t FScan = 0;  // where the search for its end goes on
+  TReport FReport;
+  long long FRead = 0; // bytes read since the rewind
+  long long FReported = 0;
+  bool FCancelled = false;
+  bool* FMarkSkipped = nullptr;
 };
 
 // Writes each non-empty line into the next row. RowCount follows the rows
@@ -179,14 +224,30 @@ private:
 // grid (and so move the current cell); all later ones only grow it, which
 // changes nothing but the count, so they are gathered and applied once:
 // setting the count notifies the view and rechecks the scroll position.
-class TRowLoader : public TLineSink {
+// With Layouts given, each row's layout goes there at the row's index (the
+// vector holds exactly the rows before the first one loaded).
+} // namespace
+
+class TKestGrid::TRowLoader : public TLineSink {
 public:
   TRowLoader(TKestGrid& Grid, const std::string& Separator, int LastRow, int SkipLines,
-             long long FileSize)
-      : FGrid(Grid), FSeparator(Separator), FRow(LastRow), FSkip(SkipLines), FFileSize(FileSize) {}
+             long long FileSize, std::vector<TRowLayout>* Layouts)
+      : FGrid(Grid), FSeparator(Separator), FRow(LastRow), FSkip(SkipLines), FFileSize(FileSize),
+        FLayouts(Layouts) {}
 
   int LastRow() const { return FRow; }
   int MaxCells() const { return FMaxCells; }
+  // The line end most of the loaded lines had (ties go to CR LF, then LF),
+  // CR LF when none was loaded.
+  TLineEnd CommonLineEnd() const {
+    TLineEnd Common = TKestGrid::leCRLF;
+    for (TLineEnd End : {TKestGrid::leLF, TKestGrid::leCR})
+      if (FEnds[End] > FEnds[Common])
+        Common = End;
+    return Common;
+  }
+  bool LastLineEnded() const { return FLastEnd != TKestGrid::leNone; }
+  bool AnyRow() const { return FLastEnd != TKestGrid::leUnknown; }
 
   void Sample(std::string_view Data, char Terminator) override {
     if (FFileSize < ReserveThreshold)
@@ -197,7 +258,7 @@ public:
     ReserveFor(std::max<std::size_t>(Lines, 1), Data.size(), FPieces.size());
   }
 
-  void Line(std::string_view Text) override {
+  void Line(std::string_view Text, TLineEnd End) override {
     if (FSkip > 0) {
       --FSkip;
       return;
@@ -211,6 +272,8 @@ public:
     const int Count = CheckedAdd(Row, 1);
     SplitLine(Text, FSeparator, FPieces);
     const int Cells = PieceCount(FPieces);
+    if (FLayouts)
+      Remember(Cells, End);
     FGrid.SetRowCells(Row, 0, FPieces, Text);
     FRow = Row;
     FMaxCells = std::max(FMaxCells, Cells);
@@ -226,6 +289,14 @@ public:
   }
 
 private:
+  // Before the row's cells: a layout without its row is harmless, being
+  // past RowCount.
+  void Remember(int Cells, TLineEnd End) {
+    FLayouts->push_back({Cells, End});
+    ++FEnds[End];
+    FLastEnd = End;
+  }
+
   void GrowTo(int Count) {
     if (!FCountSet) {
       FGrid.SetRowCount(Count);
@@ -250,6 +321,8 @@ private:
       return;
     try {
       FGrid.ReserveCells(Width, First + static_cast<int>(Rows));
+      if (FLayouts)
+        FLayouts->reserve(static_cast<std::size_t>(First + static_cast<int>(Rows)));
     } catch (const std::bad_alloc&) {
       // Only a hint: the store grows as it goes.
     }
@@ -264,26 +337,18 @@ private:
   bool FCountSet = false;
   int FPending = 0;
   std::vector<std::string_view> FPieces;
+  std::vector<TRowLayout>* FLayouts;
+  long long FEnds[TKestGrid::leCRLF + 1] = {};
+  TLineEnd FLastEnd = TKestGrid::leUnknown;
 };
+
+namespace {
 
 // Opens FileName for the loaders, or raises the grid's message; the grid
 // is not touched before this has succeeded.
 void OpenForReading(TInputFile& File, const std::string& FileName) {
   if (!File.Open(FileName))
     RaiseNotFound(FileName);
-}
-
-// Reads the file into Loader. Whatever stops the reading half-way, the rows
-// read so far stay and RowCount keeps the value it had grown to.
-void LoadRows(TInputFile& File, TRowLoader& Loader) {
-  try {
-    TLineReader Reader(File, static_cast<std::size_t>(File.Size()));
-    Reader.ReadAll(Loader);
-  } catch (...) {
-    Loader.ApplyRowCount();
-    throw;
-  }
-  Loader.ApplyRowCount();
 }
 
 // --- writing -------------------------------------------------------------------------
@@ -344,10 +409,10 @@ private:
   std::size_t FUsed = 0;
 };
 
-// One line of the file: the texts joined by Separator, then CR LF.
+// One line of the file: the texts joined by Separator, then End.
 void WriteLine(TOutputBuffer& Out, std::span<const std::string_view> Texts,
-               std::string_view Separator) {
-  std::size_t Size = 2 + Separator.size() * (Texts.empty() ? 0 : Texts.size() - 1);
+               std::string_view Separator, std::string_view End) {
+  std::size_t Size = End.size() + Separator.size() * (Texts.empty() ? 0 : Texts.size() - 1);
   for (std::string_view Text : Texts)
     Size += Text.size();
   char* To = Out.Room(Size);
@@ -357,7 +422,7 @@ void WriteLine(TOutputBuffer& Out, std::span<const std::string_view> Texts,
         Out.Append(Separator);
       Out.Append(Texts[K]);
     }
-    Out.Append("\r\n");
+    Out.Append(End);
     return;
   }
   for (std::size_t K = 0; K < Texts.size(); ++K) {
@@ -365,25 +430,104 @@ void WriteLine(TOutputBuffer& Out, std::span<const std::string_view> Texts,
       To = CopyText(To, Separator);
     To = CopyText(To, Texts[K]);
   }
-  CopyText(To, "\r\n");
+  CopyText(To, End);
   Out.Advance(Size);
 }
 
-// The rows of Grid as FileName's new content, one row at a time.
-void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::string& Separator) {
+// What a save with the file's layout kept writes besides the cells; null
+// Layouts: the designed format.
+struct TFileLayout {
+  const std::vector<TRowLayout>* Layouts = nullptr;
+  bool ByteOrderMark = false;
+  bool FinalLineEnded = true;
+  TLineEnd CommonEnd = TKestGrid::leCRLF;
+};
+
+std::string_view LineEndText(TLineEnd End) {
+  switch (End) {
+  case TKestGrid::leCR:
+    return "\r";
+  case TKestGrid::leLF:
+    return "\n";
+  case TKestGrid::leNone:
+    return "";
+  default:
+    return "\r\n";
+  }
+}
+
+// How many of a row's texts go into its line, and how the line ends, by
+// the rules of KeepFileLayout.
+class TLayoutRows {
+public:
+  TLayoutRows(const TFileLayout& Layout, int RowCount) : FLayout(Layout), FLastRow(RowCount - 1) {}
+
+  std::size_t Width(int Row, std::span<const std::string_view> Texts) const {
+    std::size_t Filled = Texts.size();
+    while (Filled > 0 && Texts[Filled - 1].empty())
+      --Filled;
+    const TRowLayout* Known = Find(Row);
+    const std::size_t Width = std::min(
+        Texts.size(), Known ? std::max(Filled, static_cast<std::size_t>(Known->Cells)) : Filled);
+    if (Filled == 0 && Width <= 1) // an empty line would not be read back as a row
+      return Texts.size();
+    return Width;
+  }
+
+  std::string_view End(int Row) const {
+    if (Row == FLastRow && !FLayout.FinalLineEnded)
+      return "";
+    const TRowLayout* Known = Find(Row);
+    if (!Known || Known->End == TKestGrid::leNone) // no longer the last line
+      return LineEndText(FLayout.CommonEnd);
+    return LineEndText(Known->End);
+  }
+
+private:
+  const TRowLayout* Find(int Row) const {
+    const std::vector<TRowLayout>& Layouts = *FLayout.Layouts;
+    if (static_cast<std::size_t>(Row) >= Layouts.size())
+      return nullptr;
+    const TRowLayout& Known = Layouts[static_cast<std::size_t>(Row)];
+    return Known.End == TKestGrid::leUnknown ? nullptr : &Known;
+  }
+
+  const TFileLayout& FLayout;
+  int FLastRow;
+};
+
+// The rows of Grid as FileName's new content, one row at a time; Report
+// hears of the rows written every few thousand rows and at the end.
+void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::string& Separator,
+               const TFileLayout& Layout, const TReport& Report) {
   TSafeFileWriter File(FileName);
   TOutputBuffer Out(File);
   const TCellStore& Cells = Grid.CellStore();
   const int Last = Grid.ColCount() - 1;
+  const int Rows = Grid.RowCount();
   std::vector<std::string_view> Texts(static_cast<std::size_t>(Grid.ColCount()));
-  for (int Row = 0; Row < Grid.RowCount(); ++Row) {
-    if (Row % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere in memory
+  std::optional<TLayoutRows> Kept;
+  if (Layout.Layouts) {
+    Kept.emplace(Layout, Rows);
+    if (Layout.ByteOrderMark)
+      Out.Append(ByteOrderMark);
+  }
+  for (int Row = 0; Row < Rows; ++Row) {
+    if (Row % TCellStore::PrefetchBatch == 0) { // sorted rows lie anywhere in memory
       Cells.PrefetchRows(Row, TCellStore::PrefetchBatch, 0, Last);
+      if (Row % RowsPerReport == 0 && Row > 0 && Report)
+        Report(Row);
+    }
     Cells.GetRow(Row, 0, Texts);
-    WriteLine(Out, Texts, Separator);
+    if (Kept)
+      WriteLine(Out, std::span(Texts).first(Kept->Width(Row, Texts)), Separator, Kept->End(Row));
+    else
+      WriteLine(Out, Texts, Separator, "\r\n");
   }
   Out.Flush();
   File.Commit();
+  if (Report)
+    Report(Rows);
 }
 
 } // namespace
@@ -437,29 +581,98 @@ void TKestGrid::AddCol(const std::string& Line, char Separator) {
 
 // --- files -------------------------------------------------------------------------------
 
+bool TKestGrid::ReportProgress(long long Done, long long Total) {
+  return !FOnProgress || FOnProgress(this, Done, Total);
+}
+
+void TKestGrid::SetKeepFileLayout(bool Value) {
+  FKeepFileLayout = Value;
+  if (Value)
+    return;
+  std::vector<TRowLayout>().swap(FRowLayouts);
+  FByteOrderMark = false;
+  FFinalLineEnded = true;
+  FCommonLineEnd = leCRLF;
+}
+
 // A file too large for the memory the process may take raises
-// EOutOfMemory; the rows read by then stay, as after a read error.
+// EOutOfMemory; the rows read by then stay, as after a read error. With
+// the layout kept, the cells the file leaves empty must not show what the
+// grid held before, or the grid would no longer be the file.
 void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Separator) {
   TInputFile File;
   OpenForReading(File, FileName);
-  TRowLoader Loader(*this, Separator, -1, 0, File.Size());
-  RunOrOutOfMemory([&] { LoadRows(File, Loader); });
+  std::vector<TRowLayout>().swap(FRowLayouts);
+  FByteOrderMark = false;
+  if (FKeepFileLayout)
+    RunOrOutOfMemory([&] { CellStore().ClearLines(true, 0, CellStore().RowExtent()); });
+  TRowLoader Loader(*this, Separator, -1, 0, File.Size(), FKeepFileLayout ? &FRowLayouts : nullptr);
+  ReadRows(File, Loader);
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
   SetColCount(Loader.MaxCells());
 }
 
+// The appended rows keep their layouts after those of the rows before.
 void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::string& Separator,
                                    int SkipLines) {
   TInputFile File;
   OpenForReading(File, FileName);
-  TRowLoader Loader(*this, Separator, RowCount() - 1, std::max(SkipLines, 0), File.Size());
-  RunOrOutOfMemory([&] { LoadRows(File, Loader); });
+  if (FKeepFileLayout)
+    RunOrOutOfMemory([&] { FRowLayouts.resize(static_cast<std::size_t>(RowCount())); });
+  TRowLoader Loader(*this, Separator, RowCount() - 1, std::max(SkipLines, 0), File.Size(),
+                    FKeepFileLayout ? &FRowLayouts : nullptr);
+  ReadRows(File, Loader);
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
+}
+
+// Reads the file into Loader. Whatever stops the reading half-way, the
+// rows read so far stay and RowCount keeps the value it had grown to; the
+// layout of the rows read is what they were read with: the last line's
+// end, and the common one, which the rows before an append keep when they
+// had one.
+void TKestGrid::ReadRows(TInputFile& File, TRowLoader& Loader) {
+  FLoadComplete = false;
+  const bool HadLayouts = !FRowLayouts.empty();
+  auto TakeLineEnds = [&] {
+    Loader.ApplyRowCount();
+    if (!Loader.AnyRow())
+      return;
+    FFinalLineEnded = Loader.LastLineEnded();
+    if (!HadLayouts)
+      FCommonLineEnd = Loader.CommonLineEnd();
+  };
+  const long long Total = File.Size();
+  TReport Report;
+  if (FOnProgress)
+    Report = [this, Total](long long Done) { return ReportProgress(Done, Total); };
+  // A mark at the start of an appended file is dropped, not remembered.
+  bool AppendedMark = false;
+  bool* Mark = FKeepFileLayout ? (HadLayouts ? &AppendedMark : &FByteOrderMark) : nullptr;
+  bool Complete = false;
+  try {
+    RunOrOutOfMemory([&] {
+      TLineReader Reader(File, static_cast<std::size_t>(File.Size()), std::move(Report));
+      Reader.SetMarkSkipped(Mark);
+      Complete = Reader.ReadAll(Loader);
+    });
+  } catch (...) {
+    TakeLineEnds();
+    throw;
+  }
+  TakeLineEnds();
+  FLoadComplete = Complete;
 }
 
 // Saving streams rows, so no count of all cells is ever formed.
 void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separator) {
-  RunOrOutOfMemory([&] { WriteFile(*this, FileName, Separator); });
+  TFileLayout Layout;
+  if (FKeepFileLayout)
+    Layout = {&FRowLayouts, FByteOrderMark, FFinalLineEnded, FCommonLineEnd};
+  const long long Total = RowCount();
+  TReport Report;
+  if (FOnProgress)
+    Report = [this, Total](long long Done) { return ReportProgress(Done, Total); };
+  RunOrOutOfMemory([&] { WriteFile(*this, FileName, Separator, Layout, Report); });
 }
 
 } // namespace kest

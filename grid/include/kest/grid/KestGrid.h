@@ -40,6 +40,8 @@
 
 namespace kest {
 
+class TInputFile;
+
 // Whether fixed rows and columns take part in sorting and searching.
 enum HandleFixed : std::uint8_t { hfNot, hfSmart, hfYes };
 
@@ -66,6 +68,9 @@ using TonDrawCell =
     std::function<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
 using TonFixedColClick = std::function<void(TObject* Sender, int ACol)>;
 using TonFixedRowClick = std::function<void(TObject* Sender, int ARow)>;
+// Long work reports how far it got; Total 0 means no measure is known.
+// Returning false cancels, where the work can stop early (loading).
+using TonProgress = std::function<bool(TObject* Sender, long long Done, long long Total)>;
 
 class TKestGrid : public TStringGrid {
 public:
@@ -173,6 +178,47 @@ public:
   // (KestGridStructure.cpp).
   void assign(const TStringGrid& Source);
 
+  // --- the file's own layout and progress (KestGridText.cpp) -----------------
+  // Off (the default), files are read and written in the designed format:
+  // every row written with ColCount cells and CR LF. On, a load remembers
+  // for each row how its line ended (CR LF, CR, LF or, for the last line,
+  // nothing) and how many cells it had, and whether the file began with a
+  // UTF-8 byte-order mark (which then is no part of cell (0, 0); an
+  // appended file's mark is dropped). LoadFromFile then first empties every
+  // cell (texts and objects), so that the grid shows the file alone.
+  // SaveToFile gives such a file back byte for byte, empty lines and
+  // anything after a byte 26 excepted (the reader drops both):
+  //   - the mark, if the file had one;
+  //   - a row with a remembered layout: its cells up to the loaded count, or
+  //     up to its last non-empty cell when that lies further right, never
+  //     past ColCount; its remembered line end;
+  //   - a row without one (added, inserted, pasted past the loaded rows):
+  //     its cells up to the last non-empty one, and the line end most of
+  //     the file's lines had (CR LF for no file);
+  //   - a row whose line would be empty gets all ColCount cells, so that
+  //     it stays a row when read again;
+  //   - the last row goes without a line end exactly when the file's last
+  //     line had none; a row that lost its place at the end takes the
+  //     file's common line end.
+  // The layout travels with its row through complete-row sorts, inserting
+  // and deleting rows; column changes do not alter the loaded counts.
+  // Turning it off forgets every remembered layout.
+  bool KeepFileLayout() const { return FKeepFileLayout; }
+  void SetKeepFileLayout(bool Value);
+  // Loading and appending report bytes read of the file's size (0 for a
+  // pipe) every few megabytes and once at the end; a handler that returns
+  // false stops the load after the last complete line read, like a read
+  // error without the error: the rows read stay, RowCount as grown, and
+  // LoadFromFile still sets ColCount to the widest row read. Saving
+  // reports rows written of RowCount every few thousand rows; the
+  // complete-row and complete-column sorts report their phases (finding
+  // the order, moving the lines) as 0, 1 and 2 of 2. Only loads heed false.
+  TonProgress OnProgress() const { return FOnProgress; }
+  void SetOnProgress(TonProgress Event) { FOnProgress = std::move(Event); }
+  // False after a load or append that ended early (cancelled, out of
+  // memory, a read error), true after one that read everything.
+  bool LoadComplete() const { return FLoadComplete; }
+
   // --- cell painting (KestGridMarks.cpp) ----------------------------------------
   // Marked cells in the selection colours, then OnDrawCell.
   void DrawCell(int ACol, int ARow, TRect Rect, TGridDrawState State) override;
@@ -238,6 +284,13 @@ public:
   bool HeaderClick() const { return FHeaderClick; }
   void SetHeaderClick(bool Value) { FHeaderClick = Value; }
 
+  // How a loaded line ended and how many cells it had (KestGridText.cpp).
+  enum TLineEnd : std::uint8_t { leUnknown, leNone, leCR, leLF, leCRLF };
+  struct TRowLayout {
+    int Cells = 0;
+    TLineEnd End = leUnknown; // leUnknown: no layout remembered
+  };
+
 private:
   // The number of leading positions that keep their places and the first
   // line that takes part, by UseFixed (see KestGrid.cpp).
@@ -266,6 +319,16 @@ private:
   void SetLineCount(bool Rows, int Count);
   void MoveLines(bool Rows, int From, int Count, int To);
   void CopyLine(bool Rows, int From, int To, int Across);
+
+  // The remembered layouts follow their rows (KestGridStructure.cpp).
+  void InsertLayouts(int At, int Count);
+  void DeleteLayouts(int At, int Count);
+  std::vector<TRowLayout> PermutedLayouts(const std::vector<int>& Final) const;
+  // Loading rows from a file that is open (KestGridText.cpp).
+  class TRowLoader;
+  void ReadRows(TInputFile& File, TRowLoader& Loader);
+  // Calls OnProgress; true when there is none.
+  bool ReportProgress(long long Done, long long Total);
 
   // Sorting helpers (KestGridSort.cpp).
   void PrepareSortIndex(int SortStart);
@@ -366,6 +429,13 @@ private:
   TColor FSelectionColor = clRed;
   TColor FSelectionTextColor = clWhite;
   bool FFreezeSelection = false;
+  bool FKeepFileLayout = false;
+  std::vector<TRowLayout> FRowLayouts; // by row; shorter than RowCount when rows were added
+  bool FByteOrderMark = false;
+  bool FFinalLineEnded = true;
+  TLineEnd FCommonLineEnd = leCRLF;
+  TonProgress FOnProgress;
+  bool FLoadComplete = true;
 };
 
 } // namespace kest

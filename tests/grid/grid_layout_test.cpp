@@ -1,0 +1,436 @@
+// Files given back as they were (KeepFileLayout), the progress of long work
+// (OnProgress) and LoadComplete.
+//
+// Sections:
+//   round trips of named layouts
+//   edits, sorts and structure changes
+//   the time-zone tables of the system
+//   progress and cancelling
+//   running out of memory
+#include <kest/grid/KestGrid.h>
+#include "tests/grid/gridfiles.h"
+#include "tests/support/childprocess.h"
+#include "tests/support/errors.h"
+#include "tests/support/gridtable.h"
+#include "tests/support/tempfolder.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kest::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+const std::string Mark = "\xEF\xBB\xBF";
+
+// The pieces of Bytes between LF bytes: lines of an LF or CR LF file, the
+// CR kept with its line.
+Strings LinesOf(const std::string& Bytes) {
+  Strings Lines;
+  std::size_t Start = 0;
+  for (std::size_t At = Bytes.find('\n'); At != std::string::npos; At = Bytes.find('\n', Start)) {
+    Lines.push_back(Bytes.substr(Start, At - Start));
+    Start = At + 1;
+  }
+  if (Start < Bytes.size())
+    Lines.push_back(Bytes.substr(Start));
+  return Lines;
+}
+
+Strings Sorted(Strings Lines) {
+  std::sort(Lines.begin(), Lines.end());
+  return Lines;
+}
+
+// The grid holds texts of an earlier file in more rows and columns than the
+// files loaded here have: a kept layout must not let them show or be saved.
+class GridLayout : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Fill(Grid, TableOf(9, 9, [](int C, int R) { return "old" + std::to_string(C * 10 + R); }));
+    Grid.SetKeepFileLayout(true);
+  }
+
+  std::string File(const std::string& Bytes, const std::string& Name = "in.txt") {
+    fs::path Path = Dir / Name;
+    WriteBytes(Path, Bytes);
+    return Path.string();
+  }
+
+  // Saves the grid and hands back the bytes written.
+  std::string Saved() {
+    const fs::path Path = Dir / "out.txt";
+    Grid.SaveToFile(Path.string(), "\t");
+    return ReadBytes(Path);
+  }
+
+  // The large loads here would leave the heap grown once the grid is gone,
+  // and a memory limit that a later test sets might then never be reached.
+  struct TTrimHeap {
+    ~TTrimHeap() { ::malloc_trim(0); }
+  } TrimHeap; // declared first: it goes last
+  TKestGrid Grid;
+  TTempFolder Folder{"kest_layout"};
+  const fs::path Dir = Folder.Path();
+};
+
+// --- round trips of named layouts ------------------------------------------------
+
+struct TLayoutCase {
+  const char* Name;
+  std::string Bytes;
+};
+
+// A CR or a CR LF that ends exactly the first block the reader takes in
+// (4 MB): the next byte decides, and it arrives with the next block.
+std::string CarriageReturnAtBlockEnd(bool LineFeedFollows) {
+  const std::size_t Block = std::size_t{4} << 20;
+  std::string Bytes;
+  while (Bytes.size() + 200 < Block)
+    Bytes += "row\t" + std::to_string(Bytes.size()) + "\r\n";
+  Bytes += std::string(Block - 1 - Bytes.size(), 'p') + "\r";
+  Bytes += LineFeedFollows ? "\nnext\tline\r\n" : "lone\tcr\r\n";
+  return Bytes;
+}
+
+const std::vector<TLayoutCase> LayoutCases = {
+    {"CrLfEnds", "name\tzone\r\nde\tBerlin\r\n"},
+    {"LfEnds", "name\tzone\nde\tBerlin\nfr\tParis\n"},
+    {"LoneCrEnds", "a\tb\rc\td\r"},
+    {"CrAndCrLfMixed", "a\r\nb\rc\r\nd\r"},
+    {"LfInsideACrLfFile", "a\nb\r\nc\td\ne\r\n"},
+    {"NoFinalLineEndLf", "a\tb\nc\td"},
+    {"NoFinalLineEndCrLf", "a\tb\r\nc"},
+    {"ByteOrderMark", Mark + "name\tx\nrow\t1\n"},
+    {"ByteOrderMarkCrLfNoFinalEnd", Mark + "name\tx\r\nrow\t1"},
+    {"RaggedLines", "# comment line\nAD\t+4230+00131\tEurope/Andorra\nAE\nAF\t+3431+06912\n"},
+    {"TrailingEmptyCells", "a\t\t\nb\n\t\n"},
+    {"OnlyEmptyCells", "\t\t\r\n\t\r\n"},
+    {"OneCellNoEnd", "only"},
+    {"CrLfAcrossBlocks", CarriageReturnAtBlockEnd(true)},
+    {"LoneCrAtBlockEnd", CarriageReturnAtBlockEnd(false)},
+};
+
+class GridLayoutRoundTrip : public GridLayout, public ::testing::WithParamInterface<TLayoutCase> {};
+
+TEST_P(GridLayoutRoundTrip, SaveGivesTheFileBackByteForByte) {
+  const std::string& Bytes = GetParam().Bytes;
+  Grid.LoadFromFile(File(Bytes), "\t");
+  EXPECT_TRUE(Grid.LoadComplete());
+  const std::string Out = Saved();
+  EXPECT_EQ(Out.size(), Bytes.size());
+  EXPECT_TRUE(Out == Bytes)
+      << "first difference at byte "
+      << std::mismatch(Out.begin(), Out.end(), Bytes.begin(), Bytes.end()).first - Out.begin();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GridLayoutRoundTrip, ::testing::ValuesIn(LayoutCases),
+                         [](const auto& Info) { return Info.param.Name; });
+
+// The byte after the first block decides whether the CR that ends it ends
+// a CR LF: the next line must not start with the LF.
+TEST_F(GridLayout, ALineEndAtTheEndOfTheFirstBlock) {
+  for (bool LineFeedFollows : {true, false}) {
+    Grid.LoadFromFile(File(CarriageReturnAtBlockEnd(LineFeedFollows)), "\t");
+    const int Last = Grid.RowCount() - 1;
+    EXPECT_EQ(Grid.Cells(0, Last), LineFeedFollows ? "next" : "lone");
+    const std::string Before = Grid.Cells(0, Last - 1);
+    EXPECT_TRUE(!Before.empty() && Before.find_first_not_of('p') == std::string::npos) << Before;
+  }
+}
+
+TEST_F(GridLayout, TheByteOrderMarkIsNoPartOfTheFirstCell) {
+  Grid.LoadFromFile(File(Mark + "name\tx\n"), "\t");
+  EXPECT_EQ(Grid.Cells(0, 0), "name");
+  Grid.SetKeepFileLayout(false); // the designed format reads the mark as text
+  Grid.LoadFromFile(File(Mark + "name\tx\n"), "\t");
+  EXPECT_EQ(Grid.Cells(0, 0), Mark + "name");
+}
+
+TEST_F(GridLayout, OffTheDesignedFormatIsWritten) {
+  Grid.SetKeepFileLayout(false);
+  Grid.LoadFromFile(File("a\tb\tc\nd\n"), "\t");
+  EXPECT_EQ(Saved(), "a\tb\tc\r\nd\told11\told21\r\n"); // short rows keep old cells
+}
+
+TEST_F(GridLayout, EmptyLinesAndWhatFollowsByte26AreDropped) {
+  Grid.LoadFromFile(File("a\n\nb\n\x1A"
+                         "c\n"),
+                    "\t");
+  EXPECT_EQ(Saved(), "a\nb\n");
+}
+
+// --- edits, sorts and structure changes ------------------------------------------
+
+const std::string Zones = "#code\tcoordinates\tTZ\tcomments\n"
+                          "# a comment line\n"
+                          "DE\t+5230+01322\tEurope/Berlin\tmost of Germany\n"
+                          "AD\t+4230+00131\tEurope/Andorra\n"
+                          "FR\t+4852+00220\tEurope/Paris\n"
+                          "CH\t+4723+00832";
+
+TEST_F(GridLayout, AfterEditingACellOnlyItsLineDiffers) {
+  Grid.LoadFromFile(File(Zones), "\t");
+  Grid.SetCells(1, 3, "+4231+00132");
+  Grid.SetCells(3, 4, "new last cell"); // a cell past the loaded ones
+  Strings Expected = LinesOf(Zones);
+  Expected[3] = "AD\t+4231+00132\tEurope/Andorra";
+  Expected[4] = "FR\t+4852+00220\tEurope/Paris\tnew last cell";
+  const std::string Out = Saved();
+  EXPECT_EQ(LinesOf(Out), Expected);
+  EXPECT_EQ(Out.back(), '2') << "the missing final line end stays missing";
+}
+
+// With no fixed column whole lines move: each saved line is one of the
+// file's, the header stays on top, and the line that had no end gets one
+// once it is no longer last, while the new last line goes without.
+TEST_F(GridLayout, SortedWholeRowsAreTheFilesLines) {
+  const std::string Name = File(Zones);
+  for (int Key = 0; Key < 4; ++Key) {
+    Grid.LoadFromFile(Name, "\t");
+    Grid.SetFixedCols(0);
+    Grid.SetFixedRows(1);
+    Grid.SortCompleteRows(Key);
+    const std::string Out = Saved();
+    const Strings Lines = LinesOf(Out);
+    ASSERT_FALSE(Lines.empty());
+    EXPECT_NE(Out, Zones) << "key column " << Key << " changes the order";
+    EXPECT_EQ(Lines[0], LinesOf(Zones)[0]) << "key column " << Key;
+    EXPECT_EQ(Sorted(Lines), Sorted(LinesOf(Zones))) << "key column " << Key;
+    EXPECT_NE(Out.back(), '\n') << "key column " << Key;
+    Grid.UndoSort();
+    EXPECT_EQ(Saved(), Zones) << "key column " << Key << ", the sort taken back";
+  }
+}
+
+TEST_F(GridLayout, ReorderedRowsKeepTheirLayouts) {
+  Grid.LoadFromFile(File("k\r\nb\tx\r\na\rc\ty\tz\r\n"), "\t");
+  Grid.SetFixedCols(0);
+  Grid.SetFixedRows(1);
+  TStringList Order;
+  for (const char* Key : {"c", "a", "b"})
+    Order.Add(Key);
+  Grid.ReorderCompleteRows(0, Order);
+  EXPECT_EQ(Saved(), "k\r\nc\ty\tz\r\na\rb\tx\r\n");
+}
+
+// New rows have no layout of the file: they end like most of its lines and
+// carry no empty cells after their last text.
+TEST_F(GridLayout, InsertedDeletedAndAddedRows) {
+  Grid.LoadFromFile(File("h\tv\na\t1\nb\nc\t3\n"), "\t");
+  Grid.InsertRows(2, 2);
+  Grid.SetCells(0, 2, "new");
+  Grid.SetCells(0, 3, "");
+  Grid.DeleteRows(1, 1);
+  Grid.AddRow("d,4", ',');
+  EXPECT_EQ(Saved(), "h\tv\nnew\n\t\nb\nc\t3\nd\t4\n");
+}
+
+TEST_F(GridLayout, AddedRowsAfterALastLineWithoutEnd) {
+  Grid.LoadFromFile(File("a\tb\r\nc"), "\t");
+  Grid.AddRow("d", ',');
+  EXPECT_EQ(Saved(), "a\tb\r\nc\r\nd");
+}
+
+TEST_F(GridLayout, AppendedRowsKeepTheirLayouts) {
+  Grid.LoadFromFile(File("h\tv\na\t1\n"), "\t");
+  Grid.AppendRowsFromFile(File(Mark + "skip\r\nb\rc\t2", "more.txt"), "\t", 1);
+  EXPECT_EQ(Saved(), "h\tv\na\t1\nb\rc\t2");
+}
+
+TEST_F(GridLayout, TurningItOffForgetsTheLayout) {
+  Grid.LoadFromFile(File(Mark + "a\tb\nc"), "\t");
+  Grid.SetKeepFileLayout(false);
+  EXPECT_EQ(Saved(), "a\tb\r\nc\t\r\n");
+}
+
+// --- the time-zone tables of the system --------------------------------------------
+
+class GridSystemTables : public GridLayout, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GridSystemTables, RoundTripEditAndSort) {
+  const fs::path Source = fs::path("/usr/share/zoneinfo") / GetParam();
+  if (!fs::exists(Source))
+    GTEST_SKIP() << Source << " is not installed (the tzdata package brings it)";
+  const std::string Bytes = ReadBytes(Source);
+  const std::string Copy = File(Bytes, GetParam());
+  Grid.LoadFromFile(Copy, "\t");
+  ASSERT_TRUE(Saved() == Bytes) << "unchanged";
+
+  const int Row = Grid.RowCount() / 2;
+  Grid.SetCells(0, Row, Grid.Cells(0, Row) + "!");
+  const Strings Before = LinesOf(Bytes);
+  const Strings After = LinesOf(Saved());
+  ASSERT_EQ(After.size(), Before.size());
+  for (std::size_t K = 0; K < Before.size(); ++K)
+    EXPECT_EQ(After[K] == Before[K], K != static_cast<std::size_t>(Row)) << "line " << K;
+
+  Grid.LoadFromFile(Copy, "\t");
+  Grid.SetFixedRows(0);
+  Grid.SetFixedCols(0);
+  Grid.SortCompleteRows(2);
+  EXPECT_EQ(Sorted(LinesOf(Saved())), Sorted(Before)) << "sorted by the zone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tzdata, GridSystemTables, ::testing::Values("zone1970.tab", "iso3166.tab"),
+                         [](const auto& Info) {
+                           std::string Name = Info.param;
+                           std::replace(Name.begin(), Name.end(), '.', '_');
+                           return Name;
+                         });
+
+// --- progress and cancelling -------------------------------------------------------------
+
+struct TCall {
+  long long Done, Total;
+};
+
+// Lines "line<k>\t<k>" up to at least Size bytes.
+std::string NumberedLines(std::size_t Size) {
+  std::string Bytes;
+  for (int K = 0; Bytes.size() < Size; ++K)
+    Bytes += "line" + std::to_string(K) + "\t" + std::to_string(K) + "\n";
+  return Bytes;
+}
+
+void ExpectRising(const std::vector<TCall>& Calls, long long Last, long long Total,
+                  const std::string& What) {
+  ASSERT_GE(Calls.size(), 2u) << What;
+  for (std::size_t K = 0; K < Calls.size(); ++K) {
+    EXPECT_EQ(Calls[K].Total, Total) << What << ", call " << K;
+    if (K > 0) {
+      EXPECT_GT(Calls[K].Done, Calls[K - 1].Done) << What << ", call " << K;
+    }
+  }
+  EXPECT_EQ(Calls.back().Done, Last) << What;
+}
+
+class GridProgress : public GridLayout {
+protected:
+  void Listen(bool Answer = true) {
+    Calls.clear();
+    Grid.SetOnProgress([this, Answer](TObject* Sender, long long Done, long long Total) {
+      EXPECT_EQ(Sender, &Grid);
+      Calls.push_back({Done, Total});
+      return Answer;
+    });
+  }
+  std::vector<TCall> Calls;
+};
+
+TEST_F(GridProgress, LoadAppendAndSaveReportRisingCounts) {
+  const std::string Bytes = NumberedLines(std::size_t{13} << 20);
+  const long long Size = static_cast<long long>(Bytes.size());
+  const std::string Name = File(Bytes);
+  for (bool Keep : {false, true}) {
+    Grid.SetKeepFileLayout(Keep);
+    Listen();
+    Grid.LoadFromFile(Name, "\t");
+    ExpectRising(Calls, Size, Size, "load");
+    EXPECT_TRUE(Grid.LoadComplete());
+    const int Rows = Grid.RowCount();
+
+    Listen();
+    Grid.AppendRowsFromFile(Name, "\t", 0);
+    ExpectRising(Calls, Size, Size, "append");
+    EXPECT_EQ(Grid.RowCount(), 2 * Rows);
+
+    Listen();
+    Grid.SaveToFile((Dir / "out.txt").string(), "\t");
+    ExpectRising(Calls, 2LL * Rows, 2LL * Rows, "save");
+  }
+}
+
+TEST_F(GridProgress, CompleteSortsReportTheirPhases) {
+  Grid.LoadFromFile(File("b\na\nc\n"), "\t");
+  for (bool Rows : {true, false}) {
+    Listen();
+    if (Rows)
+      Grid.SortCompleteRows(0);
+    else
+      Grid.SortCompleteColumns(0);
+    ASSERT_EQ(Calls.size(), 3u) << (Rows ? "rows" : "columns");
+    for (long long K = 0; K < 3; ++K) {
+      EXPECT_EQ(Calls[K].Done, K);
+      EXPECT_EQ(Calls[K].Total, 2);
+    }
+  }
+}
+
+// A cancelled load keeps whole lines only, each the file's own, and says
+// so in LoadComplete; the next complete load says so too.
+TEST_F(GridProgress, CancelAfterTheFirstCallKeepsTheRowsRead) {
+  const std::string Bytes = NumberedLines(std::size_t{13} << 20);
+  const std::string Name = File(Bytes);
+  const int Lines = static_cast<int>(LinesOf(Bytes).size());
+  for (bool Append : {false, true}) {
+    const std::string What = Append ? "append" : "load";
+    Grid.SetRowCount(1);
+    Listen(false);
+    if (Append)
+      Grid.AppendRowsFromFile(Name, "\t", 0);
+    else
+      Grid.LoadFromFile(Name, "\t");
+    EXPECT_EQ(Calls.size(), 1u) << What;
+    EXPECT_FALSE(Grid.LoadComplete()) << What;
+    const int First = Append ? 1 : 0;
+    const int Read = Grid.RowCount() - First;
+    EXPECT_GT(Read, 0) << What;
+    EXPECT_LT(Read, Lines) << What;
+    for (int K : {0, Read / 2, Read - 1}) {
+      EXPECT_EQ(Grid.Cells(0, First + K), "line" + std::to_string(K)) << What << ", row " << K;
+      EXPECT_EQ(Grid.Cells(1, First + K), std::to_string(K)) << What << ", row " << K;
+    }
+    Listen(true);
+    Grid.LoadFromFile(Name, "\t");
+    EXPECT_TRUE(Grid.LoadComplete()) << What;
+    EXPECT_EQ(Grid.RowCount(), Lines) << What;
+  }
+}
+
+TEST(GridLoadComplete, TrueOnANewGrid) {
+  TKestGrid Grid;
+  EXPECT_TRUE(Grid.LoadComplete());
+}
+
+// --- running out of memory ----------------------------------------------------------------
+
+TEST_F(GridLayout, RunningOutOfMemoryLeavesTheLoadIncomplete) {
+  if (AddressSanitizer)
+    GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
+  const std::string Filler(1000, 'y');
+  std::string Bytes;
+  for (int K = 0; Bytes.size() < (std::size_t{160} << 20); ++K)
+    Bytes += "row" + std::to_string(K) + "\t" + Filler + "\n";
+  const std::string Big = File(Bytes, "big.txt");
+  const std::string Small = File("a\tb\nc\n", "small.txt");
+  Bytes.clear();
+  Bytes.shrink_to_fit();
+  const std::string OutOfMemory = ErrorText<EOutOfMemory>(msg::OutOfMemory);
+  EXPECT_EQ(InChild([&] {
+              TFindings Found;
+              LimitAddressSpace(AddressSpace() + (96 << 20));
+              Found.ExpectEqual(Raised([&] { Grid.LoadFromFile(Big, "\t"); }), OutOfMemory,
+                                "loading the big file");
+              Found.Expect(!Grid.LoadComplete(), "LoadComplete after running out of memory");
+              Found.Expect(Grid.RowCount() > 1, "rows read before memory ran out");
+              Found.ExpectEqual(Raised([&] { Grid.LoadFromFile(Small, "\t"); }), "",
+                                "loading the small file");
+              Found.Expect(Grid.LoadComplete(), "LoadComplete after the small file");
+              Found.ExpectEqual(Saved(), "a\tb\nc\n", "the small file saved");
+              return Found.Text();
+            }),
+            "");
+}
+
+} // namespace
+} // namespace kest::test
