@@ -59,11 +59,24 @@ QFont NarrowFont() {
   return Font;
 }
 
+// Black while the control is enabled; disabled, it keeps the greyed text
+// that tells a user it cannot be clicked.
 void SetBlackText(QWidget* Widget) {
   QPalette Palette = Widget->palette();
-  Palette.setColor(QPalette::ButtonText, Qt::black);
-  Palette.setColor(QPalette::WindowText, Qt::black);
+  for (QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive}) {
+    Palette.setColor(Group, QPalette::ButtonText, Qt::black);
+    Palette.setColor(Group, QPalette::WindowText, Qt::black);
+  }
   Widget->setPalette(Palette);
+}
+
+// The options are for marking and copying cells: with any of them Shift
+// extends from the anchor (the base grid's range selection), Ctrl adds,
+// and columns can be sized, as users of spreadsheets expect. Without
+// options the grid keeps its designed settings.
+bool ExtendedMarks(const TDemoOptions& Options) {
+  return Options.SelectMethod != smRange || Options.EnableClipboardShortcuts ||
+         Options.PasteToCursor;
 }
 
 template <class TWidget> TWidget* Place(TWidget* Widget, const char* Name, QRect Geometry) {
@@ -156,7 +169,8 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
   setFont(WindowFont(11));
 
   KestGrid1.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goEditing |
-                       goTabs);
+                       goTabs | (ExtendedMarks(Options) ? goRangeSelect | goColSizing : 0u));
+  KestGrid1.SetExtendedSelection(ExtendedMarks(Options));
   KestGrid1.SetKeyType(soString);
   KestGrid1.SetKeyPos(1);
   KestGrid1.SetKeyLen(2147483647);

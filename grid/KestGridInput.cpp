@@ -88,6 +88,9 @@ void TKestGrid::MarksFollowPress(TShiftState Shift) {
       CellsFollowSelection();
       return;
     }
+    // The release extends from the anchor; the cells Ctrl marked stay.
+    if (FExtendedSelection && (Shift & ssShift))
+      return;
     ClearSelectionMarks();
     MarkSelectionRect();
     return;

@@ -71,7 +71,7 @@ void TKestGrid::FitSelectionMarks() {
       BuildMarkStrings();
     Marks.Shrink(RowCount());
     if (Marks.Count() > 0 && Marks.Text(0).size() != Width(ColCount()))
-      Marks.FitWidth(Width(ColCount()));
+      Marks.FitWidth(Width(ColCount()), FExtendedSelection && FSelectMethod == smCompleteRows);
     Marks.Grow(RowCount(), FBlankMarks);
   });
 }
@@ -106,6 +106,12 @@ void TKestGrid::PaintCellDirect(int ACol, int ARow, TColor BrushColor, TColor Te
   if (Inset)
     Rect = {Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1};
   TStringGrid::DrawCell(ACol, ARow, Rect, 0);
+  // The inset spares a raised border, but this platform's fixed cells are
+  // flat and the cell painting fills them to the edge: the 1-pixel ring
+  // would keep the old colour (a red frame after a row is unmarked) until
+  // the whole cell is painted again, so it is asked for now.
+  if (Inset)
+    InvalidateCell(ACol, ARow);
 }
 
 // Only the fixed columns and those from LeftCol on are shown, and the

@@ -223,15 +223,16 @@ void TMarkStore::Grow(int Count, const std::string& Blank) {
   }
 }
 
-void TMarkStore::FitWidth(std::size_t Width) {
+void TMarkStore::FitWidth(std::size_t Width, bool KeepFullRows) {
   std::vector<std::pair<int, std::string>> Fitted;
   Fitted.reserve(static_cast<std::size_t>(FHeld));
   for (int Row = NextHeld(0); Row >= 0; Row = NextHeld(Row + 1)) {
     const std::string& Old = Text(Row);
     if (Old.size() == Width)
       continue;
+    const bool Full = !Old.empty() && Old.find('0') == std::string::npos;
     std::string New = Old.substr(0, Width);
-    New.resize(Width, '0');
+    New.resize(Width, KeepFullRows && Full ? '1' : '0');
     Fitted.emplace_back(Row, std::move(New));
   }
   std::string NewBlank(Width, '0');

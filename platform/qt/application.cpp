@@ -1,11 +1,13 @@
 #include <kest/platform/qt/application.h>
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <kest/platform/sysutils.h>
 
 #include <new>
+#include <vector>
 
 namespace kest {
 
@@ -20,6 +22,25 @@ void ShowModalErrorBox(const std::string& Caption, const std::string& Text) {
   QMessageBox Box(QMessageBox::Critical, QString::fromStdString(Caption),
                   QString::fromStdString(Text), QMessageBox::Ok, QApplication::activeWindow());
   Box.exec();
+}
+
+int ShowModalQuestionBox(const std::string& Caption, const TApplication::TQuestion& Question) {
+  QMessageBox Box(QMessageBox::Question, QString::fromStdString(Caption),
+                  QString::fromStdString(Question.Text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  std::vector<QAbstractButton*> Buttons;
+  for (const std::string& Answer : Question.Answers)
+    Buttons.push_back(Box.addButton(QString::fromStdString(Answer), QMessageBox::ActionRole));
+  const auto Default = static_cast<std::size_t>(Question.DefaultAnswer);
+  if (Default < Buttons.size()) {
+    Box.setDefaultButton(static_cast<QPushButton*>(Buttons[Default]));
+    Box.setEscapeButton(Buttons[Default]);
+  }
+  Box.exec();
+  for (std::size_t Index = 0; Index < Buttons.size(); ++Index)
+    if (Box.clickedButton() == Buttons[Index])
+      return static_cast<int>(Index);
+  return Question.DefaultAnswer;
 }
 
 } // namespace
@@ -72,6 +93,16 @@ void TApplication::ShowException(const std::string& Message) {
     return;
   }
   ShowModalErrorBox(Title(), Text);
+}
+
+} // namespace kest
+
+namespace kest {
+
+int TApplication::Ask(const TQuestion& Question) {
+  if (FQuestionBox)
+    return FQuestionBox(Title(), Question);
+  return ShowModalQuestionBox(Title(), Question);
 }
 
 } // namespace kest

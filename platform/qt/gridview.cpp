@@ -62,6 +62,9 @@ TGridView::TGridView(TStringGrid& Grid, QWidget* Parent)
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   FEditor = new QLineEdit(viewport());
   FEditor->setFrame(false);
+  // The cell painting writes its text 2 pixels in from the top-left
+  // corner; a centred editor text would jump down when editing starts.
+  FEditor->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   FEditor->hide();
   FEditor->installEventFilter(this);
   FCanvas = std::make_unique<TQtCanvas>(*this, FImage,
@@ -328,8 +331,8 @@ int TGridView::ColumnBorderAt(int X, int Y) const {
 }
 
 // The widest text among the rows on screen, fixed ones included, with the
-// margin the cell painting leaves on both sides. Rows out of sight do not
-// count, so fitting costs O(rows shown) on any grid.
+// margin the cell painting leaves on both sides, at most the view's width.
+// Rows out of sight do not count, so fitting costs O(rows shown) on any grid.
 void TGridView::FitColumn(int ACol) {
   constexpr int TextMargin = 2;
   QFontMetrics Metrics = fontMetrics();
@@ -344,7 +347,9 @@ void TGridView::FitColumn(int ACol) {
     Measure(Row);
   if (Widest <= 0)
     return;
-  FGrid.SetColWidths(ACol, Widest + 2 * TextMargin);
+  // A column wider than the view could not be seen whole, nor its border
+  // be reached again to narrow it.
+  FGrid.SetColWidths(ACol, std::min(Widest + 2 * TextMargin, FGrid.ClientWidth()));
 }
 
 void TGridView::mouseMoveEvent(QMouseEvent* Event) {

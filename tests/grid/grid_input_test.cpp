@@ -172,6 +172,35 @@ TEST_F(GridInput, AReleaseExtendsWithShiftAloneTogglesWithCtrlAloneAndIsPlainOth
   }
 }
 
+// With ExtendedSelection a Shift-click extends from the anchor (the last
+// cell clicked) and keeps what Ctrl added before, as in a spreadsheet or a
+// file manager; without it the Shift press under smFree starts afresh.
+TEST_F(GridInput, WithExtendedSelectionShiftExtendsFromTheAnchorAndKeepsWhatCtrlAdded) {
+  struct TCase {
+    const char* Name;
+    TKestSelectMethod Method;
+    bool Extended;
+    const char* Want;
+  } const Cases[] = {
+      {"free, extended", smFree, true, "2:01000 5:00001 6:00001 7:00001"},
+      {"free, as designed", smFree, false, "5:00001 6:00001 7:00001"},
+      {"rows, extended", smCompleteRows, true, "2:11111 5:11111 6:11111 7:11111"},
+      {"rows, as designed", smCompleteRows, false, "2:11111 5:11111 6:11111 7:11111"},
+      {"range, extended", smRange, true, "5:00001 6:00001 7:00001"},
+  };
+  for (const TCase& Case : Cases) {
+    TRecordingCanvas Paper;
+    TKestGrid Clicked;
+    Prepare(Clicked, Paper);
+    Clicked.SetExtendedSelection(Case.Extended);
+    Clicked.SetSelectMethod(Case.Method);
+    Click(Clicked, 1, 2);
+    Click(Clicked, 4, 5, ssCtrl);
+    Click(Clicked, 4, 7, ssShift);
+    EXPECT_EQ(MarkMap(Clicked), Case.Want) << Case.Name;
+  }
+}
+
 TEST_F(GridInput, RightAndMiddlePressesReachNeitherTheMarksNorTheBaseGrid) {
   for (TMouseButton Button : {mbRight, mbMiddle}) {
     const char* Name = Button == mbRight ? "right" : "middle";

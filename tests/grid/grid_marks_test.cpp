@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kest::test {
@@ -94,6 +95,34 @@ TEST_F(GridMarks, PaintingFitsTheStoreToChangedCounts) {
     for (int R = 0; R < Case.Rows; ++R)
       EXPECT_EQ(Fitted.SelectionMarks().Text(R).size(), static_cast<std::size_t>(Case.Cols))
           << Case.Name << ", row " << R;
+  }
+}
+
+// Under smCompleteRows a row is marked whole or not at all; with
+// ExtendedSelection a marked row takes in the columns added later (a file
+// loaded after the method was chosen), and a partly marked one does not.
+TEST_F(GridMarks, WithExtendedSelectionAWholeRowStaysWholeWhenColumnsAreAdded) {
+  struct TCase {
+    const char* Name;
+    TKestSelectMethod Method;
+    bool Extended;
+    const char* Want;
+  } const Cases[] = {
+      {"rows, extended", smCompleteRows, true, "1:1111111 3:0110000"},
+      {"rows, as designed", smCompleteRows, false, "1:1111100 3:0110000"},
+      {"free, extended", smFree, true, "1:1111100 3:0110000"},
+  };
+  for (const TCase& Case : Cases) {
+    TKestGrid Fitted;
+    Fitted.SetExtendedSelection(Case.Extended);
+    Fitted.SetSelectMethod(Case.Method);
+    SetMarkMap(Fitted, "1:11111 3:01100");
+    Fitted.SetColCount(7);
+    Fitted.PaintGrid();
+    EXPECT_EQ(MarkMap(Fitted), Case.Want) << Case.Name;
+    Fitted.SetColCount(4);
+    Fitted.PaintGrid();
+    EXPECT_EQ(MarkMap(Fitted), "1:1111 3:0110") << Case.Name << ", cut";
   }
 }
 
@@ -292,6 +321,20 @@ TEST_F(GridMarks, WholeRowsAreMarkedAndUnmarkedWhereTheyExist) {
       Want = UnmarkedRowFills(Grid, Case.Row);
     EXPECT_EQ(Fills(Canvas), Want) << Case.Name;
   }
+}
+
+// Painted at once, a fixed cell is inset by a pixel, but the cell painting
+// fills it to its edge: the view is asked to paint it whole again, so that
+// no ring of the old colour stays. Other cells are painted whole at once.
+TEST_F(GridMarks, AFixedCellPaintedAtOnceIsAlsoPaintedWholeAgain) {
+  Grid.SetSelectMethod(smCompleteRows);
+  Listener.Cells.clear();
+  Grid.UnmarkRow(1);
+  Grid.MarkRow(3);
+  std::vector<std::pair<int, int>> Asked;
+  for (const TGridCoord& Cell : Listener.Cells)
+    Asked.emplace_back(Cell.X, Cell.Y);
+  EXPECT_EQ(Asked, (std::vector<std::pair<int, int>>{{0, 1}, {0, 3}}));
 }
 
 TEST_F(GridMarks, SetCellMarkChangesOneCellOrUnderCompleteRowsTheWholeRow) {

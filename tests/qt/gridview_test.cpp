@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,40 @@ TEST_F(GridViewTest, ATypedCharacterOpensTheEditorAndMovingOnWritesItBack) {
   EXPECT_FALSE(Grid.EditorMode());
 }
 
+// The top-left corner of the dark pixels (text on a light ground) in Area.
+QPoint InkCorner(const QImage& Image, const QRect& Area) {
+  QPoint Corner(Area.right() + 1, Area.bottom() + 1);
+  for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+    for (int X = Area.left(); X <= Area.right(); ++X)
+      if (QColor(Image.pixel(X, Y)).lightness() < 96) {
+        Corner.setX(std::min(Corner.x(), X));
+        Corner.setY(std::min(Corner.y(), Y));
+      }
+  return Corner;
+}
+
+// The editor shows its text where the cell showed it, so the text does
+// not jump when editing starts. The caret stands after the text and is
+// left out of the measure.
+TEST_F(GridViewTest, TheEditorsTextSitsWhereTheCellsTextSat) {
+  Grid.SetOptions(Grid.Options() | goEditing);
+  Grid.SetCells(3, 4, "Kiel");
+  Grid.SetRowHeights(4, 30);
+  const TRect Cell = Grid.CellRect(3, 4);
+  const int TextWidth = View.fontMetrics().horizontalAdvance("Kie");
+  const QRect Text(0, 0, TextWidth, Cell.Height());
+  const QPoint CellInk = InkCorner(Shot(), Text.translated(Cell.Left, Cell.Top));
+  ASSERT_LT(CellInk.y(), Cell.Bottom) << "the cell shows its text";
+  QTest::mouseClick(Client(), Qt::LeftButton, {}, At(3, 4));
+  QTest::keyClick(&View, Qt::Key_F2);
+  ASSERT_TRUE(Grid.EditorMode());
+  View.Editor()->deselect();
+  View.Editor()->setCursorPosition(4);
+  const QPoint EditorInk = InkCorner(View.Editor()->grab().toImage(), Text);
+  EXPECT_NEAR(EditorInk.y(), CellInk.y() - Cell.Top, 1) << "top of the text";
+  EXPECT_NEAR(EditorInk.x(), CellInk.x() - Cell.Left, 1) << "left of the text";
+}
+
 TEST_F(GridViewTest, EscapeLeavesTheCellAsItWas) {
   Grid.SetOptions(Grid.Options() | goEditing);
   QTest::keyClick(&View, Qt::Key_F2);
@@ -316,6 +351,14 @@ TEST_F(GridViewTest, ADoubleClickOnAHeaderBorderFitsTheColumnToTheRowsOnScreen) 
   Grid.SetColWidths(2, Grid.DefaultColWidth());
   QTest::mouseDClick(Client(), Qt::LeftButton, {}, QPoint(Grid.CellRect(2, 0).Right, 5));
   EXPECT_EQ(Grid.ColWidths(2), Fitted(ToQString(Grid.Cells(2, 90))));
+}
+
+// A fitted column stops at the width of the view: wider, it could never be
+// seen whole nor its border reached to narrow it again.
+TEST_F(GridViewTest, AColumnFittedToATextWiderThanTheViewTakesTheViewsWidth) {
+  Grid.SetCells(2, 3, std::string(200, 'W'));
+  QTest::mouseDClick(Client(), Qt::LeftButton, {}, QPoint(Grid.CellRect(2, 0).Right, 5));
+  EXPECT_EQ(Grid.ColWidths(2), Client()->width());
 }
 
 TEST_F(GridViewTest, AnErrorInAModelHandlerReachesTheErrorBox) {

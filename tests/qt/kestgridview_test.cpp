@@ -189,6 +189,31 @@ INSTANTIATE_TEST_SUITE_P(
         TMarkCase{"RangeShiftExtends", smRange, {{Plain, 2, 2}, {Shift, 3, 4}}, Block(2, 2, 3, 4)}),
     CaseName());
 
+// A marked row's header is painted red to its edge; once the row is
+// unmarked no ring of red stays around it, nor around any other header.
+TEST_F(KestGridViewTest, AnUnmarkedRowsHeaderKeepsNoRedFrame) {
+  Grid.SetSelectMethod(smCompleteRows);
+  Click(Plain, 2, 5);
+  // The view paints between press and release, as it does for a user:
+  // the press moved the current cell, so the whole grid is painted, row
+  // 5's header red to its edge; the release then unmarks row 5.
+  const QPoint Row2 = Centre(Grid.CellRect(2, 2));
+  QTest::mousePress(Client(), Qt::LeftButton, Plain, Row2);
+  Shot();
+  QTest::mouseRelease(Client(), Qt::LeftButton, Plain, Row2);
+  const QImage Image = Shot();
+  for (int Row = 1; Row < 8; ++Row) {
+    const TRect Header = Grid.CellRect(0, Row);
+    const QPoint Ring[] = {{Header.Left, Header.Top + 5},
+                           {Header.Left + 5, Header.Top},
+                           {Header.Right - 1, Header.Top + 5},
+                           {Header.Left + 5, Header.Bottom - 1}};
+    for (QPoint At : Ring)
+      EXPECT_EQ(Image.pixelColor(At * Image.devicePixelRatio()) == Red, Row == 2)
+          << "row " << Row << " at " << At.x() << "," << At.y();
+  }
+}
+
 // Under the range method the marks follow the selection rectangle and show
 // in the highlight at once.
 TEST_F(KestGridViewTest, RangeMarksAreTheSelectionRectangleInTheHighlight) {

@@ -136,6 +136,13 @@ public:
   void SetSelectionTextColor(TColor Value) { FSelectionTextColor = Value; }
   bool FreezeSelection() const { return FFreezeSelection; }
   void SetFreezeSelection(bool Value) { FFreezeSelection = Value; }
+  // Off by default. On: a Shift press under smFree keeps the cells marked
+  // before (the release extends from the anchor), and under
+  // smCompleteRows a row marked in full stays whole when columns are
+  // added. With goRangeSelect this gives the Shift and Ctrl habits of
+  // spreadsheets and file managers.
+  bool ExtendedSelection() const { return FExtendedSelection; }
+  void SetExtendedSelection(bool Value) { FExtendedSelection = Value; }
 
   // --- structure (KestGridStructure.cpp) and text exchange (KestGridText.cpp)
   void InsertCols(int ACol, int Count);
@@ -429,6 +436,7 @@ private:
   TColor FSelectionColor = clRed;
   TColor FSelectionTextColor = clWhite;
   bool FFreezeSelection = false;
+  bool FExtendedSelection = false;
   bool FKeepFileLayout = false;
   std::vector<TRowLayout> FRowLayouts; // by row; shorter than RowCount when rows were added
   bool FByteOrderMark = false;

@@ -59,10 +59,10 @@ public:
   // Adds rows up to Count that read as Blank. A blank other than the
   // store's is stored row by row, unless no row reads the store's own.
   void Grow(int Count, const std::string& Blank);
-  // Cuts every string to Width characters or fills it up with "0"; the
-  // blank string becomes Width characters "0". All or nothing when memory
-  // runs out.
-  void FitWidth(std::size_t Width);
+  // Cuts every string to Width characters or fills it up with "0" (with
+  // "1" for a string marked in full when KeepFullRows); the blank string
+  // becomes Width characters "0". All or nothing when memory runs out.
+  void FitWidth(std::size_t Width, bool KeepFullRows = false);
 
   // The string of a row to change in place, held from now on. Call
   // DropIfBlank after the change, so that a row that became blank costs

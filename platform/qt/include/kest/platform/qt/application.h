@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kest {
 
@@ -31,6 +32,21 @@ public:
   // loop. An empty function brings back the modal box.
   void SetErrorBox(TErrorBox Box) { FErrorBox = std::move(Box); }
 
+  // A question with its answers in the order the buttons show them. The
+  // default answer is the one Enter gives, and Escape or closing the box
+  // gives it too: make it the answer that loses nothing.
+  struct TQuestion {
+    std::string Text;
+    std::vector<std::string> Answers;
+    int DefaultAnswer = 0;
+  };
+  // Shows the question with Caption and returns the index of the answer.
+  using TQuestionBox = std::function<int(const std::string& Caption, const TQuestion& Question)>;
+  // The question box's seam for tests, as SetErrorBox.
+  void SetQuestionBox(TQuestionBox Box) { FQuestionBox = std::move(Box); }
+  // Asks with the title as caption; the index of the chosen answer.
+  int Ask(const TQuestion& Question);
+
   // Runs Handler; an error escaping it goes to ShowException.
   static void Guard(const std::function<void()>& Handler);
   // The error box: error icon, OK button, the title as caption and the
@@ -42,6 +58,7 @@ public:
 
 private:
   TErrorBox FErrorBox;
+  TQuestionBox FQuestionBox;
 };
 
 } // namespace kest

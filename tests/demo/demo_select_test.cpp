@@ -1,0 +1,168 @@
+// The marks and keys of the window's selection options, driven as a user
+// drives them: Shift extends from the anchor, Ctrl adds, a drag spans a
+// block, columns can be widened; without options the designed settings
+// stay. Also the look of the disabled Next button.
+#include "tests/demo/demofixture.h"
+#include "tests/qt/viewpoints.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kest::test {
+namespace {
+
+using TCell = std::pair<int, int>; // column, row
+using TCells = std::set<TCell>;
+
+TCells Block(int Left, int Top, int Right, int Bottom) {
+  TCells Cells;
+  for (int Row = Top; Row <= Bottom; ++Row)
+    for (int Col = Left; Col <= Right; ++Col)
+      Cells.emplace(Col, Row);
+  return Cells;
+}
+
+TDemoOptions WithSelect(TKestSelectMethod Method, bool Clipboard = false) {
+  TDemoOptions Options;
+  Options.SelectMethod = Method;
+  Options.EnableClipboardShortcuts = Clipboard;
+  return Options;
+}
+
+class DemoSelectTest : public DemoWindowTest {
+protected:
+  DemoSelectTest() : DemoWindowTest(true, {}, false) {}
+
+  QWidget* Client() { return View()->viewport(); }
+  QPoint At(int ACol, int ARow) { return Centre(Grid().CellRect(ACol, ARow)); }
+  void Click(int ACol, int ARow, Qt::KeyboardModifiers Keys = Qt::NoModifier) {
+    QTest::mouseClick(Client(), Qt::LeftButton, Keys, At(ACol, ARow));
+  }
+  void Drag(TCell From, TCell To) {
+    QTest::mousePress(Client(), Qt::LeftButton, {}, At(From.first, From.second));
+    QMouseEvent Move(QEvent::MouseMove, At(To.first, To.second),
+                     Client()->mapToGlobal(At(To.first, To.second)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Client(), &Move);
+    QTest::mouseRelease(Client(), Qt::LeftButton, {}, At(To.first, To.second));
+  }
+  TCells Marked() {
+    TCells Cells;
+    for (int Row = 0; Row < Grid().RowCount(); ++Row)
+      for (int Col = 0; Col < Grid().ColCount(); ++Col)
+        if (Grid().IsCellMarked(Col, Row))
+          Cells.emplace(Col, Row);
+    return Cells;
+  }
+  // The cells of Rows in every column, as complete-row marks are.
+  TCells WholeRows(int Top, int Bottom) { return Block(0, Top, Grid().ColCount() - 1, Bottom); }
+};
+
+// Each option set, one user's session: a click, a Shift-click below and
+// above the anchor, Shift+Down, a drag, then Ctrl-clicks and a Shift-click
+// that keeps what Ctrl added.
+TEST_F(DemoSelectTest, ShiftClicksShiftArrowsAndDragsExtendFromTheAnchorAndCtrlAdds) {
+  struct TCase {
+    const char* Name;
+    TDemoOptions Options;
+    bool Rows; // marks are complete rows
+    bool CtrlAdds;
+  } const Cases[] = {
+      {"--select=rows", WithSelect(smCompleteRows), true, true},
+      {"--select=free", WithSelect(smFree), false, true},
+      {"--select=range --clipboard", WithSelect(smRange, true), false, false},
+  };
+  for (const TCase& Case : Cases) {
+    OpenWindow(Case.Options);
+    auto Want = [&](int Left, int Top, int Right, int Bottom) {
+      return Case.Rows ? WholeRows(Top, Bottom) : Block(Left, Top, Right, Bottom);
+    };
+    Click(2, 3);
+    Click(2, 6, Qt::ShiftModifier);
+    EXPECT_EQ(Marked(), Want(2, 3, 2, 6)) << Case.Name << ": Shift-click downwards";
+    Click(2, 1, Qt::ShiftModifier);
+    EXPECT_EQ(Marked(), Want(2, 1, 2, 3)) << Case.Name << ": Shift-click upwards";
+    QTest::keyClick(View(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Marked(), Want(2, 2, 2, 3)) << Case.Name << ": Shift+Down";
+    QTest::keyClick(View(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(Marked(), Want(2, 2, 3, 3)) << Case.Name << ": Shift+Right";
+    Drag({1, 4}, {3, 6});
+    EXPECT_EQ(Marked(), Want(1, 4, 3, 6)) << Case.Name << ": a drag";
+    if (Case.CtrlAdds) {
+      Click(4, 1, Qt::ControlModifier);
+      Click(4, 2, Qt::ShiftModifier);
+      TCells Expected = Want(1, 4, 3, 6);
+      Expected.merge(Want(4, 1, 4, 2));
+      EXPECT_EQ(Marked(), Expected) << Case.Name << ": Ctrl adds, Shift keeps it";
+    }
+    Window.reset();
+  }
+}
+
+// Without options the base grid's range selection stays off: a Shift-click
+// selects the cell clicked, a drag the cell it started on.
+TEST_F(DemoSelectTest, WithoutOptionsShiftAndDragsSelectOneCell) {
+  OpenWindow({});
+  Click(2, 3);
+  Click(2, 6, Qt::ShiftModifier);
+  EXPECT_EQ(Marked(), Block(2, 6, 2, 6));
+  Drag({1, 4}, {3, 6});
+  EXPECT_EQ(Marked(), Block(1, 4, 1, 4));
+  EXPECT_FALSE(Grid().Options() & (goRangeSelect | goColSizing));
+}
+
+// The option is set before the file gives the grid its 7 columns; the
+// first row is still marked to its end.
+TEST_F(DemoSelectTest, RowsMarksTheWholeFirstRowAtStart) {
+  OpenWindow(WithSelect(smCompleteRows));
+  ASSERT_GT(Grid().ColCount(), 5);
+  EXPECT_EQ(Marked(), WholeRows(1, 1));
+}
+
+// A column is widened by dragging its border in the header row, with any
+// option; without options the border stays where it is.
+TEST_F(DemoSelectTest, WithAnOptionAColumnIsWidenedByDraggingItsHeaderBorder) {
+  struct TCase {
+    const char* Name;
+    TDemoOptions Options;
+    bool Sizes;
+  } const Cases[] = {
+      {"--select=rows", WithSelect(smCompleteRows), true},
+      {"--clipboard", WithSelect(smRange, true), true},
+      {"no option", {}, false},
+  };
+  for (const TCase& Case : Cases) {
+    OpenWindow(Case.Options);
+    const int Before = Grid().ColWidths(2);
+    const QPoint Border(Grid().CellRect(2, 0).Right, 5);
+    QTest::mousePress(Client(), Qt::LeftButton, {}, Border);
+    QMouseEvent Move(QEvent::MouseMove, Border + QPoint(40, 0),
+                     Client()->mapToGlobal(Border + QPoint(40, 0)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Client(), &Move);
+    QTest::mouseRelease(Client(), Qt::LeftButton, {}, Border + QPoint(40, 0));
+    EXPECT_EQ(Grid().ColWidths(2), Case.Sizes ? Before + 40 : Before) << Case.Name;
+    Window.reset();
+  }
+}
+
+// Disabled, the Next button's caption is drawn in the style's disabled
+// colour, not in the black it has when enabled.
+TEST_F(DemoSelectTest, TheDisabledNextButtonLooksDisabled) {
+  OpenWindow({});
+  QPushButton* Next = Find<QPushButton>("Nextbtn");
+  ASSERT_FALSE(Next->isEnabled());
+  const QPalette Shown = Next->palette();
+  EXPECT_EQ(Shown.color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+  EXPECT_NE(Shown.color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::black));
+  EXPECT_EQ(Shown.color(QPalette::Disabled, QPalette::ButtonText),
+            QApplication::palette(Next).color(QPalette::Disabled, QPalette::ButtonText));
+}
+
+} // namespace
+} // namespace kest::test
