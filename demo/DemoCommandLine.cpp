@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 
 namespace kest {
@@ -34,7 +35,69 @@ TCommandLine Usage(const QCommandLineParser& Parser, const QStringList& Argument
   return {false, {}, UsageStatus, Problem + "\n\n" + HelpText(Parser, Arguments)};
 }
 
+// The application object's own options, which it takes out of argv when
+// it starts; those of the first list take a value.
+constexpr std::array<const char*, 15> QtOptionsWithValue{"platform",
+                                                         "platformpluginpath",
+                                                         "platformtheme",
+                                                         "plugin",
+                                                         "qmljsdebugger",
+                                                         "display",
+                                                         "geometry",
+                                                         "title",
+                                                         "name",
+                                                         "style",
+                                                         "stylesheet",
+                                                         "session",
+                                                         "qwindowgeometry",
+                                                         "qwindowtitle",
+                                                         "qwindowicon"};
+constexpr std::array<const char*, 5> QtFlags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// "-name" or "--name" of one of Names.
+template <std::size_t N>
+bool IsOneOf(const std::string& Argument, const std::array<const char*, N>& Names) {
+  std::string Name = Argument.rfind("--", 0) == 0  ? Argument.substr(2)
+                     : Argument.rfind("-", 0) == 0 ? Argument.substr(1)
+                                                   : std::string();
+  return std::any_of(Names.begin(), Names.end(),
+                     [&](const char* Known) { return !Name.empty() && Name == Known; });
+}
+
 } // namespace
+
+QString VersionText() {
+  return QString("kestdemo ") + KEST_VERSION + "\n";
+}
+
+TCommandLine ReadProgramArguments(const std::vector<std::string>& Argv) {
+  QStringList Arguments;
+  std::vector<const std::string*> Raw;
+  for (std::size_t Index = 0; Index < Argv.size(); ++Index) {
+    const std::string& Argument = Argv[Index];
+    bool AfterEnd = std::find(Argv.begin() + 1, Argv.begin() + Index, "--") != Argv.begin() + Index;
+    if (Index > 0 && !AfterEnd && IsOneOf(Argument, QtOptionsWithValue)) {
+      ++Index;
+      continue;
+    }
+    if (Index > 0 && !AfterEnd && IsOneOf(Argument, QtFlags))
+      continue;
+    Arguments.push_back(QString::fromLocal8Bit(Argument));
+    Raw.push_back(&Argument);
+  }
+  TCommandLine Result = ReadCommandLine(Arguments);
+  if (Result.Options.FileName.empty())
+    return Result;
+  // The file is the last argument that reads as its name: the parser saw
+  // the decoded text, the file system wants the bytes.
+  const QString Decoded = QFile::decodeName(Result.Options.FileName.c_str());
+  for (std::size_t Index = Raw.size(); Index-- > 1;)
+    if (Arguments[static_cast<qsizetype>(Index)] == Decoded) {
+      Result.Options.FileName = *Raw[Index];
+      break;
+    }
+  return Result;
+}
 
 TCommandLine ReadCommandLine(const QStringList& Arguments) {
   QCommandLineParser Parser;
@@ -44,6 +107,7 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
   // Its own help option: the parser's built-in one would add Qt's options,
   // which the application has already taken out.
   QCommandLineOption Help({"h", "help"}, "Shows these options.");
+  QCommandLineOption Version("version", "Shows the program's version.");
   QCommandLineOption Select("select",
                             "How the grid's marks follow the mouse and the keys: range (the "
                             "default), rows (complete rows) or free (single cells).",
@@ -53,7 +117,7 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
   QCommandLineOption PasteToCursor("paste-to-cursor",
                                    "Ctrl+V pastes at the current cell instead of the first "
                                    "marked cell.");
-  Parser.addOptions({Help, Select, Clipboard, PasteToCursor});
+  Parser.addOptions({Help, Version, Select, Clipboard, PasteToCursor});
   Parser.addPositionalArgument("FILE",
                                "The file to open, save and reload instead of KestDemo.dat; its "
                                "first column keeps its own texts.",
@@ -62,6 +126,8 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
     return Usage(Parser, Arguments, Parser.errorText());
   if (Parser.isSet(Help))
     return {false, {}, 0, HelpText(Parser, Arguments)};
+  if (Parser.isSet(Version))
+    return {false, {}, 0, VersionText()};
   const QStringList Files = Parser.positionalArguments();
   if (Files.size() > 1)
     return Usage(Parser, Arguments, "Unknown argument '" + Files[1] + "'; give one file.");

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 namespace kest {
 
@@ -42,5 +43,14 @@ inline constexpr int UsageStatus = 2;
 // Arguments as QCoreApplication::arguments() gives them: the program's
 // name first, Qt's own options already taken out.
 TCommandLine ReadCommandLine(const QStringList& Arguments);
+
+// The program's own argv, read before any application object exists, so
+// that the usage and the version need no display: Qt's own options (such
+// as -platform NAME) are passed over, and FILE keeps its bytes even where
+// they are no text in the locale's encoding.
+TCommandLine ReadProgramArguments(const std::vector<std::string>& Argv);
+
+// "kestdemo" and the project's version.
+QString VersionText();
 
 } // namespace kest

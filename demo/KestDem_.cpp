@@ -9,6 +9,7 @@
 #include <kest/platform/qt/application.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -20,6 +21,11 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <limits>
 #include <string>
 
@@ -120,6 +126,45 @@ std::string RowLabel(int Row) {
   return "#" + std::to_string(Row);
 }
 
+// Room for seven digits in each count box of a user's file, in designed
+// pixels; what lies right of the boxes moves over by it.
+constexpr int CountBoxExtra = 36;
+
+// Opens without waiting (a FIFO without a writer) and is no folder: the
+// load can go ahead. Otherwise the load itself raises the fitting error.
+bool OpensForReading(const std::string& FileName) {
+  int Fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0)
+    return false;
+  struct stat Info {};
+  bool Ok = ::fstat(Fd, &Info) == 0 && !S_ISDIR(Info.st_mode);
+  ::close(Fd);
+  return Ok;
+}
+
+// FNV-1a over a length and the bytes: enough to tell any edit apart.
+void Mix(std::uint64_t& Hash, std::string_view Bytes) {
+  auto Step = [&Hash](unsigned char Byte) { Hash = (Hash ^ Byte) * 1099511628211ULL; };
+  for (std::size_t Shift = 0; Shift < 64; Shift += 8)
+    Step(static_cast<unsigned char>(Bytes.size() >> Shift));
+  for (unsigned char Char : Bytes)
+    Step(Char);
+}
+
+// The answers of the questions; the last one of each keeps the file.
+const TApplication::TQuestion PartialLoadQuestion{
+    "The file was not read to its end, so the grid holds only part of it.\n"
+    "Saving now would replace the whole file with that part.",
+    {"Save the part", "Keep the file"},
+    1};
+const TApplication::TQuestion ChangedOnDiskQuestion{
+    "The file has changed on disk since it was loaded or saved.\n"
+    "Saving now would replace those changes.",
+    {"Overwrite", "Keep the file"},
+    1};
+const TApplication::TQuestion UnsavedQuestion{
+    "The grid has changes that are not saved.", {"Save", "Discard", "Cancel"}, 2};
+
 } // namespace
 
 // --- building the window -----------------------------------------------------------------
@@ -192,6 +237,13 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
   KestGrid1.SetSelectionTextColor(clWhite);
   KestGrid1.SetFreezeSelection(false);
   KestGrid1View = Place(new TGridView(KestGrid1, this), "KestGrid1", DesignGrid);
+  FDesignWidth = DesignWidth;
+  FDesignGrid = DesignGrid;
+  FFollowCounts = FUserFile || Options != TDemoOptions{};
+  if (FFollowCounts)
+    for (QObject* Watched : std::initializer_list<QObject*>{
+             KestGrid1View, KestGrid1View->viewport(), KestGrid1View->Editor()})
+      Watched->installEventFilter(this);
 
   AllowClickSortCols =
       Place(new TCheckBox("Cols <-", this), "AllowClickSortCols", {8, 256, 57, 17});
@@ -227,6 +279,15 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
   BuildSearchPanel();
   BuildInsertPanel();
   AllowClickSortRows->raise();
+  if (FUserFile) {
+    WidenCountBoxes();
+    // Save gives the file back as loaded: line ends, short lines, a mark.
+    KestGrid1.SetKeepFileLayout(true);
+    FProgress = std::make_unique<TDemoProgress>(this);
+    KestGrid1.SetOnProgress([this](TObject*, long long Done, long long Total) {
+      return FProgress->Report(Done, Total);
+    });
+  }
   ScaleToFont();
 }
 
@@ -240,12 +301,31 @@ void TForm1::ScaleToFont() {
   FLayout.Scale(font());
   KestGrid1.SetDefaultColWidth(FLayout.ScaledWidth(DesignColWidth));
   KestGrid1.SetDefaultRowHeight(FLayout.ScaledHeight(DesignRowHeight));
-  FDesignSize = FLayout.Scaled(QRect(0, 0, DesignWidth, DesignHeight)).size();
+  FDesignSize = FLayout.Scaled(QRect(0, 0, FDesignWidth, DesignHeight)).size();
   resize(FDesignSize);
   setMinimumSize(FDesignSize);
   for (QWidget* Widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (Widget != KestGrid1View)
       FStrip.emplace_back(Widget, Widget->geometry());
+}
+
+// A user's file may have millions of rows: each count box grows by room
+// for the digits, the fixed counts' boxes and labels move right of the
+// counts', and the panels, buttons and grid make the same room.
+void TForm1::WidenCountBoxes() {
+  const int Extra = CountBoxExtra;
+  for (TSpinEdit* Box : {ColCnt, RowCnt})
+    Box->setGeometry(Box->geometry().adjusted(0, 0, Extra, 0));
+  for (QWidget* Widget : std::initializer_list<QWidget*>{FixCol, FixRow})
+    Widget->setGeometry(Widget->geometry().adjusted(Extra, 0, 2 * Extra, 0));
+  for (QWidget* Widget : std::initializer_list<QWidget*>{Label4, AllowClickSortRows})
+    Widget->move(Widget->x() + Extra, Widget->y());
+  for (QWidget* Widget :
+       std::initializer_list<QWidget*>{Panel3, Panel2, Panel1, loadBtn, SaveBtn, AbbruchBtn})
+    Widget->move(Widget->x() + 2 * Extra, Widget->y());
+  FDesignWidth += 2 * Extra;
+  FDesignGrid.adjust(0, 0, 2 * Extra, 0);
+  KestGrid1View->setGeometry(FDesignGrid);
 }
 
 void TForm1::BuildSortPanel() {
@@ -357,7 +437,7 @@ void TForm1::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   int ExtraWidth = std::max(0, width() - FDesignSize.width());
   int ExtraHeight = std::max(0, height() - FDesignSize.height());
-  KestGrid1View->setGeometry(FLayout.Scaled(DesignGrid).adjusted(0, 0, ExtraWidth, ExtraHeight));
+  KestGrid1View->setGeometry(FLayout.Scaled(FDesignGrid).adjusted(0, 0, ExtraWidth, ExtraHeight));
   for (auto& [Widget, Designed] : FStrip)
     Widget->setGeometry(Designed.translated(0, ExtraHeight));
 }
@@ -377,6 +457,8 @@ void TForm1::FormCreate(QObject* Sender) {
   SearchRowWise = true;
   Substring_Search->SetChecked(KestGrid1.SearchSubstring());
   LoadDataFile();
+  if (FUserFile)
+    KeepLinesWhole();
   SyncSpinEdits();
   LabelledRowCount = KestGrid1.RowCount();
   format->setText(QString::fromStdString(KestGrid1.DateTimeFormat()));
@@ -385,6 +467,11 @@ void TForm1::FormCreate(QObject* Sender) {
 void TForm1::loadBtnClick(QObject* Sender) {
   (void)Sender;
   LoadDataFile();
+  if (FUserFile) {
+    KeepLinesWhole();
+    SyncSpinEdits();
+    return;
+  }
   KestGrid1.SetFixedRows(1);
   KestGrid1.SetFixedCols(1);
   SyncSpinEdits();
@@ -392,13 +479,161 @@ void TForm1::loadBtnClick(QObject* Sender) {
 
 void TForm1::SaveBtnClick(QObject* Sender) {
   (void)Sender;
+  if (FUserFile) {
+    SaveUserFile();
+    return;
+  }
   TBusyCursor Busy;
   KestGrid1.SaveToFile(FDataFile, Separator);
 }
 
 void TForm1::LoadDataFile() {
+  if (FUserFile) {
+    LoadUserFile();
+    return;
+  }
   TBusyCursor Busy;
   KestGrid1.LoadFromFile(FDataFile, Separator);
+}
+
+// The grid keeps the texts of cells beyond a short line's end, so a user's
+// file goes into an emptied grid: it then shows exactly the file. A file
+// that cannot be opened leaves the grid as it was, with the load's error.
+// A load that ends early keeps the rows read; the boxes show them.
+void TForm1::LoadUserFile() {
+  TBusyCursor Busy;
+  if (!OpensForReading(FDataFile))
+    KestGrid1.LoadFromFile(FDataFile, Separator);
+  // The store is emptied behind the grid's back: the view repaints it all.
+  KestGrid1.CellStore().ClearLines(true, 0, INT_MAX);
+  KestGrid1.SetColor(KestGrid1.Color());
+  FLoadComplete = false;
+  FProgress->Begin("Loading " + windowTitle() + " ...", true);
+  try {
+    KestGrid1.LoadFromFile(FDataFile, Separator);
+  } catch (...) {
+    FProgress->Finish();
+    RememberFile();
+    TApplication::Guard([this] {
+      KeepLinesWhole();
+      SyncSpinEdits();
+    });
+    throw;
+  }
+  FProgress->Finish();
+  // A cancelled load ends without an error, with the rows read.
+  FLoadComplete = KestGrid1.LoadComplete();
+  RememberFile();
+}
+
+// No fixed column, so every sort of complete rows and every header click
+// moves whole lines; one fixed row, so the header line stays on top.
+void TForm1::KeepLinesWhole() {
+  KestGrid1.SetFixedCols(0);
+  KestGrid1.SetFixedRows(KestGrid1.RowCount() > 1 ? 1 : 0);
+}
+
+// Returns whether the file was written. A grid that holds part of the file
+// or a file changed by someone else is saved only when the user says so.
+bool TForm1::SaveUserFile() {
+  TApplication* Application = TApplication::Instance();
+  if (!FLoadComplete && Application->Ask(PartialLoadQuestion) != 0)
+    return false;
+  if (FileChangedOnDisk() && Application->Ask(ChangedOnDiskQuestion) != 0)
+    return false;
+  {
+    TBusyCursor Busy;
+    FProgress->Begin("Saving " + windowTitle() + " ...", false);
+    try {
+      KestGrid1.SaveToFile(FDataFile, Separator);
+    } catch (...) {
+      FProgress->Finish();
+      throw;
+    }
+    FProgress->Finish();
+  }
+  FLoadComplete = true;
+  RememberFile();
+  return true;
+}
+
+void TForm1::RememberFile() {
+  FSavedFingerprint = Fingerprint();
+  struct stat Info {};
+  FStamp.Known = ::stat(FDataFile.c_str(), &Info) == 0;
+  FStamp.Size = Info.st_size;
+  FStamp.Modified = Info.st_mtim;
+}
+
+// A file that is gone loses nothing when it is written again.
+bool TForm1::FileChangedOnDisk() const {
+  struct stat Info {};
+  if (!FStamp.Known || ::stat(FDataFile.c_str(), &Info) != 0)
+    return false;
+  return Info.st_size != FStamp.Size || Info.st_mtim.tv_sec != FStamp.Modified.tv_sec ||
+         Info.st_mtim.tv_nsec != FStamp.Modified.tv_nsec;
+}
+
+// What Save would write: the counts and the texts inside them.
+std::uint64_t TForm1::Fingerprint() const {
+  std::uint64_t Hash = 14695981039346656037ULL;
+  const int Rows = KestGrid1.RowCount();
+  const int Cols = KestGrid1.ColCount();
+  Mix(Hash, std::to_string(Rows) + "x" + std::to_string(Cols));
+  for (int Row = 0; Row < Rows; ++Row)
+    for (int Col = 0; Col < Cols; ++Col)
+      Mix(Hash, KestGrid1.CellView(Col, Row));
+  return Hash;
+}
+
+bool TForm1::HasUnsavedChanges() const {
+  return FUserFile && Fingerprint() != FSavedFingerprint;
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+  if (!HasUnsavedChanges()) {
+    Event->accept();
+    return;
+  }
+  bool Close = false;
+  switch (TApplication::Instance()->Ask(UnsavedQuestion)) {
+  case 0:
+    TApplication::Guard([&] { Close = SaveUserFile(); });
+    break;
+  case 1:
+    Close = true;
+    break;
+  default:
+    break;
+  }
+  if (Close)
+    Event->accept();
+  else
+    Event->ignore();
+}
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+  case QEvent::KeyPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::FocusOut:
+    QTimer::singleShot(0, this, [this] { FollowCounts(); });
+    break;
+  default:
+    break;
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+// Not while long work lets events through its progress dialog: the
+// counts are the work's until it ends.
+void TForm1::FollowCounts() {
+  if (FProgress && FProgress->Busy())
+    return;
+  if (RowCnt->Value() == KestGrid1.RowCount() && ColCnt->Value() == KestGrid1.ColCount() &&
+      FixRow->Value() == KestGrid1.FixedRows() && FixCol->Value() == KestGrid1.FixedCols())
+    return;
+  TApplication::Guard([] { SyncSpinEdits(); });
 }
 
 void TForm1::AbbruchBtnClick(QObject* Sender) {

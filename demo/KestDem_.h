@@ -16,9 +16,12 @@
 #include <kest/platform/qt/spinedit.h>
 #include "demo/DemoCommandLine.h"
 #include "demo/DemoLayout.h"
+#include "demo/DemoProgress.h"
 
 #include <QWidget>
 
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,6 +44,11 @@ public:
 
   // The factors that took the designed layout to the window's font.
   const TDemoLayout& Layout() const { return FLayout; }
+
+  // With a user's file: whether the grid differs from what was last loaded
+  // or saved, and whether the last load read the whole file.
+  bool HasUnsavedChanges() const;
+  bool LoadComplete() const { return FLoadComplete; }
 
 private:
   std::unique_ptr<TKestGrid> FGrid;
@@ -139,6 +147,11 @@ protected:
   // controls stays below it.
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  // With a user's file, unsaved changes are saved, dropped or kept open.
+  void closeEvent(QCloseEvent* Event) override;
+  // The grid's own keys and clicks (a paste, typing past the end) may
+  // change its counts: the count boxes follow once the event is done.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   void BuildWindow(const TDemoOptions& Options);
@@ -147,6 +160,14 @@ private:
   void BuildInsertPanel();
   void ScaleToFont();
   void LoadDataFile();
+  void WidenCountBoxes();
+  void LoadUserFile();
+  void KeepLinesWhole();
+  bool SaveUserFile();
+  void FollowCounts();
+  void RememberFile();
+  bool FileChangedOnDisk() const;
+  std::uint64_t Fingerprint() const;
   void ConnectHandlers();
   void SetTabOrder();
   void ShowFindResult(bool Found, int ACol, int ARow);
@@ -157,10 +178,25 @@ private:
   std::string FDataFile;
   bool FUserFile = false;
   bool FCreatePending = false;
+  // Anything but the plain designed window: the count boxes follow the grid.
+  bool FFollowCounts = false;
+  // The dialog of long work on a user's file.
+  std::unique_ptr<TDemoProgress> FProgress;
+  bool FLoadComplete = true;
+  // The file as last loaded or saved, and the grid's content then.
+  struct TFileStamp {
+    bool Known = false;
+    long long Size = 0;
+    std::timespec Modified{};
+  };
+  TFileStamp FStamp;
+  std::uint64_t FSavedFingerprint = 0;
 
   // The designed places in units of the window's font, the client size
   // they make, and the controls below the grid at their places in it.
   TDemoLayout FLayout;
+  int FDesignWidth = 0;
+  QRect FDesignGrid;
   QSize FDesignSize;
   std::vector<std::pair<QWidget*, QRect>> FStrip;
 };

@@ -7,17 +7,25 @@
 
 #include <QScreen>
 
+#include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int Argc, char** Argv) {
-  kest::TApplication Application(Argc, Argv);
-  Application.SetTitle("KestDemo");
-  // The application has taken its own options (-platform, -display ...) out.
-  kest::TCommandLine Command = kest::ReadCommandLine(Application.arguments());
+  // The usage, the version and a bad option need no display: the command
+  // line is read before the application object connects to one.
+  kest::TCommandLine Command =
+      kest::ReadProgramArguments(std::vector<std::string>(Argv, Argv + Argc));
   if (!Command.Run) {
     std::fputs(Command.Output.toLocal8Bit().constData(), Command.Status == 0 ? stdout : stderr);
     return Command.Status;
   }
+  // A save beyond the file-size limit fails with an error the window shows
+  // ("File too large") instead of ending the program with the data unsaved.
+  std::signal(SIGXFSZ, SIG_IGN);
+  kest::TApplication Application(Argc, Argv);
+  Application.SetTitle("KestDemo");
   kest::TQtClipboard SystemClipboard;
   kest::SetClipboard(&SystemClipboard);
   int Result = 0;

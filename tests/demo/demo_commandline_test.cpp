@@ -52,6 +52,32 @@ TEST(DemoCommandLineTest, KnownOptionsSetTheGridSettingsTheyNameAndAnArgumentThe
   }
 }
 
+// argv as the program gets it: Qt's own options are passed over (the
+// application object takes them later) and the file keeps its bytes.
+TEST(DemoCommandLineTest, TheProgramsArgvSkipsQtsOptionsAndKeepsTheFileNamesBytes) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    TDemoOptions Options;
+  } Cases[] = {
+      {"Qt's options with values and flags",
+       {"-platform", "offscreen", "--style", "fusion", "-reverse", "--clipboard", "a.tsv"},
+       {smRange, true, false, "a.tsv"}},
+      {"a Latin-1 name", {"latin1_\xE9.tsv"}, {smRange, false, false, "latin1_\xE9.tsv"}},
+      {"a Latin-1 name after an option with its value",
+       {"--select", "rows", "\xE9\xE8"},
+       {smCompleteRows, false, false, "\xE9\xE8"}},
+      {"a name like Qt's option after --", {"--", "-reverse"}, {smRange, false, false, "-reverse"}},
+  };
+  for (const auto& Case : Cases) {
+    std::vector<std::string> Argv{"kestdemo"};
+    Argv.insert(Argv.end(), Case.Arguments.begin(), Case.Arguments.end());
+    TCommandLine Command = ReadProgramArguments(Argv);
+    EXPECT_TRUE(Command.Run) << Case.Name << ": " << Command.Output.toStdString();
+    EXPECT_EQ(Command.Options, Case.Options) << Case.Name;
+  }
+}
+
 // The usage names every option with the values --select takes.
 void ExpectUsage(const QString& Text, const char* Name) {
   for (const char* Part :
@@ -132,11 +158,15 @@ TEST(DemoProgramCommandLineTest, TheProgramPrintsTheUsageAndEndsWithItsStatus) {
        "Unknown value 'all' for --select; use range, rows or free.",
        false},
       {"help", {"--help"}, 0, "Usage: kestdemo [options] [FILE]", true},
+      {"version", {"--version"}, 0, VersionText().trimmed(), true},
   };
   for (const auto& Case : Cases) {
     QProcess Program;
+    // No display at all: a program that opened one first would abort.
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    Environment.insert("QT_QPA_PLATFORM", "offscreen");
+    Environment.remove("DISPLAY");
+    Environment.remove("WAYLAND_DISPLAY");
+    Environment.insert("QT_QPA_PLATFORM", "xcb");
     Program.setProcessEnvironment(Environment);
     Program.start(KEST_DEMO_PROGRAM, Case.Arguments);
     ASSERT_TRUE(Program.waitForFinished(30000)) << Case.Name;
@@ -146,7 +176,9 @@ TEST(DemoProgramCommandLineTest, TheProgramPrintsTheUsageAndEndsWithItsStatus) {
         Case.OnStdout ? Program.readAllStandardOutput() : Program.readAllStandardError();
     QStringList Lines = Printed.split('\n');
     EXPECT_TRUE(Lines.contains(Case.FirstLine)) << Case.Name << ":\n" << Printed.toStdString();
-    EXPECT_TRUE(Printed.contains("--select <range|rows|free>")) << Case.Name;
+    if (Case.Status != 0 || Case.FirstLine.startsWith("Usage")) {
+      EXPECT_TRUE(Printed.contains("--select <range|rows|free>")) << Case.Name;
+    }
   }
 }
 

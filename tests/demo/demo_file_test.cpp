@@ -91,7 +91,7 @@ TEST_F(DemoUserFileTest, ReloadReadsTheFileAgain) {
 // The file grows into a line longer than the memory the process may take
 // (a hole of zero bytes, which costs no disk) after its first three rows.
 // Reloading it shows the platform's message in the error box; the window
-// keeps the rows it read, and sorts and saves them.
+// keeps the rows it read, sorts them and, once the user confirms, saves them.
 TEST_F(DemoUserFileTest, AFileLargerThanMemoryShowsOutOfMemoryAndTheWindowGoesOn) {
   if (AddressSanitizer)
     GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
@@ -118,7 +118,10 @@ TEST_F(DemoUserFileTest, AFileLargerThanMemoryShowsOutOfMemoryAndTheWindowGoesOn
               Found.Expect(Window->isVisible(), "the window is still shown");
               Found.Expect(Texts(Grid()) == Read, "the grid holds the rows read");
               Click("ZeilenSortBtn");
+              // The rows read are only part of the file: the user says so.
+              Questions.Answers = {0};
               Click("SaveBtn");
+              Found.Expect(Questions.Asked.size() == 1, "Save asks before it saves the part");
               Table Saved = ReadTable(FileName);
               std::sort(Saved.begin() + 1, Saved.end());
               Found.Expect(Saved == Read, "the saved file holds the rows read");

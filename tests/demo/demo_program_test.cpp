@@ -41,7 +41,7 @@ wait "$pid"
 // Window pixels of the places the sessions click, taken from the same
 // window shown here: the program lays itself out in the same font and style.
 struct TPlaces {
-  QString Bye, Save, ClickSortColsBox;
+  QString Bye, Save, Reload, SortCompleteRows, ClickSortColsBox;
   QPoint GridOrigin;
   int ColStep = 0, RowStep = 0;
 
@@ -57,14 +57,18 @@ QString Middle(const QWidget& Window, const QWidget& Control) {
   return QString("%1 %2").arg(At.x()).arg(At.y());
 }
 
-TPlaces PlacesOfTheWindow() {
+// A window on a user's file is laid out with wider count boxes: its places
+// come from a window on a (missing) file of its own.
+TPlaces PlacesOfTheWindow(const TDemoOptions& Options = {}) {
   TErrorBoxSpy Errors;
-  TForm1 Window;
+  TForm1 Window(Options);
   Window.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
   TPlaces Places;
   Places.Bye = Middle(Window, *Window.AbbruchBtn);
   Places.Save = Middle(Window, *Window.SaveBtn);
+  Places.Reload = Middle(Window, *Window.loadBtn);
+  Places.SortCompleteRows = Middle(Window, *Window.ZeilenSortBtn);
   QPoint Box =
       Window.AllowClickSortCols->mapTo(&Window, QPoint(8, Window.AllowClickSortCols->height() / 2));
   Places.ClickSortColsBox = QString("%1 %2").arg(Box.x()).arg(Box.y());
@@ -86,15 +90,16 @@ protected:
   // Runs one session in the folder; it must end with status 0. Caption is
   // the window's title.
   void Run(const QString& Actions, const QStringList& Arguments = {},
-           const QString& Caption = "Form1") {
+           const QString& Caption = "Form1", const QString& ByeAt = {},
+           const QString& BeforeStart = {}) {
     QProcess Program;
     Program.setWorkingDirectory(Folder.path());
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     Environment.remove("QT_QPA_PLATFORM");
     Program.setProcessEnvironment(Environment);
-    QString Script = SessionStart + Actions + SessionEnd;
+    QString Script = BeforeStart + SessionStart + Actions + SessionEnd;
     Program.start("xvfb-run", QStringList{"-a", "sh", "-c", Script, "session", KEST_DEMO_PROGRAM,
-                                          Caption, Places.Bye} +
+                                          Caption, ByeAt.isEmpty() ? Places.Bye : ByeAt} +
                                   Arguments);
     ASSERT_TRUE(Program.waitForFinished(90000)) << "the program did not end";
     EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
@@ -188,10 +193,105 @@ TEST_F(DemoProgramTest, OpensTheFileItIsGivenAndSavesItBackUnchanged) {
   File.write(Text);
   File.close();
   QFile::remove(Folder.filePath(DataFileName));
-  Run("click " + Places.Save + "\n", {"eigene Daten/" + Name}, QRegularExpression::escape(Name));
+  TDemoOptions Options;
+  Options.FileName = "no file.tsv";
+  const TPlaces UserPlaces = PlacesOfTheWindow(Options);
+  Run("click " + UserPlaces.Save + "\n", {"eigene Daten/" + Name}, QRegularExpression::escape(Name),
+      UserPlaces.Bye);
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
   EXPECT_EQ(File.readAll(), Text);
   EXPECT_FALSE(QFile::exists(Folder.filePath(DataFileName))) << "the sample file is not written";
+}
+
+// A real tab file: LF line ends, comment lines, lines of three and four
+// fields, copied from the system's time-zone tables.
+class DemoProgramTabFileTest : public DemoProgramTest {
+protected:
+  static constexpr const char* System = "/usr/share/zoneinfo/zone1970.tab";
+
+  void SetUp() override {
+    DemoProgramTest::SetUp();
+    if (IsSkipped())
+      return;
+    if (!QFile::exists(System))
+      GTEST_SKIP() << System << " is missing (package tzdata)";
+    ASSERT_TRUE(QFile::copy(System, Folder.filePath("zone1970.tab")));
+    QFile::setPermissions(Folder.filePath("zone1970.tab"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ASSERT_TRUE(Original().contains('\n') && !Original().contains('\r'));
+    TDemoOptions Options;
+    Options.FileName = "no file.tab";
+    UserPlaces = PlacesOfTheWindow(Options);
+  }
+
+  QByteArray Original() const {
+    QFile File(System);
+    EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+    return File.readAll();
+  }
+  void RunOnTheFile(const QString& Actions, const QString& BeforeStart = {}) {
+    Run(Actions, {"zone1970.tab"}, "zone1970\\.tab", UserPlaces.Bye, BeforeStart);
+  }
+  // Lines as rows of cells: a short line is a short row.
+  static Table Rows(const std::string& FileName) {
+    Table Sheet = ReadTable(FileName);
+    for (auto& Row : Sheet)
+      while (Row.size() > 1 && Row.back().empty())
+        Row.pop_back();
+    return Sheet;
+  }
+  Table Sorted(Table Sheet) const {
+    std::sort(Sheet.begin(), Sheet.end());
+    return Sheet;
+  }
+
+  TPlaces UserPlaces;
+};
+
+// The grid's columns are: code, coordinates, TZ, comments. Sorting by TZ
+// (column 2) moves whole lines: every saved line is one of the file's, the
+// first line stays first.
+TEST_F(DemoProgramTabFileTest, SortingCompleteRowsSavesOnlyTheFilesOwnLines) {
+  RunOnTheFile("click " + UserPlaces.CellAt(2, 1) + "\nclick " + UserPlaces.SortCompleteRows +
+               "\nclick " + UserPlaces.Save + "\n");
+  const Table File = Rows(System);
+  const Table Saved = Rows(InFolder("zone1970.tab"));
+  EXPECT_NE(Saved, File) << "the sort moved lines";
+  ASSERT_FALSE(Saved.empty());
+  EXPECT_EQ(Saved[0], File[0]);
+  EXPECT_EQ(Sorted(Saved), Sorted(File));
+}
+
+TEST_F(DemoProgramTabFileTest, OpenAndSaveGiveTheFileBackByteForByte) {
+  RunOnTheFile("click " + UserPlaces.Save + "\n");
+  QFile Saved(InFolder("zone1970.tab").c_str());
+  ASSERT_TRUE(Saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Saved.readAll(), Original());
+}
+
+// Sort, Reload, Save: the file comes back byte for byte.
+TEST_F(DemoProgramTabFileTest, SortReloadAndSaveGiveTheFileBack) {
+  RunOnTheFile("click " + UserPlaces.CellAt(2, 1) + "\nclick " + UserPlaces.SortCompleteRows +
+               "\nclick " + UserPlaces.Reload + "\nclick " + UserPlaces.Save + "\n");
+  QFile Saved(InFolder("zone1970.tab").c_str());
+  ASSERT_TRUE(Saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Saved.readAll(), Original());
+}
+
+// A save beyond the file-size limit (ulimit -f) shows the error box, a
+// window of the program's title, instead of the program being killed; the
+// file stays as it was, and Bye ends the program normally.
+TEST_F(DemoProgramTabFileTest, ASaveOverTheFileSizeLimitShowsTheErrorBox) {
+  RunOnTheFile("click " + UserPlaces.Save + R"sh(
+box=$(timeout 10 xdotool search --sync --onlyvisible --name '^KestDemo$' | head -n 1)
+[ -n "$box" ] || { kill "$pid"; wait "$pid"; exit 92; }
+xdotool windowfocus --sync "$box" key --clearmodifiers Return; sleep 0.5
+closed=$(xdotool search --onlyvisible --name '^KestDemo$')
+[ -z "$closed" ] || { kill "$pid"; wait "$pid"; exit 94; }
+)sh",
+               "ulimit -f 4 || exit 93\n");
+  ASSERT_EQ(QFile(InFolder("zone1970.tab").c_str()).size(), Original().size());
+  EXPECT_EQ(Rows(InFolder("zone1970.tab")), Rows(System));
 }
 
 } // namespace

@@ -42,6 +42,29 @@ inline Table ReadTable(const std::string& FileName) {
   return Sheet;
 }
 
+// Takes the place of the modal question box: keeps each question and
+// gives the answer a test chose, or the question's default answer.
+class TQuestionBoxSpy {
+public:
+  TQuestionBoxSpy() {
+    TApplication::Instance()->SetQuestionBox(
+        [this](const std::string&, const TApplication::TQuestion& Question) {
+          Asked.push_back(Question);
+          int Chosen = Answers.empty() ? Question.DefaultAnswer : Answers.front();
+          if (!Answers.empty())
+            Answers.erase(Answers.begin());
+          return Chosen;
+        });
+  }
+  ~TQuestionBoxSpy() { TApplication::Instance()->SetQuestionBox({}); }
+  TQuestionBoxSpy(const TQuestionBoxSpy&) = delete;
+  TQuestionBoxSpy& operator=(const TQuestionBoxSpy&) = delete;
+
+  // The answers given to the next questions, in order.
+  std::vector<int> Answers;
+  std::vector<TApplication::TQuestion> Asked;
+};
+
 // The window sorts by the German collation, as its data and captions are
 // German, whatever the machine says.
 class DemoWindowTest : public GermanLocaleTest {
@@ -105,6 +128,7 @@ protected:
   }
 
   TErrorBoxSpy Errors;
+  TQuestionBoxSpy Questions;
   Table File;
   std::unique_ptr<TForm1> Window;
 

@@ -1,0 +1,303 @@
+// A user's own file in the window, as a newcomer tries it: ragged lines
+// with LF ends, sorted, reloaded, pasted into, saved and closed without a
+// line lost or a file changed in a way the user did not make.
+#include "tests/demo/demofixture.h"
+#include "tests/support/childprocess.h"
+
+#include <kest/platform/clipboard.h>
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace kest::test {
+namespace {
+
+// Like the time-zone tables: a header line, comment lines of one field,
+// lines of three and four fields, LF line ends.
+const QByteArray Ragged = "#codes\tcoordinates\tTZ\tcomments\n"
+                          "# comment lines have one field\n"
+                          "AD\t+4230+00131\tEurope/Andorra\n"
+                          "AE,OM,RE\t+2518+05518\tAsia/Dubai\tCrozet\n"
+                          "AQ\t-6617+11031\tAntarctica/Casey\tCasey\n"
+                          "AR\t-3436-05827\tAmerica/Argentina/Buenos_Aires\tBuenos Aires (BA, CF)\n"
+                          "# another comment\n"
+                          "AT\t+4813+01620\tEurope/Vienna\n"
+                          "AU\t-3133+15905\tAustralia/Lord_Howe\tLord Howe Island\n"
+                          "BE,LU,NL\t+5050+00420\tEurope/Brussels\n";
+
+const QString UserFile = "zones.tab";
+
+// A row without the empty cells at its end: a short line as loaded.
+std::vector<std::string> Trimmed(std::vector<std::string> Row) {
+  while (!Row.empty() && Row.back().empty())
+    Row.pop_back();
+  return Row;
+}
+
+Table TrimmedRows(const Table& Sheet) {
+  Table Result;
+  for (const auto& Row : Sheet)
+    Result.push_back(Trimmed(Row));
+  return Result;
+}
+
+Table Sorted(Table Sheet) {
+  std::sort(Sheet.begin(), Sheet.end());
+  return Sheet;
+}
+
+QByteArray Bytes(const QString& FileName) {
+  QFile File(FileName);
+  EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << FileName.toStdString();
+  return File.readAll();
+}
+
+void Write(const QString& FileName, const QByteArray& Text) {
+  QFile Out(FileName);
+  ASSERT_TRUE(Out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  Out.write(Text);
+}
+
+class DemoRaggedFileTest : public DemoWindowTest {
+protected:
+  explicit DemoRaggedFileTest(bool WithClipboard = false) : DemoWindowTest(true, {}, false) {
+    Write(InFolder(UserFile), Ragged);
+    Lines = TrimmedRows(ReadTable(Path()));
+    TDemoOptions Options;
+    Options.FileName = UserFile.toStdString();
+    Options.EnableClipboardShortcuts = WithClipboard;
+    Options.PasteToCursor = WithClipboard;
+    OpenWindow(Options);
+  }
+
+  std::string Path() const { return InFolder(UserFile).toStdString(); }
+  // Every line of the grid is a whole line of the file, the header first.
+  void ExpectWholeLines(const char* After) {
+    Table Shown = TrimmedRows(Texts(Grid()));
+    ASSERT_FALSE(Shown.empty()) << After;
+    EXPECT_EQ(Shown[0], Lines[0]) << After << ": the header line stays on top";
+    EXPECT_EQ(Sorted(Shown), Sorted(Lines)) << After;
+  }
+  void ClickHeader(int ACol) {
+    TRect Cell = Grid().CellRect(ACol, 0);
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {},
+                      QPoint((Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2));
+  }
+
+  Table Lines;
+};
+
+TEST_F(DemoRaggedFileTest, TheDefaultsKeepLinesWholeAndShowInTheControls) {
+  EXPECT_EQ(Shown("FixRow"), "1");
+  EXPECT_EQ(Shown("FixCol"), "0");
+  EXPECT_EQ(Find<TRadioGroup>("Use_fixed")->ItemIndex(), 0);
+  EXPECT_TRUE(Grid().KeepFileLayout());
+  EXPECT_TRUE(Grid().OnProgress() != nullptr);
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+TEST_F(DemoRaggedFileTest, EverySortOfCompleteRowsAndEveryHeaderClickKeepsEachLineWhole) {
+  for (int ACol = 0; ACol < 4; ++ACol) {
+    Grid().SetCol(ACol);
+    Click("ZeilenSortBtn");
+    ExpectWholeLines(("Sort complete Rows by column " + std::to_string(ACol)).c_str());
+  }
+  QTest::mouseClick(Find<QCheckBox>("AllowClickSortCols"), Qt::LeftButton);
+  ASSERT_TRUE(Grid().ClickSortCols());
+  for (int ACol = 3; ACol >= 0; --ACol) {
+    ClickHeader(ACol);
+    ExpectWholeLines(("a click on the header of column " + std::to_string(ACol)).c_str());
+  }
+  Click("SaveBtn");
+  EXPECT_EQ(Sorted(TrimmedRows(ReadTable(Path()))), Sorted(Lines));
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+// After a sort, the cells right of a short line's end held other lines'
+// texts; Reload shows exactly the file, and Save writes exactly it.
+TEST_F(DemoRaggedFileTest, ReloadAfterASortShowsExactlyTheFile) {
+  Grid().SetCol(2);
+  Click("ZeilenSortBtn");
+  ASSERT_NE(TrimmedRows(Texts(Grid())), Lines) << "the sort must move lines";
+  Click("loadBtn");
+  EXPECT_EQ(TrimmedRows(Texts(Grid())), Lines);
+  Click("SaveBtn");
+  EXPECT_EQ(Bytes(InFolder(UserFile)), Ragged);
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+TEST_F(DemoRaggedFileTest, TheCountBoxesHaveRoomForSevenDigitsBesideEachOther) {
+  std::vector<QRect> Boxes;
+  for (const char* Name : {"ColCnt", "FixCol", "RowCnt", "FixRow"}) {
+    auto* Box = Find<TSpinEdit>(Name);
+    auto* Editor = Box->findChild<QLineEdit*>();
+    ASSERT_NE(Editor, nullptr) << Name;
+    EXPECT_GE(Editor->width(), QFontMetrics(Editor->font()).horizontalAdvance("9999999")) << Name;
+    Boxes.push_back(Box->geometry());
+  }
+  EXPECT_FALSE(Boxes[0].intersects(Boxes[1])) << "Columns: the count and the fixed count";
+  EXPECT_FALSE(Boxes[2].intersects(Boxes[3])) << "Rows: the count and the fixed count";
+  EXPECT_LE(Boxes[1].right(), Find<QWidget>("Panel3")->geometry().left());
+}
+
+class DemoRaggedFilePasteTest : public DemoRaggedFileTest {
+protected:
+  DemoRaggedFilePasteTest() : DemoRaggedFileTest(true) {}
+};
+
+// A paste past the last row and column grows the grid: the boxes follow,
+// so that a step of the Rows box adds a row instead of cutting the pasted one.
+TEST_F(DemoRaggedFilePasteTest, TheCountBoxesFollowAPasteThatGrowsTheGrid) {
+  const int Rows = Grid().RowCount();
+  Grid().SetCol(3);
+  Grid().SetRow(Rows - 1);
+  Clipboard().SetText("a\tb\tc\r\nd\te\tf");
+  QTest::keyClick(View(), Qt::Key_V, Qt::ControlModifier);
+  QTest::qWait(50);
+  const int Grown = Grid().RowCount();
+  ASSERT_GT(Grown, Rows);
+  ASSERT_GE(Grid().ColCount(), 6);
+  EXPECT_EQ(Shown("RowCnt"), QString::number(Grown));
+  EXPECT_EQ(Shown("ColCnt"), QString::number(Grid().ColCount()));
+  Find<TSpinEdit>("RowCnt")->stepBy(1);
+  EXPECT_EQ(Grid().RowCount(), Grown + 1);
+  EXPECT_EQ(Grid().Cells(5, Rows), "f");
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+// Someone else wrote the file after it was loaded: Save asks, and the
+// default answer keeps what is on disk.
+TEST_F(DemoRaggedFileTest, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
+  struct {
+    const char* Name;
+    std::vector<int> Answers;
+    bool Overwritten;
+  } const Cases[] = {
+      {"the default keeps the file", {}, false},
+      {"overwrite", {0}, true},
+  };
+  const QByteArray Theirs = Ragged + "ZW\t-1750+03103\tAfrica/Maputo\n";
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Click("loadBtn");
+    Write(InFolder(UserFile), Theirs);
+    Questions.Asked.clear();
+    Questions.Answers = Case.Answers;
+    Click("SaveBtn");
+    ASSERT_EQ(Questions.Asked.size(), 1u);
+    EXPECT_EQ(Questions.Asked[0].Answers[Questions.Asked[0].DefaultAnswer], "Keep the file");
+    EXPECT_EQ(Bytes(InFolder(UserFile)) == Theirs, !Case.Overwritten);
+    Write(InFolder(UserFile), Ragged);
+  }
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+TEST_F(DemoRaggedFileTest, SavingAnUnchangedFileAsksNothingAndGivesItBackByteForByte) {
+  Click("SaveBtn");
+  Click("SaveBtn");
+  EXPECT_TRUE(Questions.Asked.empty());
+  EXPECT_EQ(Bytes(InFolder(UserFile)), Ragged);
+}
+
+// Bye (or closing the window) with changes asks: save, discard or cancel.
+TEST_F(DemoRaggedFileTest, ByeWithUnsavedChangesAsksToSaveDiscardOrCancel) {
+  auto Edit = [this] { Grid().SetCells(1, 2, "x"); };
+  struct {
+    const char* Name;
+    std::function<void()> Change;
+    std::vector<int> Answers;
+    bool Asked;
+    bool Closed;
+    bool Saved;
+  } const Cases[] = {
+      {"no change", [] {}, {}, false, true, false},
+      {"sort and undo",
+       [this] {
+         Click("ZeilenSortBtn");
+         Click("UndoSort");
+       },
+       {},
+       false,
+       true,
+       false},
+      {"an edit, the default answer", Edit, {}, true, false, false},
+      {"an edit, cancel", Edit, {2}, true, false, false},
+      {"an edit, discard", Edit, {1}, true, true, false},
+      {"a sort, save", [this] { Click("ZeilenSortBtn"); }, {0}, true, true, true},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Write(InFolder(UserFile), Ragged);
+    Click("loadBtn");
+    Window->show();
+    Grid().SetCol(2);
+    Case.Change();
+    Questions.Asked.clear();
+    Questions.Answers = Case.Answers;
+    Click("AbbruchBtn");
+    EXPECT_EQ(Questions.Asked.size(), Case.Asked ? 1u : 0u);
+    EXPECT_EQ(!Window->isVisible(), Case.Closed);
+    EXPECT_EQ(Bytes(InFolder(UserFile)) != Ragged, Case.Saved);
+  }
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+// The file grows into a line longer than the memory the process may take:
+// the load ends early with the rows read, and Save asks before it would
+// write them over the whole file; the default answer keeps the file.
+TEST_F(DemoRaggedFileTest, APartialLoadIsNotSavedOverTheFileUnlessTheUserSaysSo) {
+  if (AddressSanitizer)
+    GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
+  EXPECT_EQ(InChild([&] {
+              TFindings Found;
+              const std::size_t Limit = AddressSpace() + (48 << 20);
+              std::filesystem::resize_file(Path(), Limit + (8 << 20));
+              const auto Size = std::filesystem::file_size(Path());
+              LimitAddressSpace(Limit);
+              Click("loadBtn");
+              Found.Expect(Errors.Shown.size() == 1, "the load's error is shown");
+              Found.Expect(Shown("RowCnt") == QString::number(Grid().RowCount()),
+                           "the Rows box shows the rows read");
+              Click("SaveBtn");
+              Found.Expect(Questions.Asked.size() == 1, "Save asks");
+              Found.Expect(std::filesystem::file_size(Path()) == Size, "the file is kept");
+              Questions.Answers = {0};
+              Click("SaveBtn");
+              Found.Expect(std::filesystem::file_size(Path()) < Size,
+                           "saving the part when the user says so");
+              return Found.Text();
+            }),
+            "");
+}
+
+// A name that is no UTF-8 (Latin-1 here) is opened and saved under its
+// own bytes; the title shows it as well as it can.
+TEST(DemoUserFileNameTest, AFileNameThatIsNoUtf8OpensAndSavesUnderItsOwnBytes) {
+  QTemporaryDir Folder;
+  const std::string Name = Folder.path().toStdString() + "/latin1_\xE9.tsv";
+  {
+    std::ofstream Out(Name, std::ios::binary);
+    Out << "a\tb\n1\t2\n";
+  }
+  TErrorBoxSpy Errors;
+  TDemoOptions Options;
+  Options.FileName = Name;
+  TForm1 Window(Options);
+  Window.show();
+  for (int Wait = 0; Wait < 250 && Window.RowCnt->Text() == "0"; ++Wait)
+    QTest::qWait(20);
+  EXPECT_EQ(Texts(Window.KestGrid1), (Table{{"a", "b"}, {"1", "2"}}));
+  Window.KestGrid1.SetCells(1, 1, "3");
+  Window.SaveBtnClick(nullptr);
+  EXPECT_EQ(ReadTable(Name), (Table{{"a", "b"}, {"1", "3"}}));
+  EXPECT_TRUE(Window.windowTitle().startsWith("latin1_"));
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+} // namespace
+} // namespace kest::test
