@@ -142,6 +142,7 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
   for (const TSelectValue& Known : SelectValues)
     if (Value == Known.Name) {
       Result.Options.SelectMethod = Known.Method;
+      Result.Options.SelectMethodChosen = true;
       return Result;
     }
   return Usage(Parser, Arguments,

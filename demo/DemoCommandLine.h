@@ -23,6 +23,9 @@ struct TDemoOptions {
   bool PasteToCursor = false;
   // As the file system names it (bytes), relative to the current directory.
   std::string FileName;
+  // Whether --select was given at all: --select=range asks for the marks a
+  // user expects (Shift extends, drags select) as the other options do.
+  bool SelectMethodChosen = false;
 
   friend bool operator==(const TDemoOptions&, const TDemoOptions&) = default;
 };

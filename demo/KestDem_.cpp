@@ -81,8 +81,7 @@ void SetBlackText(QWidget* Widget) {
 // and columns can be sized, as users of spreadsheets expect. Without
 // options the grid keeps its designed settings.
 bool ExtendedMarks(const TDemoOptions& Options) {
-  return Options.SelectMethod != smRange || Options.EnableClipboardShortcuts ||
-         Options.PasteToCursor;
+  return Options.SelectMethodChosen || Options.EnableClipboardShortcuts || Options.PasteToCursor;
 }
 
 template <class TWidget> TWidget* Place(TWidget* Widget, const char* Name, QRect Geometry) {

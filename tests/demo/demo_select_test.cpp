@@ -27,10 +27,18 @@ TCells Block(int Left, int Top, int Right, int Bottom) {
   return Cells;
 }
 
+// The options of --select=METHOD, and of --clipboard with it when asked.
 TDemoOptions WithSelect(TKestSelectMethod Method, bool Clipboard = false) {
   TDemoOptions Options;
   Options.SelectMethod = Method;
+  Options.SelectMethodChosen = true;
   Options.EnableClipboardShortcuts = Clipboard;
+  return Options;
+}
+
+TDemoOptions ClipboardAlone() {
+  TDemoOptions Options;
+  Options.EnableClipboardShortcuts = true;
   return Options;
 }
 
@@ -76,6 +84,7 @@ TEST_F(DemoSelectTest, ShiftClicksShiftArrowsAndDragsExtendFromTheAnchorAndCtrlA
       {"--select=rows", WithSelect(smCompleteRows), true, true},
       {"--select=free", WithSelect(smFree), false, true},
       {"--select=range --clipboard", WithSelect(smRange, true), false, false},
+      {"--select=range", WithSelect(smRange), false, false},
   };
   for (const TCase& Case : Cases) {
     OpenWindow(Case.Options);
@@ -133,7 +142,7 @@ TEST_F(DemoSelectTest, WithAnOptionAColumnIsWidenedByDraggingItsHeaderBorder) {
     bool Sizes;
   } const Cases[] = {
       {"--select=rows", WithSelect(smCompleteRows), true},
-      {"--clipboard", WithSelect(smRange, true), true},
+      {"--clipboard", ClipboardAlone(), true},
       {"no option", {}, false},
   };
   for (const TCase& Case : Cases) {
