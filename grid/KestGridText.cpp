@@ -98,20 +98,32 @@ public:
   // source then hands out again. False when Report stopped the reading.
   bool ReadAll(TLineSink& Sink) {
     bool LineFeedEnds = !DataHasCarriageReturn();
+    if (FCancelled)
+      return false;
     FSource.Rewind();
     Split(Sink, LineFeedEnds ? LineFeed : CarriageReturn);
-    if (!FCancelled && FReport)
+    if (!FCancelled && FReport && (FRead == 0 || FReported != FRead))
       FReport(FRead);
     return !FCancelled;
   }
 
+  // Whether a byte 26 ended the data before the file's end.
+  bool EndOfDataMet() const { return FEndOfDataMet; }
+
 private:
   // Looks no further than the first CR, the end of the data or the file end.
+  // A file without any CR is read twice, so each pass then counts for half
+  // of the progress.
   bool DataHasCarriageReturn() {
     for (;;) {
-      std::size_t Got = FSource.Read(FBuffer.get(), FCapacity);
-      if (Got == 0)
+      if (!ReportNow(FScanned / 2))
         return false;
+      std::size_t Got = FSource.Read(FBuffer.get(), FCapacity);
+      FScanned += static_cast<long long>(Got);
+      if (Got == 0) {
+        FRereadShare = FScanned / 2;
+        return false;
+      }
       const void* Eof = std::memchr(FBuffer.get(), EndOfData, Got);
       std::size_t Data =
           Eof ? static_cast<std::size_t>(static_cast<const char*>(Eof) - FBuffer.get()) : Got;
@@ -125,13 +137,8 @@ private:
   // Reads the next block behind the unfinished line; false at the end of
   // the data and when the reading is cancelled.
   bool Fill() {
-    if (FReport && FRead - FReported >= BytesPerReport) {
-      FReported = FRead;
-      if (!FReport(FRead)) {
-        FCancelled = true;
-        return false;
-      }
-    }
+    if (!ReportNow(FRereadShare + (FRereadShare > 0 ? FRead / 2 : FRead)))
+      return false;
     if (FBegin > 0) {
       std::memmove(FBuffer.get(), FBuffer.get() + FBegin, FEnd - FBegin);
       FScan -= FBegin;
@@ -143,10 +150,22 @@ private:
     std::size_t Got = FSource.Read(FBuffer.get() + FEnd, FCapacity - FEnd);
     FRead += static_cast<long long>(Got);
     const void* Eof = std::memchr(FBuffer.get() + FEnd, EndOfData, Got);
-    if (Eof)
+    if (Eof) {
       Got = static_cast<std::size_t>(static_cast<const char*>(Eof) - (FBuffer.get() + FEnd));
+      FEndOfDataMet = true;
+    }
     FEnd += Got;
     return Got > 0 && !Eof;
+  }
+
+  // Reports Done when some megabytes were read since the last report;
+  // false once the report cancelled the reading.
+  bool ReportNow(long long Done) {
+    if (FReport && Done - FReported >= BytesPerReport) {
+      FReported = Done;
+      FCancelled = !FReport(Done);
+    }
+    return !FCancelled;
   }
 
   void Grow() {
@@ -213,9 +232,12 @@ private:
   std::size_t FEnd = 0;   // end of the bytes read
   std::size_t FScan = 0;  // where the search for its end goes on
   TReport FReport;
-  long long FRead = 0; // bytes read since the rewind
+  long long FRead = 0;        // bytes read since the rewind
+  long long FScanned = 0;     // bytes looked at for a CR
+  long long FRereadShare = 0; // the progress of a first pass that read everything
   long long FReported = 0;
   bool FCancelled = false;
+  bool FEndOfDataMet = false;
   bool* FMarkSkipped = nullptr;
 };
 
@@ -263,7 +285,9 @@ public:
       --FSkip;
       return;
     }
-    if (Text.empty())
+    // An empty line is no row by the file rules; a kept layout gives it
+    // back, so it stays a row of no cells.
+    if (Text.empty() && !FLayouts)
       return;
     // The count is checked before the row takes storage, and the row
     // counts once its cells are written: a load that fails on the way
@@ -271,7 +295,7 @@ public:
     const int Row = CheckedAdd(FRow, 1);
     const int Count = CheckedAdd(Row, 1);
     SplitLine(Text, FSeparator, FPieces);
-    const int Cells = PieceCount(FPieces);
+    const int Cells = Text.empty() ? 0 : PieceCount(FPieces);
     if (FLayouts)
       Remember(Cells, End);
     FGrid.SetRowCells(Row, 0, FPieces, Text);
@@ -469,6 +493,8 @@ public:
     const TRowLayout* Known = Find(Row);
     const std::size_t Width = std::min(
         Texts.size(), Known ? std::max(Filled, static_cast<std::size_t>(Known->Cells)) : Filled);
+    if (Filled == 0 && Known && Known->Cells == 0) // loaded from an empty line
+      return 0;
     if (Filled == 0 && Width <= 1) // an empty line would not be read back as a row
       return Texts.size();
     return Width;
@@ -653,7 +679,7 @@ void TKestGrid::ReadRows(TInputFile& File, TRowLoader& Loader) {
     RunOrOutOfMemory([&] {
       TLineReader Reader(File, static_cast<std::size_t>(File.Size()), std::move(Report));
       Reader.SetMarkSkipped(Mark);
-      Complete = Reader.ReadAll(Loader);
+      Complete = Reader.ReadAll(Loader) && !Reader.EndOfDataMet();
     });
   } catch (...) {
     TakeLineEnds();

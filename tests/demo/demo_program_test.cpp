@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace kest::test {
 namespace {
@@ -201,6 +204,29 @@ TEST_F(DemoProgramTest, OpensTheFileItIsGivenAndSavesItBackUnchanged) {
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
   EXPECT_EQ(File.readAll(), Text);
   EXPECT_FALSE(QFile::exists(Folder.filePath(DataFileName))) << "the sample file is not written";
+}
+
+// A name that is no UTF-8 (Latin-1 "é" here) reaches the program as the
+// shell has it: the file opens under those bytes, a whole-row sort by the
+// first column is saved into it, and no other file appears.
+TEST_F(DemoProgramTest, AFileNameThatIsNoUtf8OpensAndSavesUnderItsOwnBytes) {
+  const std::string Path = Folder.path().toStdString() + "/latin1_\xE9.tsv";
+  {
+    std::ofstream Out(Path, std::ios::binary);
+    Out << "k\tv\n2\tb\n1\ta\n";
+  }
+  QFile::remove(Folder.filePath(DataFileName));
+  TDemoOptions Options;
+  Options.FileName = "no file.tsv";
+  const TPlaces UserPlaces = PlacesOfTheWindow(Options);
+  Run("click " + UserPlaces.CellAt(0, 1) + "\nclick " + UserPlaces.SortCompleteRows + "\nclick " +
+          UserPlaces.Save + "\n",
+      {}, "latin1_.*\\.tsv", UserPlaces.Bye, "set -- \"$@\" \"$(printf 'latin1_\\351.tsv')\"\n");
+  std::ifstream In(Path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), "k\tv\n1\ta\n2\tb\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.path().toStdString()),
+                          std::filesystem::directory_iterator{}),
+            1);
 }
 
 // A real tab file: LF line ends, comment lines, lines of three and four

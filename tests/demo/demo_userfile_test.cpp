@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -273,6 +275,42 @@ TEST_F(DemoRaggedFileTest, APartialLoadIsNotSavedOverTheFileUnlessTheUserSaysSo)
               return Found.Text();
             }),
             "");
+}
+
+// A load that runs long (here: held up at its first report) shows the
+// window's progress dialog; Cancel there ends the load with the rows read,
+// and Save then asks before it would write them over the file. The lines
+// end in CR LF, so that the cancel comes while lines are being read.
+TEST_F(DemoRaggedFileTest, ALongLoadShowsProgressAndCancelKeepsTheRowsReadAndTheFile) {
+  QByteArray Big = "#codes\tcoordinates\tTZ\r\n";
+  for (int Line = 0; Line < 1'200'000; ++Line)
+    Big += "ZZ\t+" + QByteArray::number(Line) + "\tEtc/Line_" + QByteArray::number(Line) + "\r\n";
+  Write(InFolder(UserFile), Big);
+  const auto WindowsHandler = Grid().OnProgress();
+  ASSERT_TRUE(WindowsHandler != nullptr) << "the window listens to the grid's progress";
+  int Reports = 0;
+  bool DialogShown = false;
+  Grid().SetOnProgress([&](TObject* Sender, long long Done, long long Total) {
+    const bool GoOn = WindowsHandler(Sender, Done, Total);
+    if (++Reports == 1)
+      QTest::qWait(TDemoProgress::ShowAfterMs + 100);
+    auto* Dialog = Window->findChild<QProgressDialog*>();
+    if (Dialog && Dialog->isVisible() && !DialogShown) {
+      DialogShown = true;
+      QTest::mouseClick(Dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    }
+    return GoOn;
+  });
+  Click("loadBtn");
+  EXPECT_TRUE(DialogShown);
+  EXPECT_GT(Grid().RowCount(), 1);
+  EXPECT_LT(Grid().RowCount(), 1'000'000) << "the load stopped at the cancel";
+  EXPECT_EQ(Shown("RowCnt"), QString::number(Grid().RowCount()));
+  EXPECT_EQ(Window->findChild<QProgressDialog*>(), nullptr) << "the dialog is closed";
+  Click("SaveBtn");
+  EXPECT_EQ(Questions.Asked.size(), 1u);
+  EXPECT_EQ(Bytes(InFolder(UserFile)), Big);
+  EXPECT_TRUE(Errors.Shown.empty());
 }
 
 // A name that is no UTF-8 (Latin-1 here) is opened and saved under its

@@ -115,6 +115,8 @@ const std::vector<TLayoutCase> LayoutCases = {
     {"RaggedLines", "# comment line\nAD\t+4230+00131\tEurope/Andorra\nAE\nAF\t+3431+06912\n"},
     {"TrailingEmptyCells", "a\t\t\nb\n\t\n"},
     {"OnlyEmptyCells", "\t\t\r\n\t\r\n"},
+    {"EmptyLines", "\nhead\n\n\nrow\tx\n\n"},
+    {"EmptyLastLinesCrLf", "a\r\n\r\n\r\nb\r\n\r\n"},
     {"OneCellNoEnd", "only"},
     {"CrLfAcrossBlocks", CarriageReturnAtBlockEnd(true)},
     {"LoneCrAtBlockEnd", CarriageReturnAtBlockEnd(false)},
@@ -162,11 +164,31 @@ TEST_F(GridLayout, OffTheDesignedFormatIsWritten) {
   EXPECT_EQ(Saved(), "a\tb\tc\r\nd\told11\told21\r\n"); // short rows keep old cells
 }
 
-TEST_F(GridLayout, EmptyLinesAndWhatFollowsByte26AreDropped) {
-  Grid.LoadFromFile(File("a\n\nb\n\x1A"
+// An empty line is a row of no cells that is written back as an empty
+// line while it stays empty; filled, it is an ordinary line.
+TEST_F(GridLayout, EmptyLinesAreRowsThatStayEmptyLines) {
+  Grid.LoadFromFile(File("a\tb\n\nc\n\n"), "\t");
+  EXPECT_TRUE(Grid.LoadComplete());
+  EXPECT_EQ(Grid.RowCount(), 4);
+  EXPECT_EQ(Grid.Cells(0, 1), "");
+  EXPECT_EQ(Grid.Cells(0, 2), "c");
+  EXPECT_EQ(Saved(), "a\tb\n\nc\n\n");
+  Grid.SetCells(1, 1, "x");
+  EXPECT_EQ(Saved(), "a\tb\n\tx\nc\n\n");
+}
+
+// A byte 26 ends the data: the rows before it are the grid, and the load
+// says it did not read the whole file, so that a caller can warn before
+// saving the rows over it.
+TEST_F(GridLayout, AByte26EndsTheDataAndLeavesTheLoadIncomplete) {
+  Grid.LoadFromFile(File("a\nb\n\x1A"
                          "c\n"),
                     "\t");
+  EXPECT_FALSE(Grid.LoadComplete());
+  EXPECT_EQ(Grid.RowCount(), 2);
   EXPECT_EQ(Saved(), "a\nb\n");
+  Grid.LoadFromFile(File("a\nb\n"), "\t");
+  EXPECT_TRUE(Grid.LoadComplete());
 }
 
 // --- edits, sorts and structure changes ------------------------------------------
@@ -295,10 +317,10 @@ struct TCall {
 };
 
 // Lines "line<k>\t<k>" up to at least Size bytes.
-std::string NumberedLines(std::size_t Size) {
+std::string NumberedLines(std::size_t Size, const std::string& LineEnd = "\n") {
   std::string Bytes;
   for (int K = 0; Bytes.size() < Size; ++K)
-    Bytes += "line" + std::to_string(K) + "\t" + std::to_string(K) + "\n";
+    Bytes += "line" + std::to_string(K) + "\t" + std::to_string(K) + LineEnd;
   return Bytes;
 }
 
@@ -324,30 +346,39 @@ protected:
       return Answer;
     });
   }
+  void ExpectRisingReports(const std::string& Bytes, bool Keep);
   std::vector<TCall> Calls;
 };
 
+// A file without a CR is read twice (once to look for one): its reports
+// rise through both readings.
 TEST_F(GridProgress, LoadAppendAndSaveReportRisingCounts) {
-  const std::string Bytes = NumberedLines(std::size_t{13} << 20);
+  for (const char* LineEnd : {"\n", "\r\n"})
+    for (bool Keep : {false, true}) {
+      SCOPED_TRACE(std::string(LineEnd == std::string("\n") ? "LF" : "CR LF") +
+                   (Keep ? ", layout kept" : ""));
+      ExpectRisingReports(NumberedLines(std::size_t{13} << 20, LineEnd), Keep);
+    }
+}
+
+void GridProgress::ExpectRisingReports(const std::string& Bytes, bool Keep) {
   const long long Size = static_cast<long long>(Bytes.size());
   const std::string Name = File(Bytes);
-  for (bool Keep : {false, true}) {
-    Grid.SetKeepFileLayout(Keep);
-    Listen();
-    Grid.LoadFromFile(Name, "\t");
-    ExpectRising(Calls, Size, Size, "load");
-    EXPECT_TRUE(Grid.LoadComplete());
-    const int Rows = Grid.RowCount();
+  Grid.SetKeepFileLayout(Keep);
+  Listen();
+  Grid.LoadFromFile(Name, "\t");
+  ExpectRising(Calls, Size, Size, "load");
+  EXPECT_TRUE(Grid.LoadComplete());
+  const int Rows = Grid.RowCount();
 
-    Listen();
-    Grid.AppendRowsFromFile(Name, "\t", 0);
-    ExpectRising(Calls, Size, Size, "append");
-    EXPECT_EQ(Grid.RowCount(), 2 * Rows);
+  Listen();
+  Grid.AppendRowsFromFile(Name, "\t", 0);
+  ExpectRising(Calls, Size, Size, "append");
+  EXPECT_EQ(Grid.RowCount(), 2 * Rows);
 
-    Listen();
-    Grid.SaveToFile((Dir / "out.txt").string(), "\t");
-    ExpectRising(Calls, 2LL * Rows, 2LL * Rows, "save");
-  }
+  Listen();
+  Grid.SaveToFile((Dir / "out.txt").string(), "\t");
+  ExpectRising(Calls, 2LL * Rows, 2LL * Rows, "save");
 }
 
 TEST_F(GridProgress, CompleteSortsReportTheirPhases) {
@@ -369,7 +400,7 @@ TEST_F(GridProgress, CompleteSortsReportTheirPhases) {
 // A cancelled load keeps whole lines only, each the file's own, and says
 // so in LoadComplete; the next complete load says so too.
 TEST_F(GridProgress, CancelAfterTheFirstCallKeepsTheRowsRead) {
-  const std::string Bytes = NumberedLines(std::size_t{13} << 20);
+  const std::string Bytes = NumberedLines(std::size_t{13} << 20, "\r\n");
   const std::string Name = File(Bytes);
   const int Lines = static_cast<int>(LinesOf(Bytes).size());
   for (bool Append : {false, true}) {
@@ -395,6 +426,18 @@ TEST_F(GridProgress, CancelAfterTheFirstCallKeepsTheRowsRead) {
     EXPECT_TRUE(Grid.LoadComplete()) << What;
     EXPECT_EQ(Grid.RowCount(), Lines) << What;
   }
+}
+
+// A file without a CR is looked through for one before its lines are read:
+// that first reading reports too, and a cancel there stops the load.
+TEST_F(GridProgress, AFileWithoutCarriageReturnsCanBeCancelledWhileItIsLookedThrough) {
+  const std::string Bytes = NumberedLines(std::size_t{13} << 20, "\n");
+  Listen(false);
+  Grid.LoadFromFile(File(Bytes), "\t");
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_LE(Calls[0].Done, static_cast<long long>(Bytes.size()) / 2);
+  EXPECT_FALSE(Grid.LoadComplete());
+  EXPECT_EQ(Grid.Cells(0, 0), "") << "no line was read";
 }
 
 TEST(GridLoadComplete, TrueOnANewGrid) {

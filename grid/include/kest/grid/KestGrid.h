@@ -192,9 +192,10 @@ public:
   // nothing) and how many cells it had, and whether the file began with a
   // UTF-8 byte-order mark (which then is no part of cell (0, 0); an
   // appended file's mark is dropped). LoadFromFile then first empties every
-  // cell (texts and objects), so that the grid shows the file alone.
-  // SaveToFile gives such a file back byte for byte, empty lines and
-  // anything after a byte 26 excepted (the reader drops both):
+  // cell (texts and objects), so that the grid shows the file alone, and
+  // an empty line is a row of no cells instead of being passed over. A
+  // byte 26 still ends the data; what follows it is not read, and
+  // LoadComplete says so. SaveToFile gives such a file back byte for byte:
   //   - the mark, if the file had one;
   //   - a row with a remembered layout: its cells up to the loaded count, or
   //     up to its last non-empty cell when that lies further right, never
@@ -202,8 +203,9 @@ public:
   //   - a row without one (added, inserted, pasted past the loaded rows):
   //     its cells up to the last non-empty one, and the line end most of
   //     the file's lines had (CR LF for no file);
-  //   - a row whose line would be empty gets all ColCount cells, so that
-  //     it stays a row when read again;
+  //   - a row loaded from an empty line that is still empty is written as
+  //     an empty line; any other row whose line would be empty gets all
+  //     ColCount cells, so that it stays a row when read again;
   //   - the last row goes without a line end exactly when the file's last
   //     line had none; a row that lost its place at the end takes the
   //     file's common line end.
@@ -223,7 +225,8 @@ public:
   TonProgress OnProgress() const { return FOnProgress; }
   void SetOnProgress(TonProgress Event) { FOnProgress = std::move(Event); }
   // False after a load or append that ended early (cancelled, out of
-  // memory, a read error), true after one that read everything.
+  // memory, a read error, a byte 26 before the file's end), true after one
+  // that read everything.
   bool LoadComplete() const { return FLoadComplete; }
 
   // --- cell painting (KestGridMarks.cpp) ----------------------------------------
