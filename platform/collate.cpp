@@ -1,14 +1,14 @@
-// Locale text comparison: the user's locale from the environment, an ICU
-// collator that ignores letter case but not accents, and texts read as
-// UTF-8 or, where they are not valid UTF-8, as Windows-1252.
+// Locale text comparison: an ICU collator for the user's locale that
+// ignores letter case but not accents, and texts read as UTF-8 or, where
+// they are not valid UTF-8, as Windows-1252.
 //
-//   --- Locale names         the user's locales from the environment
 //   --- The cached collator  one collator for the user's locale
 //   --- Bytes to UTF-16      decoding, case folding, scratch buffers
-//   --- Published routines   locale ids, comparison, sort keys, UTF-8 text
+//   --- Published routines   comparison, sort keys, UTF-8 text
 #include <kest/platform/collate.h>
 
 #include <kest/platform/sysutils.h>
+#include <kest/platform/userlocale.h>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,34 +23,6 @@
 namespace kest {
 
 namespace {
-
-// --- Locale names ------------------------------------------------------------
-
-// POSIX treats an empty variable like an unset one.
-std::string EnvValue(const char* Name) {
-  const char* Value = std::getenv(Name);
-  return Value ? std::string(Value) : std::string();
-}
-
-std::string LocaleFromEnvironment(const char* Category) {
-  for (const char* Name : {"LC_ALL", Category, "LANG"}) {
-    std::string Value = EnvValue(Name);
-    if (!Value.empty())
-      return Value;
-  }
-  return {};
-}
-
-struct TUserLocales {
-  std::string Collation;
-  std::string Time;
-};
-
-TUserLocales& UserLocales() {
-  static TUserLocales Locales{LocaleFromEnvironment("LC_COLLATE"),
-                              LocaleFromEnvironment("LC_TIME")};
-  return Locales;
-}
 
 // --- The cached collator -----------------------------------------------------
 
@@ -75,7 +46,7 @@ icu::Collator* CreateCollator(const std::string& LocaleName) {
 
 struct TCollatorCache {
   std::unique_ptr<icu::Collator> Collator;
-  bool Ready = false;
+  std::uint64_t Generation = 0; // of the user locale it was built for
 };
 
 TCollatorCache& CollatorCache() {
@@ -87,9 +58,10 @@ TCollatorCache& CollatorCache() {
 // back to comparing case-folded code points.
 const icu::Collator* UserCollator() {
   TCollatorCache& Cache = CollatorCache();
-  if (!Cache.Ready) {
-    Cache.Collator.reset(CreateCollator(UserLocales().Collation));
-    Cache.Ready = true;
+  const std::uint64_t Generation = UserLocaleGeneration();
+  if (Cache.Generation != Generation) {
+    Cache.Collator.reset(CreateCollator(UserLocale()));
+    Cache.Generation = Generation;
   }
   return Cache.Collator.get();
 }
@@ -260,33 +232,6 @@ thread_local TScratchBuffers Scratch;
 } // namespace
 
 // --- Published routines ------------------------------------------------------
-
-std::string IcuLocaleId(const std::string& LocaleName) {
-  // "de_DE.UTF-8@euro": the code set and a POSIX modifier mean nothing to
-  // ICU; ICU keywords ("@collation=phonebook") are kept.
-  std::string Base = LocaleName.substr(0, LocaleName.find_first_of(".@"));
-  std::size_t At = LocaleName.find('@');
-  if (Base.empty() || Base == "C" || Base == "POSIX")
-    return {};
-  if (At != std::string::npos && LocaleName.find('=', At) != std::string::npos)
-    Base += LocaleName.substr(At);
-  return Base;
-}
-
-std::string UserLocale() {
-  return UserLocales().Collation;
-}
-
-std::string UserTimeLocale() {
-  return UserLocales().Time;
-}
-
-void SetUserLocale(const std::string& LocaleName) {
-  UserLocales() = {LocaleName, LocaleName};
-  CollatorCache().Collator.reset();
-  CollatorCache().Ready = false;
-  ReloadFormatSettings();
-}
 
 int CompareLocaleText(std::string_view A, std::string_view B) {
   TScratchBuffers& Buffers = Scratch;

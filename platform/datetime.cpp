@@ -4,8 +4,9 @@
 //   --- Locale patterns           ICU's date and time patterns as settings
 //   --- Reading a date-time text  the date, the time and the day period
 //   --- Settings and conversion   the process's settings, StrToDateTime
-#include <kest/platform/collate.h>
+#include <kest/platform/datetime.h>
 #include <kest/platform/sysutils.h>
+#include <kest/platform/userlocale.h>
 
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
@@ -411,7 +412,7 @@ std::optional<double> ReadTimeAlone(std::string_view Text, const TFormatSettings
 
 struct TFormatState {
   TFormatSettings Settings;
-  bool Loaded = false;
+  std::uint64_t Generation = 0; // of the user locale they were read from
 };
 
 TFormatState& FormatState() {
@@ -443,15 +444,15 @@ TFormatSettings FormatSettingsForLocale(const std::string& LocaleName) {
 
 TFormatSettings& FormatSettings() {
   TFormatState& State = FormatState();
-  if (!State.Loaded)
+  if (State.Generation != UserLocaleGeneration())
     ReloadFormatSettings();
   return State.Settings;
 }
 
 void ReloadFormatSettings() {
   TFormatState& State = FormatState();
+  State.Generation = UserLocaleGeneration();
   State.Settings = FormatSettingsForLocale(UserTimeLocale());
-  State.Loaded = true;
 }
 
 double StrToDateTime(std::string_view Text) {

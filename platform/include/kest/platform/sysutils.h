@@ -1,6 +1,6 @@
 // Basic services of the platform layer: the root object, the exception
-// classes with their German messages, overflow-checked integer arithmetic,
-// the user's date and time format settings and date-time conversion.
+// classes with their German messages, overflow-checked integer arithmetic
+// and memory services; the date and time settings are in datetime.h.
 #pragma once
 
 #include <cstddef>
@@ -97,35 +97,6 @@ void AdviseHugePages(const void* Data, std::size_t Size);
 // Throws ERangeError unless 0 <= Index < Bound (a bound-checked array access).
 void CheckRange(long long Index, long long Bound);
 
-// The user's date and time settings, written with the letters the platform
-// uses: ShortDateFormat like "m/d/yy" or "dd.mm.yyyy", LongTimeFormat "h" or
-// "hh", then ":mm:ss", then " AMPM" on a 12-hour clock.
-struct TFormatSettings {
-  std::string ShortDateFormat = "m/d/yy";
-  std::string LongTimeFormat = "h:mm:ss AMPM";
-  char DateSeparator = '/';
-  char TimeSeparator = ':';
-  std::string TimeAMString = "AM";
-  std::string TimePMString = "PM";
-  int TwoDigitYearCenturyWindow = 50;
-};
-
-// The process's settings, filled from the user locale (see collate.h) at
-// first use. Callers may change them; ReloadFormatSettings() reads the
-// locale again.
-TFormatSettings& FormatSettings();
-void ReloadFormatSettings();
-
-// Settings for a locale name such as "de_DE" or "en_US"; "C", "POSIX" and
-// an empty name give the fall-backs.
-TFormatSettings FormatSettingsForLocale(const std::string& LocaleName);
-
-// Reads a date, a time, or a date followed by a time, by the given settings,
-// into days since 30 Dec 1899 with the time of day as the fraction.
-// Throws EConvertError on a text it cannot read, the empty text included.
-double StrToDateTime(std::string_view Text);
-double StrToDateTime(std::string_view Text, const TFormatSettings& Settings);
-
 template <class TOperation> decltype(auto) RunOrOutOfMemory(TOperation&& Operation) {
   try {
     return Operation();
@@ -136,3 +107,6 @@ template <class TOperation> decltype(auto) RunOrOutOfMemory(TOperation&& Operati
 }
 
 } // namespace kest
+
+// Callers find the date and time settings through this header as well.
+#include <kest/platform/datetime.h>
