@@ -1,18 +1,20 @@
 // Splitting lines into rows and columns, and the separated text files.
 //
 //   --- errors     a missing file
-//   --- reading    splitting the data into lines and loading its rows
-//   --- writing    the output buffer that joins cells into lines
+//   --- reading    loading the lines of a file as rows
+//   --- writing    joining cells into lines, the kept layout of a file
 //   --- lines      ModifyRow, ModifyCol, AddRow, AddCol
 //   --- files      LoadFromFile, AppendRowsFromFile, SaveToFile
 //
-// Files are read in large blocks and split with memchr; the pieces of a line
-// go into the cell store as views into the read buffer, one call per row.
-// Saving joins one row at a time into a large buffer and hands it to the
-// platform's safe file writer, which keeps the old file until the new
-// content is complete.
+// The platform's line reader reads a file in large blocks and splits it with
+// memchr; the pieces of a line go into the cell store as views into its
+// buffer, one call per row. Saving joins one row at a time into the
+// platform's output buffer, which hands it to the safe file writer; that
+// keeps the old file until the new content is complete.
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/files.h>
+#include <kest/platform/linereader.h>
+#include <kest/platform/outputbuffer.h>
 #include "grid/KestGridLines.h"
 
 #include <algorithm>
@@ -35,26 +37,13 @@ using detail::SplitLine;
 
 namespace {
 
-constexpr char CarriageReturn = '\r';
-constexpr char LineFeed = '\n';
-constexpr char EndOfData = 26;
-constexpr std::size_t BlockSize = std::size_t{4} << 20;
-// The buffers start this small: most files are small, and a large buffer
-// costs its setting up at every load and save.
-constexpr std::size_t FirstBufferSize = std::size_t{64} << 10;
 // Files this small load fast enough without a capacity estimate.
 constexpr long long ReserveThreshold = 1 << 20;
-// How often loading (bytes) and saving (rows) report their progress: often
-// enough for a person to follow, too seldom to cost anything.
-constexpr long long BytesPerReport = 4LL << 20;
+// How often saving reports its rows: often enough for a person to follow,
+// too seldom to cost anything.
 constexpr int RowsPerReport = 8192;
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-using TLineEnd = TKestGrid::TLineEnd;
 using TRowLayout = TKestGrid::TRowLayout;
-// Progress as a count of what is done; false asks to stop. Empty when
-// nobody listens.
-using TReport = std::function<bool(long long Done)>;
 
 // --- errors ------------------------------------------------------------------------
 
@@ -63,183 +52,6 @@ using TReport = std::function<bool(long long Done)>;
 }
 
 // --- reading -----------------------------------------------------------------------
-
-// What the reader hands each line to.
-class TLineSink {
-public:
-  virtual ~TLineSink() = default;
-  // The first bytes of the data, before any line of it arrives.
-  virtual void Sample(std::string_view Data, char Terminator) = 0;
-  // End is how the line ended: leNone only for the data's last line.
-  virtual void Line(std::string_view Text, TLineEnd End) = 0;
-};
-
-// Splits the data into lines by the file rules: a line ends at a CR, and an
-// LF right after it belongs to the line end; byte 26 or the physical end
-// ends the data. Files without any CR (as written on this system) end their
-// lines with a lone LF instead. Lines may span any number of blocks; the
-// unfinished line is carried to the front of the buffer and the buffer grows
-// while it does not fit. ExpectedSize (0 when unknown) sizes the buffer: a
-// block, or less for a file that fits in half of it. Report hears of the
-// bytes read every few megabytes; when it answers false, reading stops
-// before the line that was not yet complete.
-class TLineReader {
-public:
-  TLineReader(TInputFile& Source, std::size_t ExpectedSize, TReport Report)
-      : FSource(Source), FCapacity(std::clamp(std::min(ExpectedSize, BlockSize) * 2 + 2,
-                                              FirstBufferSize, BlockSize)),
-        FBuffer(std::make_unique_for_overwrite<char[]>(FCapacity)), FReport(std::move(Report)) {}
-
-  // With MarkSkipped given, a UTF-8 byte-order mark at the start is taken
-  // off the first line, and MarkSkipped tells as soon as it was.
-  void SetMarkSkipped(bool* MarkSkipped) { FMarkSkipped = MarkSkipped; }
-
-  // Deciding how lines end needs a first look at the data, which the
-  // source then hands out again. False when Report stopped the reading.
-  bool ReadAll(TLineSink& Sink) {
-    bool LineFeedEnds = !DataHasCarriageReturn();
-    if (FCancelled)
-      return false;
-    FSource.Rewind();
-    Split(Sink, LineFeedEnds ? LineFeed : CarriageReturn);
-    if (!FCancelled && FReport && (FRead == 0 || FReported != FRead))
-      FReport(FRead);
-    return !FCancelled;
-  }
-
-  // Whether a byte 26 ended the data before the file's end.
-  bool EndOfDataMet() const { return FEndOfDataMet; }
-
-private:
-  // Looks no further than the first CR, the end of the data or the file end.
-  // A file without any CR is read twice, so each pass then counts for half
-  // of the progress.
-  bool DataHasCarriageReturn() {
-    for (;;) {
-      if (!ReportNow(FScanned / 2))
-        return false;
-      std::size_t Got = FSource.Read(FBuffer.get(), FCapacity);
-      FScanned += static_cast<long long>(Got);
-      if (Got == 0) {
-        FRereadShare = FScanned / 2;
-        return false;
-      }
-      const void* Eof = std::memchr(FBuffer.get(), EndOfData, Got);
-      std::size_t Data =
-          Eof ? static_cast<std::size_t>(static_cast<const char*>(Eof) - FBuffer.get()) : Got;
-      if (std::memchr(FBuffer.get(), CarriageReturn, Data))
-        return true;
-      if (Eof)
-        return false;
-    }
-  }
-
-  // Reads the next block behind the unfinished line; false at the end of
-  // the data and when the reading is cancelled.
-  bool Fill() {
-    if (!ReportNow(FRereadShare + (FRereadShare > 0 ? FRead / 2 : FRead)))
-      return false;
-    if (FBegin > 0) {
-      std::memmove(FBuffer.get(), FBuffer.get() + FBegin, FEnd - FBegin);
-      FScan -= FBegin;
-      FEnd -= FBegin;
-      FBegin = 0;
-    }
-    if (FEnd > FCapacity / 2) // a long line: keep the reads large
-      Grow();
-    std::size_t Got = FSource.Read(FBuffer.get() + FEnd, FCapacity - FEnd);
-    FRead += static_cast<long long>(Got);
-    const void* Eof = std::memchr(FBuffer.get() + FEnd, EndOfData, Got);
-    if (Eof) {
-      Got = static_cast<std::size_t>(static_cast<const char*>(Eof) - (FBuffer.get() + FEnd));
-      FEndOfDataMet = true;
-    }
-    FEnd += Got;
-    return Got > 0 && !Eof;
-  }
-
-  // Reports Done when some megabytes were read since the last report;
-  // false once the report cancelled the reading.
-  bool ReportNow(long long Done) {
-    if (FReport && Done - FReported >= BytesPerReport) {
-      FReported = Done;
-      FCancelled = !FReport(Done);
-    }
-    return !FCancelled;
-  }
-
-  void Grow() {
-    std::size_t Capacity = std::max(FCapacity * 2, FEnd + BlockSize);
-    auto Wider = std::make_unique_for_overwrite<char[]>(Capacity);
-    std::memcpy(Wider.get(), FBuffer.get(), FEnd);
-    FBuffer = std::move(Wider);
-    FCapacity = Capacity;
-  }
-
-  void Split(TLineSink& Sink, char Terminator) {
-    bool More = true;
-    bool Sampled = false;
-    while (More) {
-      More = Fill();
-      if (FCancelled)
-        return;
-      if (!Sampled) {
-        Sink.Sample({FBuffer.get(), FEnd}, Terminator);
-        SkipByteOrderMark();
-        Sampled = true;
-      }
-      SplitBuffered(Sink, Terminator, More);
-    }
-    if (FBegin < FEnd)
-      Sink.Line({FBuffer.get() + FBegin, FEnd - FBegin}, TKestGrid::leNone);
-    FBegin = FEnd = FScan = 0;
-  }
-
-  void SkipByteOrderMark() {
-    if (!FMarkSkipped || !std::string_view(FBuffer.get(), FEnd).starts_with(ByteOrderMark))
-      return;
-    FBegin = FScan = ByteOrderMark.size();
-    *FMarkSkipped = true;
-  }
-
-  // Hands out every finished line in the buffer. A CR that ends the bytes
-  // read while more may follow stays unread with its line: only the next
-  // byte tells whether an LF belongs to the line end.
-  void SplitBuffered(TLineSink& Sink, char Terminator, bool More) {
-    char* Data = FBuffer.get();
-    while (const void* Hit = std::memchr(Data + FScan, Terminator, FEnd - FScan)) {
-      std::size_t Stop = static_cast<std::size_t>(static_cast<const char*>(Hit) - Data);
-      if (Terminator == LineFeed) {
-        Sink.Line({Data + FBegin, Stop - FBegin}, TKestGrid::leLF);
-        FBegin = FScan = Stop + 1;
-        continue;
-      }
-      if (Stop + 1 == FEnd && More) {
-        FScan = Stop;
-        return;
-      }
-      const bool Pair = Stop + 1 < FEnd && Data[Stop + 1] == LineFeed;
-      Sink.Line({Data + FBegin, Stop - FBegin}, Pair ? TKestGrid::leCRLF : TKestGrid::leCR);
-      FBegin = FScan = Stop + (Pair ? 2 : 1);
-    }
-    FScan = FEnd;
-  }
-
-  TInputFile& FSource;
-  std::size_t FCapacity;
-  std::unique_ptr<char[]> FBuffer;
-  std::size_t FBegin = 0; // start of the unfinished line
-  std::size_t FEnd = 0;   // end of the bytes read
-  std::size_t FScan = 0;  // where the search for its end goes on
-  TReport FReport;
-  long long FRead = 0;        // bytes read since the rewind
-  long long FScanned = 0;     // bytes looked at for a CR
-  long long FRereadShare = 0; // the progress of a first pass that read everything
-  long long FReported = 0;
-  bool FCancelled = false;
-  bool FEndOfDataMet = false;
-  bool* FMarkSkipped = nullptr;
-};
 
 // Writes each non-empty line into the next row. RowCount follows the rows
 // past the effective fixed rows. Only the first change may shrink a larger
@@ -262,14 +74,14 @@ public:
   // The line end most of the loaded lines had (ties go to CR LF, then LF),
   // CR LF when none was loaded.
   TLineEnd CommonLineEnd() const {
-    TLineEnd Common = TKestGrid::leCRLF;
-    for (TLineEnd End : {TKestGrid::leLF, TKestGrid::leCR})
+    TLineEnd Common = leCRLF;
+    for (TLineEnd End : {leLF, leCR})
       if (FEnds[End] > FEnds[Common])
         Common = End;
     return Common;
   }
-  bool LastLineEnded() const { return FLastEnd != TKestGrid::leNone; }
-  bool AnyRow() const { return FLastEnd != TKestGrid::leUnknown; }
+  bool LastLineEnded() const { return FLastEnd != leNone; }
+  bool AnyRow() const { return FLastEnd != leUnknown; }
 
   void Sample(std::string_view Data, char Terminator) override {
     if (FFileSize < ReserveThreshold)
@@ -362,8 +174,8 @@ private:
   int FPending = 0;
   std::vector<std::string_view> FPieces;
   std::vector<TRowLayout>* FLayouts;
-  long long FEnds[TKestGrid::leCRLF + 1] = {};
-  TLineEnd FLastEnd = TKestGrid::leUnknown;
+  long long FEnds[leCRLF + 1] = {};
+  TLineEnd FLastEnd = leUnknown;
 };
 
 namespace {
@@ -376,62 +188,6 @@ void OpenForReading(TInputFile& File, const std::string& FileName) {
 }
 
 // --- writing -------------------------------------------------------------------------
-
-// Collects the output in chunks of up to a block; a text longer than the
-// buffer goes out directly. The buffer starts small and grows each time it
-// fills, up to a block.
-class TOutputBuffer {
-public:
-  explicit TOutputBuffer(TSafeFileWriter& File)
-      : FFile(File), FSize(FirstBufferSize),
-        FData(std::make_unique_for_overwrite<char[]>(FirstBufferSize)) {}
-
-  void Append(std::string_view Text) {
-    if (Text.empty())
-      return;
-    if (Text.size() > FSize - FUsed) {
-      Spill();
-      if (Text.size() >= FSize) {
-        FFile.Write(Text.data(), Text.size());
-        return;
-      }
-    }
-    std::memcpy(FData.get() + FUsed, Text.data(), Text.size());
-    FUsed += Text.size();
-  }
-
-  // Room for Size more bytes, to be taken with Advance; null when Size
-  // exceeds a block, and the caller appends piece by piece instead.
-  char* Room(std::size_t Size) {
-    if (Size > BlockSize)
-      return nullptr;
-    while (Size > FSize - FUsed)
-      Spill();
-    return FData.get() + FUsed;
-  }
-  void Advance(std::size_t Size) { FUsed += Size; }
-
-  void Flush() {
-    FFile.Write(FData.get(), FUsed);
-    FUsed = 0;
-  }
-
-private:
-  // Writes what is collected; a buffer that filled is too small for this
-  // output, so it grows.
-  void Spill() {
-    Flush();
-    if (FSize == BlockSize)
-      return;
-    FSize = std::min(FSize * 4, BlockSize);
-    FData = std::make_unique_for_overwrite<char[]>(FSize);
-  }
-
-  TSafeFileWriter& FFile;
-  std::size_t FSize;
-  std::unique_ptr<char[]> FData;
-  std::size_t FUsed = 0;
-};
 
 // One line of the file: the texts joined by Separator, then End.
 void WriteLine(TOutputBuffer& Out, std::span<const std::string_view> Texts,
@@ -464,16 +220,16 @@ struct TFileLayout {
   const std::vector<TRowLayout>* Layouts = nullptr;
   bool ByteOrderMark = false;
   bool FinalLineEnded = true;
-  TLineEnd CommonEnd = TKestGrid::leCRLF;
+  TLineEnd CommonEnd = leCRLF;
 };
 
 std::string_view LineEndText(TLineEnd End) {
   switch (End) {
-  case TKestGrid::leCR:
+  case leCR:
     return "\r";
-  case TKestGrid::leLF:
+  case leLF:
     return "\n";
-  case TKestGrid::leNone:
+  case leNone:
     return "";
   default:
     return "\r\n";
@@ -504,7 +260,7 @@ public:
     if (Row == FLastRow && !FLayout.FinalLineEnded)
       return "";
     const TRowLayout* Known = Find(Row);
-    if (!Known || Known->End == TKestGrid::leNone) // no longer the last line
+    if (!Known || Known->End == leNone) // no longer the last line
       return LineEndText(FLayout.CommonEnd);
     return LineEndText(Known->End);
   }
@@ -515,7 +271,7 @@ private:
     if (static_cast<std::size_t>(Row) >= Layouts.size())
       return nullptr;
     const TRowLayout& Known = Layouts[static_cast<std::size_t>(Row)];
-    return Known.End == TKestGrid::leUnknown ? nullptr : &Known;
+    return Known.End == leUnknown ? nullptr : &Known;
   }
 
   const TFileLayout& FLayout;
@@ -525,7 +281,7 @@ private:
 // The rows of Grid as FileName's new content, one row at a time; Report
 // hears of the rows written every few thousand rows and at the end.
 void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::string& Separator,
-               const TFileLayout& Layout, const TReport& Report) {
+               const TFileLayout& Layout, const TProgressReport& Report) {
   TSafeFileWriter File(FileName);
   TOutputBuffer Out(File);
   const TCellStore& Cells = Grid.CellStore();
@@ -536,7 +292,7 @@ void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::st
   if (Layout.Layouts) {
     Kept.emplace(Layout, Rows);
     if (Layout.ByteOrderMark)
-      Out.Append(ByteOrderMark);
+      Out.Append(Utf8ByteOrderMark);
   }
   for (int Row = 0; Row < Rows; ++Row) {
     if (Row % TCellStore::PrefetchBatch == 0) { // sorted rows lie anywhere in memory
@@ -668,7 +424,7 @@ void TKestGrid::ReadRows(TInputFile& File, TRowLoader& Loader) {
       FCommonLineEnd = Loader.CommonLineEnd();
   };
   const long long Total = File.Size();
-  TReport Report;
+  TProgressReport Report;
   if (FOnProgress)
     Report = [this, Total](long long Done) { return ReportProgress(Done, Total); };
   // A mark at the start of an appended file is dropped, not remembered.
@@ -695,7 +451,7 @@ void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separ
   if (FKeepFileLayout)
     Layout = {&FRowLayouts, FByteOrderMark, FFinalLineEnded, FCommonLineEnd};
   const long long Total = RowCount();
-  TReport Report;
+  TProgressReport Report;
   if (FOnProgress)
     Report = [this, Total](long long Done) { return ReportProgress(Done, Total); };
   RunOrOutOfMemory([&] { WriteFile(*this, FileName, Separator, Layout, Report); });

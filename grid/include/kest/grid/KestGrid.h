@@ -28,6 +28,7 @@
 #include <kest/platform/classes.h>
 #include <kest/platform/graphics.h>
 #include <kest/platform/grids.h>
+#include <kest/platform/linereader.h>
 #include <kest/platform/sysutils.h>
 
 #include <climits>
@@ -295,7 +296,7 @@ public:
   void SetHeaderClick(bool Value) { FHeaderClick = Value; }
 
   // How a loaded line ended and how many cells it had (KestGridText.cpp).
-  enum TLineEnd : std::uint8_t { leUnknown, leNone, leCR, leLF, leCRLF };
+  using TLineEnd = kest::TLineEnd;
   struct TRowLayout {
     int Cells = 0;
     TLineEnd End = leUnknown; // leUnknown: no layout remembered
