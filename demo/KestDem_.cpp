@@ -7,6 +7,7 @@
 #include "demo/KestDem_.h"
 
 #include <kest/platform/qt/application.h>
+#include <kest/platform/runthenrestore.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -543,13 +544,8 @@ bool TForm1::SaveUserFile() {
   {
     TBusyCursor Busy;
     FProgress->Begin("Saving " + windowTitle() + " ...", false);
-    try {
-      KestGrid1.SaveToFile(FDataFile, Separator);
-    } catch (...) {
-      FProgress->Finish();
-      throw;
-    }
-    FProgress->Finish();
+    RunThenRestore([&] { KestGrid1.SaveToFile(FDataFile, Separator); },
+                   [&] { FProgress->Finish(); });
   }
   FLoadComplete = true;
   RememberFile();

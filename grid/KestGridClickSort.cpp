@@ -6,6 +6,7 @@
 // header click) and puts the counts back. Meanwhile SavedFixedRows and
 // SavedFixedCols keep the real counts for the sorts.
 #include <kest/grid/KestGrid.h>
+#include <kest/platform/runthenrestore.h>
 
 namespace kest {
 
@@ -28,19 +29,17 @@ void TKestGrid::HeaderPress(int ACol, int ARow) {
     SetFixedCols(FSavedFixedCols);
     SetOptions(SavedOptions);
   };
-  try {
-    SetFixedRows(0);
-    SetFixedCols(0);
-    FHeaderDownCol = ACol;
-    FHeaderDownRow = ARow;
-    FHeaderClick = true;
-    SetRow(ARow);
-    SetCol(ACol);
-  } catch (...) {
-    Restore();
-    throw;
-  }
-  Restore();
+  RunThenRestore(
+      [&] {
+        SetFixedRows(0);
+        SetFixedCols(0);
+        FHeaderDownCol = ACol;
+        FHeaderDownRow = ARow;
+        FHeaderClick = true;
+        SetRow(ARow);
+        SetCol(ACol);
+      },
+      Restore);
 }
 
 // While a header press is in progress only the move onto the pressed cell

@@ -7,6 +7,7 @@
 // base grid alone stretches its selection, and the marks catch up at the
 // release.
 #include <kest/grid/KestGrid.h>
+#include <kest/platform/runthenrestore.h>
 
 namespace kest {
 
@@ -103,15 +104,11 @@ void TKestGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   // press still ends here: left in progress, it would turn every later move
   // of the current cell into another header click.
   if (FHeaderClick && (FClickSortCols || FClickSortRows) && FHeaderDownOnEdge) {
-    try {
-      DispatchHeaderClick();
-    } catch (...) {
-      FHeaderClick = false;
-      FMouseState = 0;
-      throw;
-    }
-    FHeaderClick = false;
-    FMouseState = 0;
+    RunThenRestore([&] { DispatchHeaderClick(); },
+                   [&] {
+                     FHeaderClick = false;
+                     FMouseState = 0;
+                   });
     TStringGrid::MouseUp(Button, Shift, X, Y);
     return;
   }

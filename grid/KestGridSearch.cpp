@@ -6,6 +6,7 @@
 // only on the search text is worked out once per FindNext.
 #include <kest/grid/KestGrid.h>
 
+#include <kest/platform/asciichars.h>
 #include <kest/platform/collate.h>
 
 #include <algorithm>
@@ -21,9 +22,7 @@ namespace {
 constexpr std::array<unsigned char, 256> MakeUpperAZ() {
   std::array<unsigned char, 256> Table{};
   for (std::size_t I = 0; I < Table.size(); ++I)
-    Table[I] = static_cast<unsigned char>(I);
-  for (std::size_t I = 'a'; I <= 'z'; ++I)
-    Table[I] = static_cast<unsigned char>(I - 'a' + 'A');
+    Table[I] = static_cast<unsigned char>(AsciiUpper(static_cast<char>(I)));
   return Table;
 }
 
@@ -57,7 +56,7 @@ bool OccursFolded(std::string_view Text, std::string_view Needle) {
   if (Needle.empty() || Needle.size() > Text.size())
     return false;
   const char Upper = Needle.front();
-  const char Lower = Upper >= 'A' && Upper <= 'Z' ? static_cast<char>(Upper - 'A' + 'a') : Upper;
+  const char Lower = AsciiLower(Upper);
   const char* End = Text.data() + (Text.size() - Needle.size() + 1); // past the last start
   const char* NextUpper = NextByte(Text.data(), End, Upper);
   const char* NextLower = Lower == Upper ? End : NextByte(Text.data(), End, Lower);

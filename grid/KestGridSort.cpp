@@ -17,6 +17,7 @@
 // stays moved, and SortIndex holds no permutation until the next sort
 // completes, so UndoSort does nothing meanwhile.
 #include <kest/grid/KestGrid.h>
+#include <kest/platform/runthenrestore.h>
 
 #include <algorithm>
 #include <optional>
@@ -125,19 +126,17 @@ void TKestGrid::AppendLine(TKestList& List, bool Row, int Index) const {
   List.CheckRoomFor(Count);
   const TCellStore& Cells = CellStore();
   List.BeginUpdate();
-  try {
-    for (int K = 0; K < Count; ++K) {
-      int C = Row ? K : Index;
-      int R = Row ? Index : K;
-      if (!Row && K % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere in memory
-        Cells.PrefetchRows(K, TCellStore::PrefetchBatch, C, C);
-      List.AddObject(std::string(CellView(C, R)), Objects(C, R));
-    }
-  } catch (...) {
-    List.EndUpdate();
-    throw;
-  }
-  List.EndUpdate();
+  RunThenRestore(
+      [&] {
+        for (int K = 0; K < Count; ++K) {
+          int C = Row ? K : Index;
+          int R = Row ? Index : K;
+          if (!Row && K % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere in memory
+            Cells.PrefetchRows(K, TCellStore::PrefetchBatch, C, C);
+          List.AddObject(std::string(CellView(C, R)), Objects(C, R));
+        }
+      },
+      [&] { List.EndUpdate(); });
 }
 
 // The line's cells, each item carrying its index as object.

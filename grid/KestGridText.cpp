@@ -15,6 +15,7 @@
 #include <kest/platform/files.h>
 #include <kest/platform/linereader.h>
 #include <kest/platform/outputbuffer.h>
+#include <kest/platform/runthenrestore.h>
 #include "grid/KestGridLines.h"
 
 #include <algorithm>
@@ -431,17 +432,15 @@ void TKestGrid::ReadRows(TInputFile& File, TRowLoader& Loader) {
   bool AppendedMark = false;
   bool* Mark = FKeepFileLayout ? (HadLayouts ? &AppendedMark : &FByteOrderMark) : nullptr;
   bool Complete = false;
-  try {
-    RunOrOutOfMemory([&] {
-      TLineReader Reader(File, static_cast<std::size_t>(File.Size()), std::move(Report));
-      Reader.SetMarkSkipped(Mark);
-      Complete = Reader.ReadAll(Loader) && !Reader.EndOfDataMet();
-    });
-  } catch (...) {
-    TakeLineEnds();
-    throw;
-  }
-  TakeLineEnds();
+  RunThenRestore(
+      [&] {
+        RunOrOutOfMemory([&] {
+          TLineReader Reader(File, static_cast<std::size_t>(File.Size()), std::move(Report));
+          Reader.SetMarkSkipped(Mark);
+          Complete = Reader.ReadAll(Loader) && !Reader.EndOfDataMet();
+        });
+      },
+      TakeLineEnds);
   FLoadComplete = Complete;
 }
 

@@ -8,7 +8,7 @@
 // 2 MB instead of 4 KB. Where it does not, they are ordinary blocks.
 #pragma once
 
-#include <sys/mman.h>
+#include <kest/platform/sysutils.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -20,7 +20,7 @@
 namespace kest {
 
 struct TBigBlocks {
-  static constexpr std::size_t HugePage = std::size_t{2} << 20;
+  static constexpr std::size_t HugePage = HugePageSize;
 
   // Whether the system hands out huge pages to memory that asks for them;
   // read once.
@@ -53,7 +53,7 @@ public:
     void* Block = std::aligned_alloc(HugePage, Rounded);
     if (!Block)
       throw std::bad_alloc();
-    madvise(Block, Rounded, MADV_HUGEPAGE); // only advice: refused, pages stay small
+    AdviseHugePages(Block, Rounded); // aligned and whole pages: all of it is advised
     return static_cast<T*>(Block);
   }
 

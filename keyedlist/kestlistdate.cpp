@@ -7,6 +7,7 @@
 //   [SECTION] Reading a key         the date number, the time number on a
 //                                   24- or 12-hour clock, the key text
 #include <kest/keyedlist/kestlist.h>
+#include <kest/platform/asciichars.h>
 
 #include <span>
 
@@ -18,18 +19,10 @@ namespace kest {
 
 namespace {
 
-char UpperAscii(char C) {
-  return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
-}
-
-bool IsDigit(char C) {
-  return C >= '0' && C <= '9';
-}
-
 int HexValue(char C) {
-  if (IsDigit(C))
+  if (IsAsciiDigit(C))
     return C - '0';
-  C = UpperAscii(C);
+  C = AsciiUpper(C);
   if (C >= 'A' && C <= 'F')
     return C - 'A' + 10;
   return -1;
@@ -61,7 +54,7 @@ TIntegerRead ReadInteger(std::string_view Text) {
   long long Magnitude = 0;
   const long long Limit = Hex ? 0xFFFFFFFFLL : (Negative ? 2147483648LL : 2147483647LL);
   for (; P < Text.size(); ++P) {
-    int Digit = Hex ? HexValue(Text[P]) : (IsDigit(Text[P]) ? Text[P] - '0' : -1);
+    int Digit = Hex ? HexValue(Text[P]) : (IsAsciiDigit(Text[P]) ? Text[P] - '0' : -1);
     if (Digit < 0)
       break;
     long long Next = Magnitude * (Hex ? 16 : 10) + Digit;
@@ -143,7 +136,7 @@ public:
   explicit TFormatReader(const std::string& Format) {
     FText.reserve(Format.size() + 1);
     for (char C : Format)
-      FText += UpperAscii(C);
+      FText += AsciiUpper(C);
     FText += ' ';
   }
 
@@ -309,9 +302,9 @@ enum TDayMarker { dmNone, dmAm, dmPm };
 
 // "AM" or "PM" in any letter case at the front of Text.
 TDayMarker DayMarkerAt(std::string_view Text) {
-  if (Text.size() < 2 || UpperAscii(Text[1]) != 'M')
+  if (Text.size() < 2 || AsciiUpper(Text[1]) != 'M')
     return dmNone;
-  switch (UpperAscii(Text[0])) {
+  switch (AsciiUpper(Text[0])) {
   case 'A':
     return dmAm;
   case 'P':

@@ -6,7 +6,9 @@
 //   [SECTION] Quicksort           the exact sequence of comparisons and swaps
 //   [SECTION] Passes and searches zero run, tie pass, FindKey, IndexOf
 #include <kest/keyedlist/kestlist.h>
+#include <kest/platform/asciichars.h>
 #include <kest/platform/collate.h>
+#include <kest/platform/runthenrestore.h>
 #include "keyedlist/kestbigblocks.h"
 #include "keyedlist/kestkeyblocks.h"
 
@@ -29,12 +31,8 @@ namespace kest {
 
 namespace {
 
-bool IsDigit(char C) {
-  return C >= '0' && C <= '9';
-}
-
 std::size_t SkipDigits(std::string_view Text, std::size_t P) {
-  while (P < Text.size() && IsDigit(Text[P]))
+  while (P < Text.size() && IsAsciiDigit(Text[P]))
     ++P;
   return P;
 }
@@ -201,7 +199,7 @@ double ReadNumber(std::string_view Text) {
   const std::size_t MantissaStart = P;
   P = SkipDigits(Text, P);
   Number.Whole = Text.substr(MantissaStart, P - MantissaStart);
-  if (P + 1 < Text.size() && Text[P] == '.' && IsDigit(Text[P + 1])) {
+  if (P + 1 < Text.size() && Text[P] == '.' && IsAsciiDigit(Text[P + 1])) {
     std::size_t FractionEnd = SkipDigits(Text, P + 1);
     Number.Fraction = Text.substr(P + 1, FractionEnd - P - 1);
     P = FractionEnd;
@@ -604,15 +602,7 @@ template <class Run> std::optional<Run> TakeKept(TKestList& List, int First, int
 // from the keys the last sort kept, and whether it keeps its own.
 template <class Body>
 void WithRun(TKestList& List, int First, int Last, Body&& Sort, TKeys Keys = TKeys::Fresh) {
-  auto Guarded = [&](auto& Run) {
-    try {
-      Sort(Run);
-    } catch (...) {
-      Run.Apply();
-      throw;
-    }
-    Run.Apply();
-  };
+  auto Guarded = [&](auto& Run) { RunThenRestore([&] { Sort(Run); }, [&] { Run.Apply(); }); };
   auto Convert = [&](auto Tag) {
     using Run = typename decltype(Tag)::type;
     std::optional<Run> Kept =
@@ -659,13 +649,7 @@ void TKestList::SortRangeByObject(int L, int R) {
   if (!ValidRange(*this, L, R))
     return;
   TObjectRun Run(*this, L, R);
-  try {
-    QuickSort(Run, L, R, 1);
-  } catch (...) {
-    Run.Apply();
-    throw;
-  }
-  Run.Apply();
+  RunThenRestore([&] { QuickSort(Run, L, R, 1); }, [&] { Run.Apply(); });
 }
 
 // =============================================================================
@@ -689,15 +673,13 @@ void SortZeroRun(TKestList& List, TNumberRun& Numbers, int First, int Last) {
   if (End == First)
     return;
   TKestListAccess::SetKeyTypeQuietly(List, soString);
-  try {
-    TTextRun Texts(List, First, Numbers.Items(First, End));
-    QuickSort(Texts, First, End, List.SortDescending() ? -1 : 1);
-    Numbers.Reorder(First, Texts.Items(First, End));
-  } catch (...) {
-    TKestListAccess::SetKeyTypeQuietly(List, soNumeric);
-    throw;
-  }
-  TKestListAccess::SetKeyTypeQuietly(List, soNumeric);
+  RunThenRestore(
+      [&] {
+        TTextRun Texts(List, First, Numbers.Items(First, End));
+        QuickSort(Texts, First, End, List.SortDescending() ? -1 : 1);
+        Numbers.Reorder(First, Texts.Items(First, End));
+      },
+      [&] { TKestListAccess::SetKeyTypeQuietly(List, soNumeric); });
 }
 
 } // namespace
@@ -723,13 +705,7 @@ void TKestList::SortZeroRunAsText() {
   if (!ValidRange(*this, FSortStart, Last))
     return;
   TNumberRun Numbers(*this, FSortStart, Last);
-  try {
-    SortZeroRun(*this, Numbers, FSortStart, Last);
-  } catch (...) {
-    Numbers.Apply();
-    throw;
-  }
-  Numbers.Apply();
+  RunThenRestore([&] { SortZeroRun(*this, Numbers, FSortStart, Last); }, [&] { Numbers.Apply(); });
 }
 
 void TKestList::OrderTiesByObject() {

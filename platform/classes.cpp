@@ -2,6 +2,7 @@
 // when memory runs out (std::vector and std::string then leave the list as
 // it was).
 #include <kest/platform/classes.h>
+#include <kest/platform/runthenrestore.h>
 
 namespace kest {
 
@@ -44,14 +45,12 @@ int TStrings::AddObject(const std::string& S, std::intptr_t AObject) {
 void TStrings::AddStrings(const TStrings& Strings) {
   RunOrOutOfMemory([&] {
     BeginUpdate();
-    try {
-      for (int I = 0; I < Strings.Count(); ++I)
-        AddObject(Strings.Get(I), Strings.GetObject(I));
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    RunThenRestore(
+        [&] {
+          for (int I = 0; I < Strings.Count(); ++I)
+            AddObject(Strings.Get(I), Strings.GetObject(I));
+        },
+        [&] { EndUpdate(); });
   });
 }
 
@@ -60,15 +59,13 @@ void TStrings::Assign(const TStrings& Source) {
     if (&Source == this)
       return;
     BeginUpdate();
-    try {
-      Clear();
-      for (int I = 0; I < Source.Count(); ++I)
-        AddObject(Source.Get(I), Source.GetObject(I));
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    RunThenRestore(
+        [&] {
+          Clear();
+          for (int I = 0; I < Source.Count(); ++I)
+            AddObject(Source.Get(I), Source.GetObject(I));
+        },
+        [&] { EndUpdate(); });
   });
 }
 

@@ -4,6 +4,7 @@
 //   --- Locale patterns           ICU's date and time patterns as settings
 //   --- Reading a date-time text  the date, the time and the day period
 //   --- Settings and conversion   the process's settings, StrToDateTime
+#include <kest/platform/asciichars.h>
 #include <kest/platform/datetime.h>
 #include <kest/platform/sysutils.h>
 #include <kest/platform/userlocale.h>
@@ -215,10 +216,6 @@ bool IsAsciiSpace(char C) {
   return C == ' ' || C == '\t';
 }
 
-char AsciiUpper(char C) {
-  return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
-}
-
 class TScanner {
 public:
   explicit TScanner(std::string_view Text) : FText(Text) {}
@@ -242,7 +239,7 @@ public:
   bool ScanNumber(int& Value, int& Digits) {
     Value = 0;
     Digits = 0;
-    while (!AtEnd() && FText[FPos] >= '0' && FText[FPos] <= '9') {
+    while (!AtEnd() && IsAsciiDigit(FText[FPos])) {
       if (++Digits > 9)
         return false;
       Value = Value * 10 + (FText[FPos++] - '0');

@@ -58,7 +58,7 @@ void ReleaseFreeMemory() {
 
 void AdviseHugePages(const void* Data, std::size_t Size) {
 #if defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
+  constexpr std::uintptr_t HugePage = HugePageSize;
   auto Start = (reinterpret_cast<std::uintptr_t>(Data) + HugePage - 1) & ~(HugePage - 1);
   auto End = (reinterpret_cast<std::uintptr_t>(Data) + Size) & ~(HugePage - 1);
   if (End > Start)

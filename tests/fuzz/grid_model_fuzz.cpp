@@ -76,7 +76,7 @@ struct TStep {
   TBaseView After;
   const std::vector<TGridCoord>& Clicks;
   const TKestList* GridIndex; // null when the grid's operation failed
-  TGridCoord Pressed;         // the cell under the point of a press or release
+  const TPressView& Press;    // the point of a press or release and what lay under it
 };
 
 // The base grid's rule for the current cell and the selection: an index
@@ -177,7 +177,7 @@ void ApplyMoreToModel(TRefGrid& M, const TStep& S, TOpResult& Result) {
     CheckInGrid(Op.D, M.RowCount);
     return;
   case opMouseDown:
-    M.MouseDown(static_cast<TMouseButton>(Op.A), Op.Shift, S.Pressed, S.Before, S.Clicks);
+    M.MouseDown(static_cast<TMouseButton>(Op.A), Op.Shift, S.Press, S.Before, S.Clicks);
     return;
   case opMouseUp:
     M.MouseUp(Op.Shift, S.Before);
@@ -550,7 +550,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                   ViewOf(Grid),
                   Grid.Clicks,
                   GridError.empty() ? &Grid.SortIndex() : nullptr,
-                  GridResult.Pressed};
+                  GridResult.Press};
     const bool Failed = !GridError.empty();
     const bool Moves = Failed || IsSort(Op.Kind) || Op.Kind == opUndoSort || Op.Kind == opReorder;
     const TCellBag BagBefore = Moves ? CellsInside(Model) : TCellBag();

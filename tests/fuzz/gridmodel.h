@@ -11,10 +11,10 @@
 //                          releases, keys and click-sorting
 //
 // The base grid is the platform's: where the grid's rules read its current
-// cell, its selection or the clicks it raised, the caller hands them in
-// (TBaseView), read from the real base grid at the moment the rule reads
-// them. Failures raise the component's own exception classes with their
-// messages, so that a caller can compare them with what the grid raised.
+// cell, its selection, the clicks it raised or the line extents a press
+// lands on, the caller hands them in (TBaseView, TPressView), read from the
+// real base grid at the moment the rule reads them. Failures raise the component's own exception
+// classes with their messages, so that a caller can compare them with what the grid raised.
 #pragma once
 
 #include <kest/grid/KestGrid.h>
@@ -32,6 +32,26 @@ struct TBaseView {
   int Col = 0;
   int Row = 0;
   TGridRect Selection;
+};
+
+// The base grid's measures along one axis (columns across, rows down) at
+// the moment of a press: enough to tell which line lies under a point of
+// the client area.
+struct TAxisView {
+  int Client = 0;                // client width (height)
+  int FirstShown = 0;            // first non-fixed line shown (LeftCol, TopRow)
+  std::vector<int> FixedExtents; // widths (heights) of the fixed lines
+  std::vector<int> ShownExtents; // from FirstShown on, up to the client edge
+};
+
+// A press or release as the base grid sees it: the point and its measures.
+struct TPressView {
+  int X = 0;
+  int Y = 0;
+  TGridOptions Options = 0;
+  int GridLineWidth = 0;
+  TAxisView Cols;
+  TAxisView Rows;
 };
 
 class TRefGrid {
@@ -118,11 +138,11 @@ public:
   void SetSelectMethod(TKestSelectMethod Value, const TBaseView& Base);
   // A repaint of the shown cells, as far as it concerns the marks.
   void Paint();
-  // A press at Cell (the cell under the point) and its release; Before is
-  // the base grid before the handler ran, Clicks the cells the base grid's
-  // click notification reported during it, in order.
-  void MouseDown(TMouseButton Button, TShiftState Shift, TGridCoord Cell, const TBaseView& Before,
-                 const std::vector<TGridCoord>& Clicks);
+  // A press at a point and its release; Before is the base grid before the
+  // handler ran, Clicks the cells the base grid's click notification
+  // reported during it, in order.
+  void MouseDown(TMouseButton Button, TShiftState Shift, const TPressView& Press,
+                 const TBaseView& Before, const std::vector<TGridCoord>& Clicks);
   void MouseUp(TShiftState Shift, const TBaseView& Before);
   // After is the base grid once its own key handling has moved it.
   void KeyDown(std::uint16_t Key, const TBaseView& After, const std::vector<TGridCoord>& Clicks);
@@ -226,7 +246,6 @@ private:
 
   // Marks and input (gridmodel_marks.cpp).
   void SetMarkChar(int C, int R, char Mark);
-  void SetMarkRange(int Top, int Bottom, int Left, int Right, bool Value);
   void MarksFollowPress(TShiftState Shift, const TBaseView& Base);
   void MarksFollowRelease(TShiftState Shift, const TBaseView& Base);
   void HeaderPress(int C, int R, const std::vector<TGridCoord>& Clicks);

@@ -19,16 +19,84 @@ std::size_t Width(int Count) {
   return static_cast<std::size_t>(Count);
 }
 
-constexpr TShiftState ModifierKeys = ssShift | ssCtrl | ssAlt;
-
-// Shift (Ctrl) alone among the keys; the mouse button and double-click
-// bits of a release are not keys.
-bool Alone(TShiftState Shift, TShiftState Key) {
-  return (Shift & ModifierKeys) == Key;
+// Which of Shift, Ctrl and Alt a shift state holds; the mouse button and
+// double-click bits of a release are no keys.
+TShiftState KeysHeld(TShiftState Shift) {
+  return Shift & (ssShift | ssCtrl | ssAlt);
 }
 
+// Page Up, Page Down, End, Home and the four arrows.
 bool IsNavigationKey(std::uint16_t Key) {
-  return Key >= VK_PRIOR && Key <= VK_DOWN;
+  return Key >= 33 && Key <= 40;
+}
+
+// --- where a press lands, from the base grid's measures
+
+// The grid line after each line of an axis: drawn when either of the
+// axis's two line options is on.
+int LineWidth(const TPressView& Press, bool Columns) {
+  const TGridOptions Lines =
+      Columns ? (goFixedVertLine | goVertLine) : (goFixedHorzLine | goHorzLine);
+  return (Press.Options & Lines) ? Press.GridLineWidth : 0;
+}
+
+// Where the fixed lines end and the scrolled ones begin.
+long long FixedBoundary(const TAxisView& Axis, int Line) {
+  long long End = 0;
+  for (int Extent : Axis.FixedExtents)
+    End += Extent + Line;
+  return End;
+}
+
+// The line under Pos: the fixed lines from 0, then the shown ones, each
+// reaching up to its extent and the grid line after it. A point outside the
+// client area lies on no line.
+int LineUnder(const TAxisView& Axis, int Line, int Pos) {
+  if (Pos < 0 || Pos >= Axis.Client)
+    return -1;
+  long long End = 0;
+  for (std::size_t K = 0; K < Axis.FixedExtents.size(); ++K) {
+    End += Axis.FixedExtents[K] + Line;
+    if (End > Pos)
+      return static_cast<int>(K);
+  }
+  for (std::size_t K = 0; K < Axis.ShownExtents.size(); ++K) {
+    End += Axis.ShownExtents[K] + Line;
+    if (End > Pos)
+      return Axis.FirstShown + static_cast<int>(K);
+  }
+  return -1;
+}
+
+// Whether Pos lies on a grabbable border: a zone 7 pixels wide (the grid
+// line itself when that is wider) around the end of each shown line, and at
+// the client edge.
+bool OnBorder(const TAxisView& Axis, int Line, int Pos) {
+  const int Zone = Line >= 7 ? Line : 7;
+  const int Back = Line >= 7 ? 0 : (7 - Line) / 2;
+  long long End = FixedBoundary(Axis, Line);
+  for (int Extent : Axis.ShownExtents) {
+    End += Extent;
+    if (End > Axis.Client)
+      break;
+    if (Pos >= End - Back && Pos <= End - Back + Zone)
+      return true;
+    End += Line;
+  }
+  return Pos >= Axis.Client - Back && Pos <= Axis.Client;
+}
+
+// Column borders are grabbed within the fixed rows right of the fixed
+// columns, row borders within the fixed columns below the fixed rows.
+bool IsResizePress(const TPressView& Press) {
+  const int ColLine = LineWidth(Press, true);
+  const int RowLine = LineWidth(Press, false);
+  const long long FixedWidth = FixedBoundary(Press.Cols, ColLine);
+  const long long FixedHeight = FixedBoundary(Press.Rows, RowLine);
+  if ((Press.Options & goColSizing) && Press.X > FixedWidth)
+    return Press.Y < FixedHeight && OnBorder(Press.Cols, ColLine, Press.X);
+  return (Press.Options & goRowSizing) && Press.Y > FixedHeight && Press.X < FixedWidth &&
+         OnBorder(Press.Rows, RowLine, Press.Y);
 }
 
 } // namespace
@@ -113,37 +181,55 @@ void TRefGrid::UnmarkRow(int R) {
   Marks[static_cast<std::size_t>(R)] = BlankMarks;
 }
 
+// Above the rectangles, then below them: the new one's rows beyond the old
+// are marked, then the old one's beyond the new unmarked.
 void TRefGrid::RowsFollowSelection(const TBaseView& Base) {
   const TGridRect S = Base.Selection;
   const TGridRect L = LastSelection;
-  for (int R = S.Top; R <= L.Top - 1; ++R)
-    MarkRow(R);
-  for (int R = L.Top; R <= S.Top - 1; ++R)
-    UnmarkRow(R);
-  for (int R = L.Bottom + 1; R <= S.Bottom; ++R)
-    MarkRow(R);
-  for (int R = S.Bottom + 1; R <= L.Bottom; ++R)
-    UnmarkRow(R);
+  struct TRows {
+    int First, Last;
+    bool Mark;
+  };
+  const TRows Spans[] = {
+      {S.Top, L.Top - 1, true},
+      {L.Top, S.Top - 1, false},
+      {L.Bottom + 1, S.Bottom, true},
+      {S.Bottom + 1, L.Bottom, false},
+  };
+  for (const TRows& Span : Spans)
+    for (int R = Span.First; R <= Span.Last; ++R) {
+      if (Span.Mark)
+        MarkRow(R);
+      else
+        UnmarkRow(R);
+    }
   LastSelection = S;
 }
 
-void TRefGrid::SetMarkRange(int Top, int Bottom, int Left, int Right, bool Value) {
-  for (int R = Top; R <= Bottom; ++R)
-    for (int C = Left; C <= Right; ++C)
-      SetCellMark(C, R, Value);
-}
-
+// Above, below, left of and right of the rectangles in turn: the new one's
+// cells beyond the old are marked, then the old one's beyond the new
+// unmarked, cell by cell, so that marks made elsewhere stay.
 void TRefGrid::CellsFollowSelection(const TBaseView& Base) {
   const TGridRect S = Base.Selection;
   const TGridRect L = LastSelection;
-  SetMarkRange(S.Top, L.Top - 1, S.Left, S.Right, true);
-  SetMarkRange(L.Top, S.Top - 1, L.Left, L.Right, false);
-  SetMarkRange(L.Bottom + 1, S.Bottom, S.Left, S.Right, true);
-  SetMarkRange(S.Bottom + 1, L.Bottom, L.Left, L.Right, false);
-  SetMarkRange(S.Top, S.Bottom, S.Left, L.Left - 1, true);
-  SetMarkRange(L.Top, L.Bottom, L.Left, S.Left - 1, false);
-  SetMarkRange(S.Top, S.Bottom, L.Right + 1, S.Right, true);
-  SetMarkRange(L.Top, L.Bottom, S.Right + 1, L.Right, false);
+  struct TBand {
+    int FirstRow, LastRow, FirstCol, LastCol;
+    bool Mark;
+  };
+  const TBand Bands[] = {
+      {S.Top, L.Top - 1, S.Left, S.Right, true},
+      {L.Top, S.Top - 1, L.Left, L.Right, false},
+      {L.Bottom + 1, S.Bottom, S.Left, S.Right, true},
+      {S.Bottom + 1, L.Bottom, L.Left, L.Right, false},
+      {S.Top, S.Bottom, S.Left, L.Left - 1, true},
+      {L.Top, L.Bottom, L.Left, S.Left - 1, false},
+      {S.Top, S.Bottom, L.Right + 1, S.Right, true},
+      {L.Top, L.Bottom, S.Right + 1, L.Right, false},
+  };
+  for (const TBand& Band : Bands)
+    for (int R = Band.FirstRow; R <= Band.LastRow; ++R)
+      for (int C = Band.FirstCol; C <= Band.LastCol; ++C)
+        SetCellMark(C, R, Band.Mark);
   LastSelection = S;
 }
 
@@ -191,11 +277,11 @@ void TRefGrid::MarksFollowPress(TShiftState Shift, const TBaseView& Base) {
   }
 }
 
-// A press on a cell of a fixed line (a header) with click-sorting on for
-// that direction is a header press; a point beside the cells is none.
-// Right and middle presses and double presses leave the marks alone. The
-// grids here have no sizing options, so no press is a resize press.
-void TRefGrid::MouseDown(TMouseButton Button, TShiftState Shift, TGridCoord Cell,
+// Right and middle presses, double presses and resize presses leave the
+// marks alone. A press on a cell of a fixed column (row) with click-sorting
+// of rows (columns) on is a header press; the header press makes its cell
+// current, so a point below the last row (beside the last column) is none.
+void TRefGrid::MouseDown(TMouseButton Button, TShiftState Shift, const TPressView& Press,
                          const TBaseView& Before, const std::vector<TGridCoord>& Clicks) {
   if (Button != mbLeft) {
     MouseState = 2;
@@ -203,14 +289,17 @@ void TRefGrid::MouseDown(TMouseButton Button, TShiftState Shift, TGridCoord Cell
   }
   if (Shift & ssDouble)
     return;
+  if (IsResizePress(Press))
+    return;
+  const int C = LineUnder(Press.Cols, LineWidth(Press, true), Press.X);
+  const int R = LineUnder(Press.Rows, LineWidth(Press, false), Press.Y);
   if (!FreezeSelection)
     MarksFollowPress(Shift, Before);
   MouseState = 1;
-  const bool OnCell = Cell.X >= 0 && Cell.Y >= 0;
-  const bool OnRowHeader = ClickSortRows && OnCell && Cell.X < FixedCols;
-  const bool OnColHeader = ClickSortCols && OnCell && Cell.Y < FixedRows;
-  if (OnRowHeader || OnColHeader)
-    HeaderPress(Cell.X, Cell.Y, Clicks);
+  if (C < 0 || R < 0)
+    return;
+  if ((ClickSortRows && C < FixedCols) || (ClickSortCols && R < FixedRows))
+    HeaderPress(C, R, Clicks);
 }
 
 void TRefGrid::MarksFollowRelease(TShiftState Shift, const TBaseView& Base) {
@@ -220,14 +309,14 @@ void TRefGrid::MarksFollowRelease(TShiftState Shift, const TBaseView& Base) {
     MarkSelectionRect(Base);
     return;
   }
-  if (Alone(Shift, ssShift)) {
+  if (KeysHeld(Shift) == ssShift) {
     if (SelectMethod == smCompleteRows)
       RowsFollowSelection(Base);
     else
       CellsFollowSelection(Base);
     return;
   }
-  if (Alone(Shift, ssCtrl)) {
+  if (KeysHeld(Shift) == ssCtrl) {
     for (int R = S.Top; R <= S.Bottom; ++R) {
       if (SelectMethod != smCompleteRows) {
         for (int C = S.Left; C <= S.Right; ++C)
@@ -247,7 +336,9 @@ void TRefGrid::MarksFollowRelease(TShiftState Shift, const TBaseView& Base) {
     for (int R = S.Top; R <= S.Bottom; ++R)
       MarkRow(R);
   else
-    SetMarkRange(S.Top, S.Bottom, S.Left, S.Right, true);
+    for (int R = S.Top; R <= S.Bottom; ++R)
+      for (int C = S.Left; C <= S.Right; ++C)
+        SetCellMark(C, R, true);
   LastSelection = S;
 }
 

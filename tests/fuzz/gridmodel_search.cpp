@@ -15,13 +15,13 @@ std::string UpperAZ(std::string Text) {
 }
 
 // The search's own key: the grid's KeyPos and KeyLen as they are stored.
-std::string_view SearchKey(std::string_view Text, int KeyPos, int KeyLen) {
-  if (KeyLen < 1)
-    return {};
-  const std::size_t Start = KeyPos < 1 ? 0 : static_cast<std::size_t>(KeyPos) - 1;
-  if (Start >= Text.size())
-    return {};
-  return Text.substr(Start, static_cast<std::size_t>(KeyLen));
+// Characters from KeyPos (at least 1) on, KeyLen of them at the most.
+std::string SearchKey(std::string_view Text, int KeyPos, int KeyLen) {
+  std::string Key;
+  const long long First = KeyPos < 1 ? 1 : KeyPos;
+  for (long long P = First; P <= static_cast<long long>(Text.size()) && P - First < KeyLen; ++P)
+    Key += Text[static_cast<std::size_t>(P - 1)];
+  return Key;
 }
 
 bool Occurs(std::string_view Text, std::string_view Needle) {
@@ -62,7 +62,7 @@ TRefGrid::TFound TRefGrid::StartSearch(const std::string& S, TGridRect Area, boo
 }
 
 bool TRefGrid::Matches(std::string_view CellText, double Value) const {
-  const std::string_view Key = SearchKey(CellText, KeyPos, KeyLen);
+  const std::string Key = SearchKey(CellText, KeyPos, KeyLen);
   switch (KeyType) {
   case soString:
     if (SearchSubstring)
@@ -102,26 +102,42 @@ TRefGrid::TFound TRefGrid::FindNext() {
   return {};
 }
 
+// One cell on in the search order; false once the position has left the
+// area. No wrap from the area's end back to its start.
 bool TRefGrid::Advance() {
   const TGridRect& A = FSearchArea;
-  int& Inner = FSearchRowWise ? FSearchCol : FSearchRow;
-  int& Outer = FSearchRowWise ? FSearchRow : FSearchCol;
-  const int InnerFirst = FSearchRowWise ? A.Left : A.Top;
-  const int InnerLast = FSearchRowWise ? A.Right : A.Bottom;
-  const int OuterFirst = FSearchRowWise ? A.Top : A.Left;
-  const int OuterLast = FSearchRowWise ? A.Bottom : A.Right;
-  if (!ReverseSearch) {
-    if (++Inner > InnerLast) {
-      Inner = InnerFirst;
-      ++Outer;
+  int& C = FSearchCol;
+  int& R = FSearchRow;
+  if (FSearchRowWise && !ReverseSearch) { // along the row, then the next row down
+    ++C;
+    if (C > A.Right) {
+      C = A.Left;
+      ++R;
     }
-    return Outer <= OuterLast;
+    return R <= A.Bottom;
   }
-  if (--Inner < InnerFirst) {
-    Inner = InnerLast;
-    --Outer;
+  if (!FSearchRowWise && !ReverseSearch) { // down the column, then the next column
+    ++R;
+    if (R > A.Bottom) {
+      R = A.Top;
+      ++C;
+    }
+    return C <= A.Right;
   }
-  return Outer >= OuterFirst;
+  if (FSearchRowWise) { // back along the row, then the row above
+    --C;
+    if (C < A.Left) {
+      C = A.Right;
+      --R;
+    }
+    return R >= A.Top;
+  }
+  --R; // up the column, then the column to the left
+  if (R < A.Top) {
+    R = A.Bottom;
+    --C;
+  }
+  return C >= A.Left;
 }
 
 void TRefGrid::SetReverseSearch(bool Value) {

@@ -18,6 +18,7 @@
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
 #include "tests/fuzz/fuzzsupport.h"
+#include "tests/fuzz/gridmodel.h"
 #include "tests/fuzz/plaintext.h"
 
 #include <array>
@@ -122,14 +123,14 @@ struct TGridOp {
 
 // What an operation reports besides the grid's new state: a search's
 // match, whether a cell is marked, the number of cells a line gave. And,
-// for a press or release, the cell under the point it went to, which the
-// platform's geometry decides.
+// for a press or release, its point and the base grid's measures as they
+// stood just before it.
 struct TOpResult {
   bool Found = false;
   int Col = -1;
   int Row = -1;
   int Count = 0;
-  TGridCoord Pressed{-1, -1};
+  TPressView Press;
   friend bool operator==(const TOpResult& A, const TOpResult& B) {
     return A.Found == B.Found && A.Col == B.Col && A.Row == B.Row && A.Count == B.Count;
   }
@@ -472,6 +473,38 @@ inline TPoint PointAt(TKestGrid& Grid, int C, int R) {
   return {(Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2};
 }
 
+// Lines whose extents a press cannot reach are left out: every fixed line
+// is read, the scrolled ones only as far as the client edge.
+inline TAxisView AxisViewOf(const TStringGrid& Grid, bool Columns) {
+  TAxisView Axis;
+  auto Extent = [&](int Index) { return Columns ? Grid.ColWidths(Index) : Grid.RowHeights(Index); };
+  const int Count = Columns ? Grid.ColCount() : Grid.RowCount();
+  const int Fixed = Columns ? Grid.FixedCols() : Grid.FixedRows();
+  Axis.Client = Columns ? Grid.ClientWidth() : Grid.ClientHeight();
+  Axis.FirstShown = Columns ? Grid.LeftCol() : Grid.TopRow();
+  long long End = 0;
+  for (int Index = 0; Index < Fixed; ++Index) {
+    Axis.FixedExtents.push_back(Extent(Index));
+    End += Extent(Index);
+  }
+  for (int Index = Axis.FirstShown; Index < Count && End < Axis.Client; ++Index) {
+    Axis.ShownExtents.push_back(Extent(Index));
+    End += Extent(Index);
+  }
+  return Axis;
+}
+
+inline TPressView PressViewOf(const TStringGrid& Grid, TPoint At) {
+  TPressView Press;
+  Press.X = At.X;
+  Press.Y = At.Y;
+  Press.Options = Grid.Options();
+  Press.GridLineWidth = Grid.GridLineWidth();
+  Press.Cols = AxisViewOf(Grid, true);
+  Press.Rows = AxisViewOf(Grid, false);
+  return Press;
+}
+
 inline void RunMarkRoutine(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
   switch (Op.A) {
   case mrFit:
@@ -658,7 +691,7 @@ inline void ApplyToGrid(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
   case opMouseDown:
   case opMouseUp: {
     const ops::TPoint At = ops::PointAt(Grid, Op.B, Op.C);
-    Result.Pressed = Grid.MouseCoord(At.X, At.Y);
+    Result.Press = ops::PressViewOf(Grid, At);
     const auto Button = static_cast<TMouseButton>(Op.A);
     if (Op.Kind == opMouseDown)
       Grid.MouseDown(Button, Op.Shift, At.X, At.Y);

@@ -88,10 +88,14 @@ int CheckedMul(int A, int B);
 // does not linger as resident memory beside the data they worked on.
 void ReleaseFreeMemory();
 
+// The size of one huge page.
+inline constexpr std::size_t HugePageSize = std::size_t{2} << 20;
+
 // Asks the kernel to back a large, not yet touched area with huge pages:
 // random access over hundreds of megabytes then misses the address cache far
-// less often. Only whole 2 MB pages inside the area are advised; a no-op
-// where the system offers nothing of the kind.
+// less often. Only whole huge pages inside the area are advised; a no-op
+// where the system offers nothing of the kind. Only advice: refused, the
+// pages stay small.
 void AdviseHugePages(const void* Data, std::size_t Size);
 
 // Throws ERangeError unless 0 <= Index < Bound (a bound-checked array access).
