@@ -1,5 +1,5 @@
 // A benchmark-sized grid (the 1,000,000 x 8 file of grid_bench) through a
-// long run of random operations of the fuzz decoder (tests/fuzz/gridops.h),
+// long run of random operations of the fuzz decoder (bench/gridops.h),
 // without the reference, to see that memory does not grow with the number
 // of operations beyond what the grid holds.
 //
@@ -26,8 +26,8 @@
 #include <kest/platform/collate.h>
 #include "bench/benchtiming.h"
 #include "bench/griddata.h"
+#include "bench/gridops.h"
 #include "bench/memoryfigures.h"
-#include "tests/fuzz/gridops.h"
 
 #include <algorithm>
 #include <chrono>

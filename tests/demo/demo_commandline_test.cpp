@@ -2,7 +2,8 @@
 // control reaches, one more argument names the file; anything else ends the
 // program with the usage.
 #include "demo/DemoCommandLine.h"
-#include "tests/demo/demofixture.h"
+#include "tests/support/demofixture.h"
+#include "tests/support/params.h"
 
 #include <QProcess>
 
@@ -11,72 +12,84 @@ namespace {
 
 const TDemoOptions Designed;
 
-struct TCommandCase {
-  const char* Name;
+struct TCommandCase : TNamedCase {
   QStringList Arguments; // after the program's name
   TDemoOptions Options;
 };
 
-TEST(DemoCommandLineTest, KnownOptionsSetTheGridSettingsTheyNameAndAnArgumentTheFile) {
-  const TCommandCase Cases[] = {
-      {"no options", {}, Designed},
-      {"range", {"--select=range"}, {smRange, false, false, {}, true}},
-      {"rows", {"--select=rows"}, {smCompleteRows, false, false, {}, true}},
-      {"free, value apart", {"--select", "free"}, {smFree, false, false, {}, true}},
-      {"clipboard", {"--clipboard"}, {smRange, true, false, {}}},
-      {"paste to cursor", {"--paste-to-cursor"}, {smRange, false, true, {}}},
-      {"all",
-       {"--paste-to-cursor", "--select=rows", "--clipboard"},
-       {smCompleteRows, true, true, {}, true}},
-      {"a file", {"KestDemo.dat"}, {smRange, false, false, "KestDemo.dat"}},
-      {"a file after options",
-       {"--clipboard", "my data/table 1.tsv"},
-       {smRange, true, false, "my data/table 1.tsv"}},
-      {"a file before options",
-       {"/tmp/x;y.tsv", "--select", "rows"},
-       {smCompleteRows, false, false, "/tmp/x;y.tsv", true}},
-      {"a file named like an option, after --",
-       {"--", "--select"},
-       {smRange, false, false, "--select"}},
-      {"a file with non-ASCII letters",
-       {"Daten/Übersicht.tsv"},
-       {smRange, false, false,
-        "Daten/\xC3\x9C"
-        "bersicht.tsv"}},
-  };
-  for (const TCommandCase& Case : Cases) {
-    TCommandLine Command = ReadCommandLine(QStringList{"kestdemo"} + Case.Arguments);
-    EXPECT_TRUE(Command.Run) << Case.Name;
-    EXPECT_EQ(Command.Options, Case.Options) << Case.Name;
-    EXPECT_EQ(Command.Output, "") << Case.Name;
-  }
+class DemoCommandLineKnown : public testing::TestWithParam<TCommandCase> {};
+
+TEST_P(DemoCommandLineKnown, OptionsSetTheGridSettingsTheyNameAndAnArgumentTheFile) {
+  const TCommandCase& Case = GetParam();
+  TCommandLine Command = ReadCommandLine(QStringList{"kestdemo"} + Case.Arguments);
+  EXPECT_TRUE(Command.Run);
+  EXPECT_EQ(Command.Options, Case.Options);
+  EXPECT_EQ(Command.Output, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DemoCommandLineKnown,
+    testing::Values(
+        TCommandCase{"NoOptions", {}, Designed},
+        TCommandCase{"Range", {"--select=range"}, {smRange, false, false, {}, true}},
+        TCommandCase{"Rows", {"--select=rows"}, {smCompleteRows, false, false, {}, true}},
+        TCommandCase{"FreeValueApart", {"--select", "free"}, {smFree, false, false, {}, true}},
+        TCommandCase{"Clipboard", {"--clipboard"}, {smRange, true, false, {}}},
+        TCommandCase{"PasteToCursor", {"--paste-to-cursor"}, {smRange, false, true, {}}},
+        TCommandCase{"All",
+                     {"--paste-to-cursor", "--select=rows", "--clipboard"},
+                     {smCompleteRows, true, true, {}, true}},
+        TCommandCase{"AFile", {"KestDemo.dat"}, {smRange, false, false, "KestDemo.dat"}},
+        TCommandCase{"AFileAfterOptions",
+                     {"--clipboard", "my data/table 1.tsv"},
+                     {smRange, true, false, "my data/table 1.tsv"}},
+        TCommandCase{"AFileBeforeOptions",
+                     {"/tmp/x;y.tsv", "--select", "rows"},
+                     {smCompleteRows, false, false, "/tmp/x;y.tsv", true}},
+        TCommandCase{"AFileNamedLikeAnOptionAfterDashDash",
+                     {"--", "--select"},
+                     {smRange, false, false, "--select"}},
+        TCommandCase{"AFileWithNonAsciiLetters",
+                     {"Daten/Übersicht.tsv"},
+                     {smRange, false, false,
+                      "Daten/\xC3\x9C"
+                      "bersicht.tsv"}}),
+    CaseName());
+
+struct TArgvCase : TNamedCase {
+  std::vector<std::string> Arguments;
+  TDemoOptions Options;
+};
+
+class DemoProgramArgv : public testing::TestWithParam<TArgvCase> {};
 
 // argv as the program gets it: Qt's own options are passed over (the
 // application object takes them later) and the file keeps its bytes.
-TEST(DemoCommandLineTest, TheProgramsArgvSkipsQtsOptionsAndKeepsTheFileNamesBytes) {
-  const struct {
-    const char* Name;
-    std::vector<std::string> Arguments;
-    TDemoOptions Options;
-  } Cases[] = {
-      {"Qt's options with values and flags",
-       {"-platform", "offscreen", "--style", "fusion", "-reverse", "--clipboard", "a.tsv"},
-       {smRange, true, false, "a.tsv"}},
-      {"a Latin-1 name", {"latin1_\xE9.tsv"}, {smRange, false, false, "latin1_\xE9.tsv"}},
-      {"a Latin-1 name after an option with its value",
-       {"--select", "rows", "\xE9\xE8"},
-       {smCompleteRows, false, false, "\xE9\xE8", true}},
-      {"a name like Qt's option after --", {"--", "-reverse"}, {smRange, false, false, "-reverse"}},
-  };
-  for (const auto& Case : Cases) {
-    std::vector<std::string> Argv{"kestdemo"};
-    Argv.insert(Argv.end(), Case.Arguments.begin(), Case.Arguments.end());
-    TCommandLine Command = ReadProgramArguments(Argv);
-    EXPECT_TRUE(Command.Run) << Case.Name << ": " << Command.Output.toStdString();
-    EXPECT_EQ(Command.Options, Case.Options) << Case.Name;
-  }
+TEST_P(DemoProgramArgv, SkipsQtsOptionsAndKeepsTheFileNamesBytes) {
+  const TArgvCase& Case = GetParam();
+  std::vector<std::string> Argv{"kestdemo"};
+  Argv.insert(Argv.end(), Case.Arguments.begin(), Case.Arguments.end());
+  TCommandLine Command = ReadProgramArguments(Argv);
+  EXPECT_TRUE(Command.Run) << Command.Output.toStdString();
+  EXPECT_EQ(Command.Options, Case.Options);
 }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, DemoProgramArgv,
+                         testing::Values(TArgvCase{"QtOptionsWithValuesAndFlags",
+                                                   {"-platform", "offscreen", "--style", "fusion",
+                                                    "-reverse", "--clipboard", "a.tsv"},
+                                                   {smRange, true, false, "a.tsv"}},
+                                         TArgvCase{"ALatin1Name",
+                                                   {"latin1_\xE9.tsv"},
+                                                   {smRange, false, false, "latin1_\xE9.tsv"}},
+                                         TArgvCase{
+                                             "ALatin1NameAfterAnOptionWithItsValue",
+                                             {"--select", "rows", "\xE9\xE8"},
+                                             {smCompleteRows, false, false, "\xE9\xE8", true}},
+                                         TArgvCase{"ANameLikeAQtOptionAfterDashDash",
+                                                   {"--", "-reverse"},
+                                                   {smRange, false, false, "-reverse"}}),
+                         CaseName());
 
 // The usage names every option with the values --select takes.
 void ExpectUsage(const QString& Text, const char* Name) {
@@ -87,33 +100,43 @@ void ExpectUsage(const QString& Text, const char* Name) {
                                      << Text.toStdString();
 }
 
-TEST(DemoCommandLineTest, UnknownOptionsAndValuesEndWithTheUsageAndStatus2) {
-  struct {
-    const char* Name;
-    QStringList Arguments;
-    QString Problem;
-  } const Cases[] = {
-      {"unknown option", {"--bogus"}, "Unknown option 'bogus'."},
-      {"unknown value",
-       {"--select=diagonal"},
-       "Unknown value 'diagonal' for --select; use range, rows or free."},
-      {"value in capitals",
-       {"--select=Rows"},
-       "Unknown value 'Rows' for --select; use range, rows or free."},
-      {"missing value", {"--clipboard", "--select"}, "Missing value after '--select'."},
-      {"value for a switch", {"--clipboard=yes"}, "Unexpected value after '--clipboard'."},
-      {"two files", {"a.tsv", "--clipboard", "b.tsv"}, "Unknown argument 'b.tsv'; give one file."},
-  };
-  for (const auto& Case : Cases) {
-    TCommandLine Command = ReadCommandLine(QStringList{"kestdemo"} + Case.Arguments);
-    EXPECT_FALSE(Command.Run) << Case.Name;
-    EXPECT_EQ(Command.Status, UsageStatus) << Case.Name;
-    EXPECT_EQ(Command.Output.section('\n', 0, 0), Case.Problem) << Case.Name;
-    ExpectUsage(Command.Output, Case.Name);
-  }
+struct TRefusedCase : TNamedCase {
+  QStringList Arguments;
+  QString Problem;
+};
+
+class DemoCommandLineRefused : public testing::TestWithParam<TRefusedCase> {};
+
+TEST_P(DemoCommandLineRefused, EndsWithTheUsageAndStatus2) {
+  const TRefusedCase& Case = GetParam();
+  TCommandLine Command = ReadCommandLine(QStringList{"kestdemo"} + Case.Arguments);
+  EXPECT_FALSE(Command.Run);
+  EXPECT_EQ(Command.Status, UsageStatus);
+  EXPECT_EQ(Command.Output.section('\n', 0, 0), Case.Problem);
+  ExpectUsage(Command.Output, Case.Name);
 }
 
-TEST(DemoCommandLineTest, HelpShowsTheUsageAndEndsWithStatus0) {
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DemoCommandLineRefused,
+    testing::Values(TRefusedCase{"UnknownOption", {"--bogus"}, "Unknown option 'bogus'."},
+                    TRefusedCase{"UnknownValue",
+                                 {"--select=diagonal"},
+                                 "Unknown value 'diagonal' for --select; use range, rows or free."},
+                    TRefusedCase{"ValueInCapitals",
+                                 {"--select=Rows"},
+                                 "Unknown value 'Rows' for --select; use range, rows or free."},
+                    TRefusedCase{"MissingValue",
+                                 {"--clipboard", "--select"},
+                                 "Missing value after '--select'."},
+                    TRefusedCase{"ValueForASwitch",
+                                 {"--clipboard=yes"},
+                                 "Unexpected value after '--clipboard'."},
+                    TRefusedCase{"TwoFiles",
+                                 {"a.tsv", "--clipboard", "b.tsv"},
+                                 "Unknown argument 'b.tsv'; give one file."}),
+    CaseName());
+
+TEST(DemoCommandLine, HelpShowsTheUsageAndEndsWithStatus0) {
   for (const char* Help : {"--help", "-h"}) {
     TCommandLine Command = ReadCommandLine({"kestdemo", "--clipboard", Help});
     EXPECT_FALSE(Command.Run) << Help;
@@ -123,18 +146,18 @@ TEST(DemoCommandLineTest, HelpShowsTheUsageAndEndsWithStatus0) {
   }
 }
 
-TEST_F(DemoWindowTest, WithoutOptionsTheGridKeepsItsDesignedSettings) {
+TEST_F(DemoWindow, WithoutOptionsTheGridKeepsItsDesignedSettings) {
   EXPECT_EQ(Grid().SelectMethod(), smRange);
   EXPECT_FALSE(Grid().EnableClipboardShortcuts());
   EXPECT_FALSE(Grid().PasteToCursor());
 }
 
-class DemoWithOptionsTest : public DemoWindowTest {
+class DemoWithOptions : public DemoWindow {
 protected:
-  DemoWithOptionsTest() : DemoWindowTest(true, {smCompleteRows, true, true, {}}) {}
+  DemoWithOptions() : DemoWindow(true, {smCompleteRows, true, true, {}}) {}
 };
 
-TEST_F(DemoWithOptionsTest, OptionsTakeThePlaceOfTheDesignedSettings) {
+TEST_F(DemoWithOptions, OptionsTakeThePlaceOfTheDesignedSettings) {
   EXPECT_EQ(Grid().SelectMethod(), smCompleteRows);
   EXPECT_TRUE(Grid().EnableClipboardShortcuts());
   EXPECT_TRUE(Grid().PasteToCursor());
@@ -142,45 +165,50 @@ TEST_F(DemoWithOptionsTest, OptionsTakeThePlaceOfTheDesignedSettings) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
+struct TProgramCase : TNamedCase {
+  QStringList Arguments;
+  int Status;
+  QString FirstLine;
+  bool OnStdout;
+};
+
+class DemoProgramCommandLine : public testing::TestWithParam<TProgramCase> {};
+
 // The real program reads its command line before it opens a window.
-TEST(DemoProgramCommandLineTest, TheProgramPrintsTheUsageAndEndsWithItsStatus) {
-  struct {
-    const char* Name;
-    QStringList Arguments;
-    int Status;
-    QString FirstLine;
-    bool OnStdout;
-  } const Cases[] = {
-      {"unknown option", {"--bogus"}, UsageStatus, "Unknown option 'bogus'.", false},
-      {"unknown value",
-       {"--select=all"},
-       UsageStatus,
-       "Unknown value 'all' for --select; use range, rows or free.",
-       false},
-      {"help", {"--help"}, 0, "Usage: kestdemo [options] [FILE]", true},
-      {"version", {"--version"}, 0, VersionText().trimmed(), true},
-  };
-  for (const auto& Case : Cases) {
-    QProcess Program;
-    // No display at all: a program that opened one first would abort.
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    Environment.remove("DISPLAY");
-    Environment.remove("WAYLAND_DISPLAY");
-    Environment.insert("QT_QPA_PLATFORM", "xcb");
-    Program.setProcessEnvironment(Environment);
-    Program.start(KEST_DEMO_PROGRAM, Case.Arguments);
-    ASSERT_TRUE(Program.waitForFinished(30000)) << Case.Name;
-    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit) << Case.Name;
-    EXPECT_EQ(Program.exitCode(), Case.Status) << Case.Name;
-    QString Printed =
-        Case.OnStdout ? Program.readAllStandardOutput() : Program.readAllStandardError();
-    QStringList Lines = Printed.split('\n');
-    EXPECT_TRUE(Lines.contains(Case.FirstLine)) << Case.Name << ":\n" << Printed.toStdString();
-    if (Case.Status != 0 || Case.FirstLine.startsWith("Usage")) {
-      EXPECT_TRUE(Printed.contains("--select <range|rows|free>")) << Case.Name;
-    }
+TEST_P(DemoProgramCommandLine, TheProgramPrintsTheUsageAndEndsWithItsStatus) {
+  const TProgramCase& Case = GetParam();
+  QProcess Program;
+  // No display at all: a program that opened one first would abort.
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.remove("DISPLAY");
+  Environment.remove("WAYLAND_DISPLAY");
+  Environment.insert("QT_QPA_PLATFORM", "xcb");
+  Program.setProcessEnvironment(Environment);
+  Program.start(KEST_DEMO_PROGRAM, Case.Arguments);
+  ASSERT_TRUE(Program.waitForFinished(30000));
+  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Program.exitCode(), Case.Status);
+  QString Printed =
+      Case.OnStdout ? Program.readAllStandardOutput() : Program.readAllStandardError();
+  QStringList Lines = Printed.split('\n');
+  EXPECT_TRUE(Lines.contains(Case.FirstLine)) << Printed.toStdString();
+  if (Case.Status != 0 || Case.FirstLine.startsWith("Usage")) {
+    EXPECT_TRUE(Printed.contains("--select <range|rows|free>"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DemoProgramCommandLine,
+    testing::Values(
+        TProgramCase{"UnknownOption", {"--bogus"}, UsageStatus, "Unknown option 'bogus'.", false},
+        TProgramCase{"UnknownValue",
+                     {"--select=all"},
+                     UsageStatus,
+                     "Unknown value 'all' for --select; use range, rows or free.",
+                     false},
+        TProgramCase{"Help", {"--help"}, 0, "Usage: kestdemo [options] [FILE]", true},
+        TProgramCase{"Version", {"--version"}, 0, VersionText().trimmed(), true}),
+    CaseName());
 
 } // namespace
 } // namespace kest::test

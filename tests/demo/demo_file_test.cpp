@@ -1,7 +1,7 @@
 // The window on a file the user named: it loads, reloads and saves that
 // file, shows its name as the title and leaves its first column alone.
-#include "tests/demo/demofixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/demofixture.h"
 
 #include <QLineEdit>
 
@@ -31,9 +31,9 @@ QByteArray Bytes(const QString& FileName) {
   return File.readAll();
 }
 
-class DemoUserFileTest : public DemoWindowTest {
+class DemoUserFile : public DemoWindow {
 protected:
-  DemoUserFileTest() : DemoWindowTest(true, {}, false) {
+  DemoUserFile() : DemoWindow(true, {}, false) {
     QDir().mkpath(InFolder("data"));
     QFile Out(InFolder(UserFile));
     EXPECT_TRUE(Out.open(QIODevice::WriteOnly));
@@ -47,7 +47,7 @@ protected:
   QByteArray Original = TypicalTsv();
 };
 
-TEST_F(DemoUserFileTest, ShowsTheFileWithItsOwnFirstColumnAndItsNameAsTitle) {
+TEST_F(DemoUserFile, ShowsTheFileWithItsOwnFirstColumnAndItsNameAsTitle) {
   EXPECT_EQ(Window->windowTitle(), "my table.tsv");
   EXPECT_EQ(Texts(Grid()), ReadTable(InFolder(UserFile).toStdString()));
   EXPECT_EQ(Shown("RowCnt"), QString::number(UserRows));
@@ -56,7 +56,7 @@ TEST_F(DemoUserFileTest, ShowsTheFileWithItsOwnFirstColumnAndItsNameAsTitle) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
-TEST_F(DemoUserFileTest, SaveGivesTheFileBackByteForByte) {
+TEST_F(DemoUserFile, SaveGivesTheFileBackByteForByte) {
   Click("SaveBtn");
   EXPECT_EQ(Bytes(InFolder(UserFile)), Original);
   EXPECT_EQ(ReadTable(FilePath()), File) << "the sample file is not touched";
@@ -65,7 +65,7 @@ TEST_F(DemoUserFileTest, SaveGivesTheFileBackByteForByte) {
 
 // Inserted rows and a raised row count get no labels: the saved file is
 // the user's columns with the empty rows.
-TEST_F(DemoUserFileTest, InsertingRowsAndRaisingTheCountWriteNoLabels) {
+TEST_F(DemoUserFile, InsertingRowsAndRaisingTheCountWriteNoLabels) {
   Table Expected = ReadTable(InFolder(UserFile).toStdString());
   QTest::keyClick(View(), Qt::Key_Down);
   ASSERT_EQ(Grid().Row(), 2);
@@ -78,7 +78,7 @@ TEST_F(DemoUserFileTest, InsertingRowsAndRaisingTheCountWriteNoLabels) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
-TEST_F(DemoUserFileTest, ReloadReadsTheFileAgain) {
+TEST_F(DemoUserFile, ReloadReadsTheFileAgain) {
   Table Loaded = Texts(Grid());
   Grid().SetCells(1, 1, "changed");
   Retype("RowCnt", "3");
@@ -92,7 +92,7 @@ TEST_F(DemoUserFileTest, ReloadReadsTheFileAgain) {
 // (a hole of zero bytes, which costs no disk) after its first three rows.
 // Reloading it shows the platform's message in the error box; the window
 // keeps the rows it read, sorts them and, once the user confirms, saves them.
-TEST_F(DemoUserFileTest, AFileLargerThanMemoryShowsOutOfMemoryAndTheWindowGoesOn) {
+TEST_F(DemoUserFile, AFileLargerThanMemoryShowsOutOfMemoryAndTheWindowGoesOn) {
   if (AddressSanitizer)
     GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
   QByteArray ThreeRows;
@@ -131,16 +131,16 @@ TEST_F(DemoUserFileTest, AFileLargerThanMemoryShowsOutOfMemoryAndTheWindowGoesOn
             "");
 }
 
-class DemoMissingFileTest : public DemoWindowTest {
+class DemoMissingFile : public DemoWindow {
 protected:
-  DemoMissingFileTest() : DemoWindowTest(true, {}, false) {
+  DemoMissingFile() : DemoWindow(true, {}, false) {
     TDemoOptions Options;
     Options.FileName = "no such folder/missing.tsv";
     OpenWindow(Options);
   }
 };
 
-TEST_F(DemoMissingFileTest, AMissingFileIsReportedAsReloadReportsIt) {
+TEST_F(DemoMissingFile, AMissingFileIsReportedAsReloadReportsIt) {
   EXPECT_EQ(Errors.Shown,
             (std::vector<TShownError>{{"KestTest", "File no such folder/missing.tsv not found."}}));
   EXPECT_EQ(Window->windowTitle(), "missing.tsv");

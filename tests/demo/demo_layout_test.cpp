@@ -1,7 +1,7 @@
 // The window laid out in units of its font: every caption shows whole, at
 // scale factor 1 in this process and at 2 in a child process of this test
 // program.
-#include "tests/demo/demofixture.h"
+#include "tests/support/demofixture.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -137,7 +137,7 @@ std::string Covered(const QWidget& Widget, const QRect& Area) {
   return {};
 }
 
-TEST_F(DemoWindowTest, EveryCaptionIndicatorAndTitleShowsWhole) {
+TEST_F(DemoWindow, EveryCaptionIndicatorAndTitleShowsWhole) {
   if (qEnvironmentVariableIsSet(ExpectedRatio)) {
     ASSERT_EQ(Window->devicePixelRatioF(), qEnvironmentVariable(ExpectedRatio).toDouble());
   }
@@ -158,7 +158,7 @@ TEST_F(DemoWindowTest, EveryCaptionIndicatorAndTitleShowsWhole) {
   EXPECT_EQ(Captions, 38);
 }
 
-TEST_F(DemoWindowTest, LayoutClientSizeAndCellsScaleByTheFontsFactors) {
+TEST_F(DemoWindow, LayoutClientSizeAndCellsScaleByTheFontsFactors) {
   const TDemoLayout& Layout = Window->Layout();
   QFontMetricsF Metrics(Window->font());
   double CharWidth =
@@ -180,7 +180,7 @@ TEST_F(DemoWindowTest, LayoutClientSizeAndCellsScaleByTheFontsFactors) {
 }
 
 // The same window with Qt scaling every pixel by 2.
-TEST(DemoLayoutTest, EveryCaptionShowsWholeAtScaleFactor2) {
+TEST(DemoLayout, EveryCaptionShowsWholeAtScaleFactor2) {
   if (qEnvironmentVariableIsSet(ExpectedRatio))
     GTEST_SKIP() << "this is the child process";
   QProcess Child;
@@ -189,7 +189,7 @@ TEST(DemoLayoutTest, EveryCaptionShowsWholeAtScaleFactor2) {
   Environment.insert(ExpectedRatio, "2");
   Child.setProcessEnvironment(Environment);
   Child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=DemoWindowTest.EveryCaption*:DemoWindowTest.LayoutClientSize*"});
+              {"--gtest_filter=DemoWindow.EveryCaption*:DemoWindow.LayoutClientSize*"});
   ASSERT_TRUE(Child.waitForFinished(60000));
   QString Output = Child.readAllStandardOutput();
   EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();

@@ -3,7 +3,7 @@
 // keys exchange text with other programs (xclip). Needs xvfb-run, xdotool
 // and, for the clipboard, xclip; without them the tests are skipped.
 #include <kest/platform/collate.h>
-#include "tests/demo/demofixture.h"
+#include "tests/support/demofixture.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -81,7 +81,7 @@ TPlaces PlacesOfTheWindow(const TDemoOptions& Options = {}) {
   return Places;
 }
 
-class DemoProgramTest : public testing::Test {
+class DemoProgram : public testing::Test {
 protected:
   void SetUp() override {
     for (const char* Tool : {"xvfb-run", "xdotool"})
@@ -116,7 +116,7 @@ protected:
   TPlaces Places = PlacesOfTheWindow();
 };
 
-TEST_F(DemoProgramTest, OpensItsWindowAndByeEndsItCleanly) {
+TEST_F(DemoProgram, OpensItsWindowAndByeEndsItCleanly) {
   Run("");
   // Bye saves nothing.
   EXPECT_EQ(QFile(Folder.filePath(DataFileName)).size(), QFile(KEST_DEMO_DATA).size());
@@ -136,7 +136,7 @@ Table Unlabelled(Table Sheet) {
   return Sheet;
 }
 
-TEST_F(DemoProgramTest, WithClickSortingTickedAHeaderClickSortsTheRowsByItsColumn) {
+TEST_F(DemoProgram, WithClickSortingTickedAHeaderClickSortsTheRowsByItsColumn) {
   Table File = ReadTable(KEST_DEMO_DATA);
   ASSERT_FALSE(OrderedByCol(File, 2)) << "the sample must not be ordered already";
   Run("click " + Places.ClickSortColsBox + "\nclick " + Places.CellAt(2, 0) + "\nclick " +
@@ -152,7 +152,7 @@ TEST_F(DemoProgramTest, WithClickSortingTickedAHeaderClickSortsTheRowsByItsColum
 // Ctrl+C puts the marked cell on the X clipboard, where another program
 // reads it; what another program put there, Ctrl+V pastes into the marked
 // cell and on. xclip stays as the owner of the clipboard until it is ended.
-TEST_F(DemoProgramTest, WithClipboardKeysCopyAndPasteGoThroughTheXClipboard) {
+TEST_F(DemoProgram, WithClipboardKeysCopyAndPasteGoThroughTheXClipboard) {
   if (QStandardPaths::findExecutable("xclip").isEmpty())
     GTEST_SKIP() << "xclip is not installed; the clipboard is not tried";
   QString Actions = "click " + Places.CellAt(2, 3) + R"(
@@ -183,7 +183,7 @@ click )" + Places.Save +
 
 // The user's file: its name is taken as it is, spaces, semicolons and all,
 // and Save writes back exactly what was loaded.
-TEST_F(DemoProgramTest, OpensTheFileItIsGivenAndSavesItBackUnchanged) {
+TEST_F(DemoProgram, OpensTheFileItIsGivenAndSavesItBackUnchanged) {
   const QString Name = "Plan 2024; Kopie (2).tsv";
   QByteArray Text = "Nr\tOrt\tBetrag\r\n";
   for (int Row = 1; Row <= 2000; ++Row)
@@ -209,7 +209,7 @@ TEST_F(DemoProgramTest, OpensTheFileItIsGivenAndSavesItBackUnchanged) {
 // A name that is no UTF-8 (Latin-1 "é" here) reaches the program as the
 // shell has it: the file opens under those bytes, a whole-row sort by the
 // first column is saved into it, and no other file appears.
-TEST_F(DemoProgramTest, AFileNameThatIsNoUtf8OpensAndSavesUnderItsOwnBytes) {
+TEST_F(DemoProgram, AFileNameThatIsNoUtf8OpensAndSavesUnderItsOwnBytes) {
   const std::string Path = Folder.path().toStdString() + "/latin1_\xE9.tsv";
   {
     std::ofstream Out(Path, std::ios::binary);
@@ -231,12 +231,12 @@ TEST_F(DemoProgramTest, AFileNameThatIsNoUtf8OpensAndSavesUnderItsOwnBytes) {
 
 // A real tab file: LF line ends, comment lines, lines of three and four
 // fields, copied from the system's time-zone tables.
-class DemoProgramTabFileTest : public DemoProgramTest {
+class DemoProgramTabFile : public DemoProgram {
 protected:
   static constexpr const char* System = "/usr/share/zoneinfo/zone1970.tab";
 
   void SetUp() override {
-    DemoProgramTest::SetUp();
+    DemoProgram::SetUp();
     if (IsSkipped())
       return;
     if (!QFile::exists(System))
@@ -277,7 +277,7 @@ protected:
 // The grid's columns are: code, coordinates, TZ, comments. Sorting by TZ
 // (column 2) moves whole lines: every saved line is one of the file's, the
 // first line stays first.
-TEST_F(DemoProgramTabFileTest, SortingCompleteRowsSavesOnlyTheFilesOwnLines) {
+TEST_F(DemoProgramTabFile, SortingCompleteRowsSavesOnlyTheFilesOwnLines) {
   RunOnTheFile("click " + UserPlaces.CellAt(2, 1) + "\nclick " + UserPlaces.SortCompleteRows +
                "\nclick " + UserPlaces.Save + "\n");
   const Table File = Rows(System);
@@ -288,7 +288,7 @@ TEST_F(DemoProgramTabFileTest, SortingCompleteRowsSavesOnlyTheFilesOwnLines) {
   EXPECT_EQ(Sorted(Saved), Sorted(File));
 }
 
-TEST_F(DemoProgramTabFileTest, OpenAndSaveGiveTheFileBackByteForByte) {
+TEST_F(DemoProgramTabFile, OpenAndSaveGiveTheFileBackByteForByte) {
   RunOnTheFile("click " + UserPlaces.Save + "\n");
   QFile Saved(InFolder("zone1970.tab").c_str());
   ASSERT_TRUE(Saved.open(QIODevice::ReadOnly));
@@ -296,7 +296,7 @@ TEST_F(DemoProgramTabFileTest, OpenAndSaveGiveTheFileBackByteForByte) {
 }
 
 // Sort, Reload, Save: the file comes back byte for byte.
-TEST_F(DemoProgramTabFileTest, SortReloadAndSaveGiveTheFileBack) {
+TEST_F(DemoProgramTabFile, SortReloadAndSaveGiveTheFileBack) {
   RunOnTheFile("click " + UserPlaces.CellAt(2, 1) + "\nclick " + UserPlaces.SortCompleteRows +
                "\nclick " + UserPlaces.Reload + "\nclick " + UserPlaces.Save + "\n");
   QFile Saved(InFolder("zone1970.tab").c_str());
@@ -307,7 +307,7 @@ TEST_F(DemoProgramTabFileTest, SortReloadAndSaveGiveTheFileBack) {
 // A save beyond the file-size limit (ulimit -f) shows the error box, a
 // window of the program's title, instead of the program being killed; the
 // file stays as it was, and Bye ends the program normally.
-TEST_F(DemoProgramTabFileTest, ASaveOverTheFileSizeLimitShowsTheErrorBox) {
+TEST_F(DemoProgramTabFile, ASaveOverTheFileSizeLimitShowsTheErrorBox) {
   RunOnTheFile("click " + UserPlaces.Save + R"sh(
 box=$(timeout 10 xdotool search --sync --onlyvisible --name '^KestDemo$' | head -n 1)
 [ -n "$box" ] || { kill "$pid"; wait "$pid"; exit 92; }

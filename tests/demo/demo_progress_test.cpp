@@ -12,9 +12,9 @@
 namespace kest::test {
 namespace {
 
-class DemoProgressTest : public testing::Test {
+class DemoProgress : public testing::Test {
 protected:
-  DemoProgressTest() { Window.show(); }
+  DemoProgress() { Window.show(); }
 
   // Reports Done of Total once the work has run for the dialog's delay.
   bool ReportAfterTheDelay(long long Done, long long Total) {
@@ -26,7 +26,7 @@ protected:
   TDemoProgress Progress{&Window};
 };
 
-TEST_F(DemoProgressTest, ShortWorkShowsNoDialog) {
+TEST_F(DemoProgress, ShortWorkShowsNoDialog) {
   Progress.Begin("Loading", true);
   EXPECT_TRUE(Progress.Report(0, 3'000'000'000LL));
   EXPECT_TRUE(Progress.Report(1'500'000'000LL, 3'000'000'000LL));
@@ -35,7 +35,7 @@ TEST_F(DemoProgressTest, ShortWorkShowsNoDialog) {
   EXPECT_EQ(Progress.Dialog(), nullptr);
 }
 
-TEST_F(DemoProgressTest, LongWorkShowsItsShareAndTheLastReportClosesTheDialog) {
+TEST_F(DemoProgress, LongWorkShowsItsShareAndTheLastReportClosesTheDialog) {
   Progress.Begin("Loading big.tab", true);
   Progress.Report(0, 3'000'000'000LL);
   EXPECT_TRUE(ReportAfterTheDelay(750'000'000LL, 3'000'000'000LL));
@@ -48,7 +48,7 @@ TEST_F(DemoProgressTest, LongWorkShowsItsShareAndTheLastReportClosesTheDialog) {
   EXPECT_EQ(Progress.Dialog(), nullptr);
 }
 
-TEST_F(DemoProgressTest, CancelStopsWorkThatCanStopAndTheNextWorkStartsAfresh) {
+TEST_F(DemoProgress, CancelStopsWorkThatCanStopAndTheNextWorkStartsAfresh) {
   Progress.Begin("Loading", true);
   Progress.Report(0, 100);
   ReportAfterTheDelay(10, 100);

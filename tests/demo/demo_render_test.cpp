@@ -1,5 +1,5 @@
 // The window rendered to an image, as a user would see it.
-#include "tests/demo/demofixture.h"
+#include "tests/support/demofixture.h"
 
 namespace kest::test {
 namespace {
@@ -8,7 +8,7 @@ QPoint Background(const TRect& Rect) {
   return {Rect.Right - 3, Rect.Bottom - 3};
 }
 
-TEST_F(DemoWindowTest, RendersFixedCellsTheCurrentCellAndCellTexts) {
+TEST_F(DemoWindow, RendersFixedCellsTheCurrentCellAndCellTexts) {
   TGridView* Grid = View();
   Find<QWidget>("Search")->setFocus();
   QImage Image = Window->grab().toImage();

@@ -11,7 +11,7 @@
 //   options
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/collate.h>
-#include "tests/demo/demofixture.h"
+#include "tests/support/demofixture.h"
 #include "tests/support/params.h"
 
 #include <QLineEdit>
@@ -31,7 +31,7 @@ int Cols(const Table& Sheet) {
 
 // --- start-up ------------------------------------------------------------------------------
 
-TEST_F(DemoWindowTest, StartsWithTheFileLabelledRowsAndTheCountsInTheSpinEdits) {
+TEST_F(DemoWindow, StartsWithTheFileLabelledRowsAndTheCountsInTheSpinEdits) {
   EXPECT_EQ(Texts(Grid()), LabelledFile());
   EXPECT_EQ(Shown("RowCnt"), QString::number(Rows(File)));
   EXPECT_EQ(Shown("ColCnt"), QString::number(Cols(File)));
@@ -48,12 +48,12 @@ TEST_F(DemoWindowTest, StartsWithTheFileLabelledRowsAndTheCountsInTheSpinEdits) 
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
-class DemoWithoutDataTest : public DemoWindowTest {
+class DemoWithoutData : public DemoWindow {
 protected:
-  DemoWithoutDataTest() : DemoWindowTest(false) {}
+  DemoWithoutData() : DemoWindow(false) {}
 };
 
-TEST_F(DemoWithoutDataTest, AMissingFileIsReportedAndTheWindowOpensAsBuilt) {
+TEST_F(DemoWithoutData, AMissingFileIsReportedAndTheWindowOpensAsBuilt) {
   EXPECT_EQ(Errors.Shown, (std::vector<TShownError>{{"KestTest", "File KestDemo.dat not found."}}));
   EXPECT_TRUE(Window->isVisible());
   EXPECT_EQ(Grid().RowCount(), 5);
@@ -92,7 +92,7 @@ struct TSortCase : TNamedCase {
   int Col = 2; // the current column; the current row is 3
 };
 
-class DemoSortTest : public DemoWindowTest, public testing::WithParamInterface<TSortCase> {
+class DemoSort : public DemoWindow, public testing::WithParamInterface<TSortCase> {
 protected:
   // Keys in the grid put the current cell on column Col, row 3.
   void MoveToCell(int Col) {
@@ -115,7 +115,7 @@ protected:
   }
 };
 
-TEST_P(DemoSortTest, SortsByTheChosenKeyAndUndoSwitchesBackAndForth) {
+TEST_P(DemoSort, SortsByTheChosenKeyAndUndoSwitchesBackAndForth) {
   const TSortCase& Case = GetParam();
   QRadioButton* KeyType = Find<TRadioGroup>("Key_Type")->Button(Case.KeyType);
   QTest::mouseClick(KeyType, Qt::LeftButton, {}, QPoint(6, KeyType->height() / 2));
@@ -150,7 +150,7 @@ TEST_P(DemoSortTest, SortsByTheChosenKeyAndUndoSwitchesBackAndForth) {
 // ordered by the current column, which then reads in order down; complete
 // columns by row 3. Dates are sorted in the date column itself.
 INSTANTIATE_TEST_SUITE_P(
-    EverySort, DemoSortTest,
+    EverySort, DemoSort,
     testing::Values(
         TSortCase{"CompleteRowsByText", "ZeilenSortBtn", 0, false, false, 2, TextOrder},
         TSortCase{"CompleteRowsByTextDescending", "ZeilenSortBtn", 0, true, false, 2, TextOrder},
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSortCase{"EveryRowCaseSensitive", "SortRows", 1, false, true, -1, ByteOrder}),
     CaseName());
 
-TEST_F(DemoWindowTest, CompleteRowsStayTogetherWhenSorted) {
+TEST_F(DemoWindow, CompleteRowsStayTogetherWhenSorted) {
   QTest::keyClick(View(), Qt::Key_Right);
   Click("ZeilenSortBtn");
   Table Sorted = Texts(Grid());
@@ -180,7 +180,7 @@ TEST_F(DemoWindowTest, CompleteRowsStayTogetherWhenSorted) {
 
 // --- searching -------------------------------------------------------------------------------
 
-class DemoSearchTest : public DemoWindowTest {
+class DemoSearch : public DemoWindow {
 protected:
   // The cells that hold exactly Text, row by row, outside the fixed lines.
   std::vector<TGridCoord> Matches(const std::string& Text) {
@@ -196,7 +196,7 @@ protected:
   bool NextEnabled() { return Find<QPushButton>("Nextbtn")->isEnabled(); }
 };
 
-TEST_F(DemoSearchTest, FindAndNextVisitEveryMatchThenNextSwitchesOff) {
+TEST_F(DemoSearch, FindAndNextVisitEveryMatchThenNextSwitchesOff) {
   std::vector<TGridCoord> Expected = Matches("Kiel");
   ASSERT_GE(Expected.size(), 3u);
   Click("FindBtn");
@@ -211,7 +211,7 @@ TEST_F(DemoSearchTest, FindAndNextVisitEveryMatchThenNextSwitchesOff) {
   EXPECT_EQ(Current(), Expected.back());
 }
 
-TEST_F(DemoSearchTest, ReverseAfterAFindGoesBackToTheMatchBefore) {
+TEST_F(DemoSearch, ReverseAfterAFindGoesBackToTheMatchBefore) {
   std::vector<TGridCoord> Expected = Matches("Kiel");
   Click("FindBtn");
   Click("Nextbtn");
@@ -223,7 +223,7 @@ TEST_F(DemoSearchTest, ReverseAfterAFindGoesBackToTheMatchBefore) {
   EXPECT_TRUE(NextEnabled());
 }
 
-TEST_F(DemoSearchTest, ReverseBeforeAnyFindOnlySetsTheDirection) {
+TEST_F(DemoSearch, ReverseBeforeAnyFindOnlySetsTheDirection) {
   TGridCoord Before = Current();
   QTest::mouseClick(Find<QWidget>("Reverse"), Qt::LeftButton, {}, QPoint(6, 8));
   EXPECT_TRUE(Grid().ReverseSearch());
@@ -231,7 +231,7 @@ TEST_F(DemoSearchTest, ReverseBeforeAnyFindOnlySetsTheDirection) {
   EXPECT_EQ(Current(), Before);
 }
 
-TEST_F(DemoSearchTest, ATextFoundNowhereSwitchesNextOffAndFocusesTheGrid) {
+TEST_F(DemoSearch, ATextFoundNowhereSwitchesNextOffAndFocusesTheGrid) {
   Click("FindBtn");
   ASSERT_TRUE(NextEnabled());
   TGridCoord Before = Current();
@@ -242,7 +242,7 @@ TEST_F(DemoSearchTest, ATextFoundNowhereSwitchesNextOffAndFocusesTheGrid) {
   EXPECT_TRUE(View()->hasFocus());
 }
 
-TEST_F(DemoSearchTest, SubstringsColumnWiseAndInTheCurrentLine) {
+TEST_F(DemoSearch, SubstringsColumnWiseAndInTheCurrentLine) {
   QTest::mouseClick(Find<QWidget>("Substring_Search"), Qt::LeftButton, {}, QPoint(6, 8));
   QTest::mouseClick(Find<QWidget>("RowWise"), Qt::LeftButton, {}, QPoint(6, 8));
   EXPECT_TRUE(Grid().SearchSubstring());
@@ -264,7 +264,7 @@ TEST_F(DemoSearchTest, SubstringsColumnWiseAndInTheCurrentLine) {
 
 // --- inserting and deleting --------------------------------------------------------------------
 
-TEST_F(DemoWindowTest, InsertRowsAtTheCurrentRowWithAnzAndLabelThoseBeyondTheHighestCount) {
+TEST_F(DemoWindow, InsertRowsAtTheCurrentRowWithAnzAndLabelThoseBeyondTheHighestCount) {
   int Count = Rows(File);
   QTest::keyClick(View(), Qt::Key_Down);
   QTest::keyClick(View(), Qt::Key_Down);
@@ -282,7 +282,7 @@ TEST_F(DemoWindowTest, InsertRowsAtTheCurrentRowWithAnzAndLabelThoseBeyondTheHig
   EXPECT_EQ(LabelledRowCount, Count + 2);
 }
 
-TEST_F(DemoWindowTest, DeleteMoreRowsThanRemainDeletesToTheEnd) {
+TEST_F(DemoWindow, DeleteMoreRowsThanRemainDeletesToTheEnd) {
   for (int Step = 0; Step < 4; ++Step)
     QTest::keyClick(View(), Qt::Key_Down);
   Retype("Anz", "1000");
@@ -291,7 +291,7 @@ TEST_F(DemoWindowTest, DeleteMoreRowsThanRemainDeletesToTheEnd) {
   EXPECT_EQ(Shown("RowCnt"), "5");
 }
 
-TEST_F(DemoWindowTest, InsertAndDeleteColumnsAtTheCurrentColumn) {
+TEST_F(DemoWindow, InsertAndDeleteColumnsAtTheCurrentColumn) {
   QTest::keyClick(View(), Qt::Key_Right);
   Click("InsCol");
   EXPECT_EQ(Shown("ColCnt"), QString::number(Cols(File) + 1));
@@ -304,7 +304,7 @@ TEST_F(DemoWindowTest, InsertAndDeleteColumnsAtTheCurrentColumn) {
 
 // --- the count spin edits -----------------------------------------------------------------------
 
-TEST_F(DemoWindowTest, RaisingTheRowCountLabelsOnlyRowsNeverLabelled) {
+TEST_F(DemoWindow, RaisingTheRowCountLabelsOnlyRowsNeverLabelled) {
   int Count = Rows(File);
   Retype("RowCnt", QString::number(Count + 2));
   EXPECT_EQ(Grid().RowCount(), Count + 2);
@@ -319,7 +319,7 @@ TEST_F(DemoWindowTest, RaisingTheRowCountLabelsOnlyRowsNeverLabelled) {
   EXPECT_EQ(Grid().Cells(1, 4), File[4][1]);
 }
 
-TEST_F(DemoWindowTest, EmptyCountsLeaveOneLineAndNoFixedOne) {
+TEST_F(DemoWindow, EmptyCountsLeaveOneLineAndNoFixedOne) {
   Retype("ColCnt", "");
   Retype("RowCnt", "0");
   EXPECT_EQ(Grid().ColCount(), 1);
@@ -329,7 +329,7 @@ TEST_F(DemoWindowTest, EmptyCountsLeaveOneLineAndNoFixedOne) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
-TEST_F(DemoWindowTest, AFixedRowCountMovesTheCurrentRowAndTooLargeOnesAreRefused) {
+TEST_F(DemoWindow, AFixedRowCountMovesTheCurrentRowAndTooLargeOnesAreRefused) {
   Retype("FixRow", "4");
   EXPECT_EQ(Grid().FixedRows(), 4);
   EXPECT_EQ(Grid().Row(), 4);
@@ -340,7 +340,7 @@ TEST_F(DemoWindowTest, AFixedRowCountMovesTheCurrentRowAndTooLargeOnesAreRefused
   EXPECT_EQ(Grid().FixedRows(), QString::number(Rows(File)).left(1).toInt());
 }
 
-TEST_F(DemoWindowTest, AFixedColumnCountNotBelowTheColumnCountIsRefused) {
+TEST_F(DemoWindow, AFixedColumnCountNotBelowTheColumnCountIsRefused) {
   Retype("FixCol", "9");
   EXPECT_EQ(Errors.Shown, (std::vector<TShownError>{
                               {"KestTest", "Gitterindex außerhalb des zulässigen Bereichs."}}));
@@ -352,7 +352,7 @@ TEST_F(DemoWindowTest, AFixedColumnCountNotBelowTheColumnCountIsRefused) {
 
 // --- the data file -------------------------------------------------------------------------------
 
-TEST_F(DemoWindowTest, SaveThenReloadGivesBackWhatWasSaved) {
+TEST_F(DemoWindow, SaveThenReloadGivesBackWhatWasSaved) {
   // The first character opens the editor, which then has the keyboard.
   QTest::keyClicks(View(), "N");
   QTest::keyClicks(View()->Editor(), "eu");
@@ -372,7 +372,7 @@ TEST_F(DemoWindowTest, SaveThenReloadGivesBackWhatWasSaved) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
-TEST_F(DemoWindowTest, ReloadOfAMissingFileReportsItAndChangesNothing) {
+TEST_F(DemoWindow, ReloadOfAMissingFileReportsItAndChangesNothing) {
   QFile::remove(QString::fromStdString(FilePath()));
   Table Before = Texts(Grid());
   Click("loadBtn");
@@ -383,34 +383,40 @@ TEST_F(DemoWindowTest, ReloadOfAMissingFileReportsItAndChangesNothing) {
 
 // --- options -------------------------------------------------------------------------------------
 
-TEST_F(DemoWindowTest, TheFormatEditSwallowsItsErrors) {
+TEST_F(DemoWindow, TheFormatEditSwallowsItsErrors) {
   Retype("format", "yy.MM.dd hh:mm AMPM");
   Retype("format", "dd.MM.yy");
   EXPECT_TRUE(Errors.Shown.empty());
   EXPECT_EQ(Grid().DateTimeFormat(), "dd.MM.yy");
 }
 
-TEST_F(DemoWindowTest, TheClickSortBoxesInvertTheirFlags) {
-  struct {
-    const char* Box;
-    bool (TKestGrid::*Flag)() const;
-  } const Cases[] = {{"AllowClickSortCols", &TKestGrid::ClickSortCols},
-                     {"AllowClickSortRows", &TKestGrid::ClickSortRows}};
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Box);
-    auto* Box = Find<TCheckBox>(Case.Box);
-    QPoint Mark =
-        Box->layoutDirection() == Qt::RightToLeft ? QPoint(Box->width() - 6, 8) : QPoint(6, 8);
-    QTest::mouseClick(Box, Qt::LeftButton, {}, Mark);
-    EXPECT_TRUE((Grid().*Case.Flag)());
-    EXPECT_TRUE(Box->Checked());
-    QTest::mouseClick(Box, Qt::LeftButton, {}, Mark);
-    EXPECT_FALSE((Grid().*Case.Flag)());
-    EXPECT_FALSE(Box->Checked());
-  }
+struct TClickSortBoxCase : TNamedCase {
+  bool (TKestGrid::*Flag)() const;
+};
+
+using DemoClickSortBox = WithCases<DemoWindow, TClickSortBoxCase>;
+
+TEST_P(DemoClickSortBox, InvertsItsFlag) {
+  const TClickSortBoxCase& Case = GetParam();
+  auto* Box = Find<TCheckBox>(Case.Name);
+  QPoint Mark =
+      Box->layoutDirection() == Qt::RightToLeft ? QPoint(Box->width() - 6, 8) : QPoint(6, 8);
+  QTest::mouseClick(Box, Qt::LeftButton, {}, Mark);
+  EXPECT_TRUE((Grid().*Case.Flag)());
+  EXPECT_TRUE(Box->Checked());
+  QTest::mouseClick(Box, Qt::LeftButton, {}, Mark);
+  EXPECT_FALSE((Grid().*Case.Flag)());
+  EXPECT_FALSE(Box->Checked());
 }
 
-TEST_F(DemoWindowTest, UseFixedSetsTheGridsHandlingOfFixedLines) {
+// Each case is named by its box.
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, DemoClickSortBox,
+    testing::Values(TClickSortBoxCase{"AllowClickSortCols", &TKestGrid::ClickSortCols},
+                    TClickSortBoxCase{"AllowClickSortRows", &TKestGrid::ClickSortRows}),
+    CaseName());
+
+TEST_F(DemoWindow, UseFixedSetsTheGridsHandlingOfFixedLines) {
   auto* Group = Find<TRadioGroup>("Use_fixed");
   for (HandleFixed Value : {hfYes, hfSmart, hfNot}) {
     QRadioButton* Button = Group->Button(Value);
@@ -419,7 +425,7 @@ TEST_F(DemoWindowTest, UseFixedSetsTheGridsHandlingOfFixedLines) {
   }
 }
 
-TEST_F(DemoWindowTest, TheGridTakesTheRoomOfAnEnlargedWindowAndTheStripStaysBelow) {
+TEST_F(DemoWindow, TheGridTakesTheRoomOfAnEnlargedWindowAndTheStripStaysBelow) {
   QRect Grid = View()->geometry();
   QRect Reload = Find<QWidget>("loadBtn")->geometry();
   Window->resize(Window->width() + 100, Window->height() + 80);

@@ -1,8 +1,9 @@
 // A user's own file in the window, as a newcomer tries it: ragged lines
 // with LF ends, sorted, reloaded, pasted into, saved and closed without a
 // line lost or a file changed in a way the user did not make.
-#include "tests/demo/demofixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/demofixture.h"
+#include "tests/support/params.h"
 
 #include <kest/platform/clipboard.h>
 
@@ -65,9 +66,9 @@ void Write(const QString& FileName, const QByteArray& Text) {
   Out.write(Text);
 }
 
-class DemoRaggedFileTest : public DemoWindowTest {
+class DemoRaggedFile : public DemoWindow {
 protected:
-  explicit DemoRaggedFileTest(bool WithClipboard = false) : DemoWindowTest(true, {}, false) {
+  explicit DemoRaggedFile(bool WithClipboard = false) : DemoWindow(true, {}, false) {
     Write(InFolder(UserFile), Ragged);
     Lines = TrimmedRows(ReadTable(Path()));
     TDemoOptions Options;
@@ -94,7 +95,7 @@ protected:
   Table Lines;
 };
 
-TEST_F(DemoRaggedFileTest, TheDefaultsKeepLinesWholeAndShowInTheControls) {
+TEST_F(DemoRaggedFile, TheDefaultsKeepLinesWholeAndShowInTheControls) {
   EXPECT_EQ(Shown("FixRow"), "1");
   EXPECT_EQ(Shown("FixCol"), "0");
   EXPECT_EQ(Find<TRadioGroup>("Use_fixed")->ItemIndex(), 0);
@@ -103,7 +104,7 @@ TEST_F(DemoRaggedFileTest, TheDefaultsKeepLinesWholeAndShowInTheControls) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
-TEST_F(DemoRaggedFileTest, EverySortOfCompleteRowsAndEveryHeaderClickKeepsEachLineWhole) {
+TEST_F(DemoRaggedFile, EverySortOfCompleteRowsAndEveryHeaderClickKeepsEachLineWhole) {
   for (int ACol = 0; ACol < 4; ++ACol) {
     Grid().SetCol(ACol);
     Click("ZeilenSortBtn");
@@ -122,7 +123,7 @@ TEST_F(DemoRaggedFileTest, EverySortOfCompleteRowsAndEveryHeaderClickKeepsEachLi
 
 // After a sort, the cells right of a short line's end held other lines'
 // texts; Reload shows exactly the file, and Save writes exactly it.
-TEST_F(DemoRaggedFileTest, ReloadAfterASortShowsExactlyTheFile) {
+TEST_F(DemoRaggedFile, ReloadAfterASortShowsExactlyTheFile) {
   Grid().SetCol(2);
   Click("ZeilenSortBtn");
   ASSERT_NE(TrimmedRows(Texts(Grid())), Lines) << "the sort must move lines";
@@ -133,7 +134,7 @@ TEST_F(DemoRaggedFileTest, ReloadAfterASortShowsExactlyTheFile) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
-TEST_F(DemoRaggedFileTest, TheCountBoxesHaveRoomForSevenDigitsBesideEachOther) {
+TEST_F(DemoRaggedFile, TheCountBoxesHaveRoomForSevenDigitsBesideEachOther) {
   std::vector<QRect> Boxes;
   for (const char* Name : {"ColCnt", "FixCol", "RowCnt", "FixRow"}) {
     auto* Box = Find<TSpinEdit>(Name);
@@ -147,14 +148,14 @@ TEST_F(DemoRaggedFileTest, TheCountBoxesHaveRoomForSevenDigitsBesideEachOther) {
   EXPECT_LE(Boxes[1].right(), Find<QWidget>("Panel3")->geometry().left());
 }
 
-class DemoRaggedFilePasteTest : public DemoRaggedFileTest {
+class DemoRaggedFilePaste : public DemoRaggedFile {
 protected:
-  DemoRaggedFilePasteTest() : DemoRaggedFileTest(true) {}
+  DemoRaggedFilePaste() : DemoRaggedFile(true) {}
 };
 
 // A paste past the last row and column grows the grid: the boxes follow,
 // so that a step of the Rows box adds a row instead of cutting the pasted one.
-TEST_F(DemoRaggedFilePasteTest, TheCountBoxesFollowAPasteThatGrowsTheGrid) {
+TEST_F(DemoRaggedFilePaste, TheCountBoxesFollowAPasteThatGrowsTheGrid) {
   const int Rows = Grid().RowCount();
   Grid().SetCol(3);
   Grid().SetRow(Rows - 1);
@@ -172,87 +173,87 @@ TEST_F(DemoRaggedFilePasteTest, TheCountBoxesFollowAPasteThatGrowsTheGrid) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
+struct TChangedOnDiskCase : TNamedCase {
+  std::vector<int> Answers;
+  bool Overwritten;
+};
+
+using DemoRaggedFileChangedOnDisk = WithCases<DemoRaggedFile, TChangedOnDiskCase>;
+
 // Someone else wrote the file after it was loaded: Save asks, and the
 // default answer keeps what is on disk.
-TEST_F(DemoRaggedFileTest, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
-  struct {
-    const char* Name;
-    std::vector<int> Answers;
-    bool Overwritten;
-  } const Cases[] = {
-      {"the default keeps the file", {}, false},
-      {"overwrite", {0}, true},
-  };
+TEST_P(DemoRaggedFileChangedOnDisk, SaveAsksBeforeOverwritingIt) {
+  const TChangedOnDiskCase& Case = GetParam();
   const QByteArray Theirs = Ragged + "ZW\t-1750+03103\tAfrica/Maputo\n";
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    Click("loadBtn");
-    Write(InFolder(UserFile), Theirs);
-    Questions.Asked.clear();
-    Questions.Answers = Case.Answers;
-    Click("SaveBtn");
-    ASSERT_EQ(Questions.Asked.size(), 1u);
-    EXPECT_EQ(Questions.Asked[0].Answers[Questions.Asked[0].DefaultAnswer], "Keep the file");
-    EXPECT_EQ(Bytes(InFolder(UserFile)) == Theirs, !Case.Overwritten);
-    Write(InFolder(UserFile), Ragged);
-  }
+  Click("loadBtn");
+  Write(InFolder(UserFile), Theirs);
+  Questions.Asked.clear();
+  Questions.Answers = Case.Answers;
+  Click("SaveBtn");
+  ASSERT_EQ(Questions.Asked.size(), 1u);
+  EXPECT_EQ(Questions.Asked[0].Answers[Questions.Asked[0].DefaultAnswer], "Keep the file");
+  EXPECT_EQ(Bytes(InFolder(UserFile)) == Theirs, !Case.Overwritten);
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
-TEST_F(DemoRaggedFileTest, SavingAnUnchangedFileAsksNothingAndGivesItBackByteForByte) {
+INSTANTIATE_TEST_SUITE_P(Answers, DemoRaggedFileChangedOnDisk,
+                         testing::Values(TChangedOnDiskCase{"TheDefaultKeepsTheFile", {}, false},
+                                         TChangedOnDiskCase{"Overwrite", {0}, true}),
+                         CaseName());
+
+TEST_F(DemoRaggedFile, SavingAnUnchangedFileAsksNothingAndGivesItBackByteForByte) {
   Click("SaveBtn");
   Click("SaveBtn");
   EXPECT_TRUE(Questions.Asked.empty());
   EXPECT_EQ(Bytes(InFolder(UserFile)), Ragged);
 }
 
+struct TByeCase : TNamedCase {
+  bool Edit;                        // a cell is edited first
+  std::vector<const char*> Buttons; // then these buttons are clicked
+  std::vector<int> Answers;
+  bool Asked;
+  bool Closed;
+  bool Saved;
+};
+
+using DemoRaggedFileBye = WithCases<DemoRaggedFile, TByeCase>;
+
 // Bye (or closing the window) with changes asks: save, discard or cancel.
-TEST_F(DemoRaggedFileTest, ByeWithUnsavedChangesAsksToSaveDiscardOrCancel) {
-  auto Edit = [this] { Grid().SetCells(1, 2, "x"); };
-  struct {
-    const char* Name;
-    std::function<void()> Change;
-    std::vector<int> Answers;
-    bool Asked;
-    bool Closed;
-    bool Saved;
-  } const Cases[] = {
-      {"no change", [] {}, {}, false, true, false},
-      {"sort and undo",
-       [this] {
-         Click("ZeilenSortBtn");
-         Click("UndoSort");
-       },
-       {},
-       false,
-       true,
-       false},
-      {"an edit, the default answer", Edit, {}, true, false, false},
-      {"an edit, cancel", Edit, {2}, true, false, false},
-      {"an edit, discard", Edit, {1}, true, true, false},
-      {"a sort, save", [this] { Click("ZeilenSortBtn"); }, {0}, true, true, true},
-  };
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    Write(InFolder(UserFile), Ragged);
-    Click("loadBtn");
-    Window->show();
-    Grid().SetCol(2);
-    Case.Change();
-    Questions.Asked.clear();
-    Questions.Answers = Case.Answers;
-    Click("AbbruchBtn");
-    EXPECT_EQ(Questions.Asked.size(), Case.Asked ? 1u : 0u);
-    EXPECT_EQ(!Window->isVisible(), Case.Closed);
-    EXPECT_EQ(Bytes(InFolder(UserFile)) != Ragged, Case.Saved);
-  }
+TEST_P(DemoRaggedFileBye, WithUnsavedChangesAsksToSaveDiscardOrCancel) {
+  const TByeCase& Case = GetParam();
+  Write(InFolder(UserFile), Ragged);
+  Click("loadBtn");
+  Window->show();
+  Grid().SetCol(2);
+  if (Case.Edit)
+    Grid().SetCells(1, 2, "x");
+  for (const char* Button : Case.Buttons)
+    Click(Button);
+  Questions.Asked.clear();
+  Questions.Answers = Case.Answers;
+  Click("AbbruchBtn");
+  EXPECT_EQ(Questions.Asked.size(), Case.Asked ? 1u : 0u);
+  EXPECT_EQ(!Window->isVisible(), Case.Closed);
+  EXPECT_EQ(Bytes(InFolder(UserFile)) != Ragged, Case.Saved);
   EXPECT_TRUE(Errors.Shown.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DemoRaggedFileBye,
+    testing::Values(
+        TByeCase{"NoChange", false, {}, {}, false, true, false},
+        TByeCase{"SortAndUndo", false, {"ZeilenSortBtn", "UndoSort"}, {}, false, true, false},
+        TByeCase{"AnEditTheDefaultAnswer", true, {}, {}, true, false, false},
+        TByeCase{"AnEditCancel", true, {}, {2}, true, false, false},
+        TByeCase{"AnEditDiscard", true, {}, {1}, true, true, false},
+        TByeCase{"ASortSave", false, {"ZeilenSortBtn"}, {0}, true, true, true}),
+    CaseName());
 
 // The file grows into a line longer than the memory the process may take:
 // the load ends early with the rows read, and Save asks before it would
 // write them over the whole file; the default answer keeps the file.
-TEST_F(DemoRaggedFileTest, APartialLoadIsNotSavedOverTheFileUnlessTheUserSaysSo) {
+TEST_F(DemoRaggedFile, APartialLoadIsNotSavedOverTheFileUnlessTheUserSaysSo) {
   if (AddressSanitizer)
     GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
   EXPECT_EQ(InChild([&] {
@@ -281,7 +282,7 @@ TEST_F(DemoRaggedFileTest, APartialLoadIsNotSavedOverTheFileUnlessTheUserSaysSo)
 // window's progress dialog; Cancel there ends the load with the rows read,
 // and Save then asks before it would write them over the file. The lines
 // end in CR LF, so that the cancel comes while lines are being read.
-TEST_F(DemoRaggedFileTest, ALongLoadShowsProgressAndCancelKeepsTheRowsReadAndTheFile) {
+TEST_F(DemoRaggedFile, ALongLoadShowsProgressAndCancelKeepsTheRowsReadAndTheFile) {
   QByteArray Big = "#codes\tcoordinates\tTZ\r\n";
   for (int Line = 0; Line < 1'200'000; ++Line)
     Big += "ZZ\t+" + QByteArray::number(Line) + "\tEtc/Line_" + QByteArray::number(Line) + "\r\n";
@@ -315,7 +316,7 @@ TEST_F(DemoRaggedFileTest, ALongLoadShowsProgressAndCancelKeepsTheRowsReadAndThe
 
 // A name that is no UTF-8 (Latin-1 here) is opened and saved under its
 // own bytes; the title shows it as well as it can.
-TEST(DemoUserFileNameTest, AFileNameThatIsNoUtf8OpensAndSavesUnderItsOwnBytes) {
+TEST(DemoUserFileName, AFileNameThatIsNoUtf8OpensAndSavesUnderItsOwnBytes) {
   QTemporaryDir Folder;
   const std::string Name = Folder.path().toStdString() + "/latin1_\xE9.tsv";
   {

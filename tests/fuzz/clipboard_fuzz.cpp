@@ -17,7 +17,7 @@
 #include <kest/platform/clipboard.h>
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/fuzz/gridmodel.h"
-#include "tests/fuzz/gridops.h"
+#include "bench/gridops.h"
 #include "tests/support/errors.h"
 
 #include <algorithm>

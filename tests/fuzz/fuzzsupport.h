@@ -5,6 +5,7 @@
 #pragma once
 
 #include <kest/platform/sysutils.h>
+#include "bench/byteinput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,39 +16,6 @@
 #include <string_view>
 
 namespace kest::fuzz {
-
-// The bytes of one input, consumed from the front. Asking for more than is
-// left gives what is left (a missing byte reads 0), so every input decodes.
-class TInput {
-public:
-  TInput(const std::uint8_t* Data, std::size_t Size)
-      : FRest(reinterpret_cast<const char*>(Data), Size) {}
-
-  std::uint8_t Byte() {
-    if (FRest.empty())
-      return 0;
-    auto Value = static_cast<std::uint8_t>(FRest.front());
-    FRest.remove_prefix(1);
-    return Value;
-  }
-  std::string_view Bytes(std::size_t Count) {
-    std::string_view Taken = FRest.substr(0, Count);
-    FRest.remove_prefix(Taken.size());
-    return Taken;
-  }
-  // Up to the next line feed, which is dropped.
-  std::string_view Line() {
-    std::size_t End = FRest.find('\n');
-    std::string_view Taken = FRest.substr(0, End);
-    FRest.remove_prefix(End == std::string_view::npos ? FRest.size() : End + 1);
-    return Taken;
-  }
-  std::string_view Rest() { return Bytes(FRest.size()); }
-  bool Empty() const { return FRest.empty(); }
-
-private:
-  std::string_view FRest;
-};
 
 // Text with the bytes outside printable ASCII written as \xNN.
 inline std::string Printable(std::string_view Text) {

@@ -23,7 +23,7 @@
 #include <kest/platform/collate.h>
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/fuzz/gridmodel.h"
-#include "tests/fuzz/gridops.h"
+#include "bench/gridops.h"
 #include "tests/fuzz/plaintext.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"

@@ -1,10 +1,9 @@
-// The separated text format the plain way, and a folder for the files the
+// The separated text format the plain way, and the folder for the files the
 // fuzz targets save: what the file target and the reference grid share.
 #pragma once
 
+#include "bench/workfolder.h"
 #include "tests/support/gridtable.h"
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -81,23 +80,6 @@ inline bool SurvivesRoundTrip(const Table& Cells, const std::string& Separator) 
         return false;
     }
   return true;
-}
-
-// A folder of this process for the files it saves; in memory where the
-// system offers one, since every save makes its file durable.
-inline const std::filesystem::path& WorkFolder() {
-  static const std::filesystem::path Folder = [] {
-    std::filesystem::path Base = ::access("/dev/shm", W_OK) == 0
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path();
-    std::filesystem::path Own = Base / ("kest_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Own);
-    return Own;
-  }();
-  static const struct TRemover {
-    ~TRemover() { std::filesystem::remove_all(Folder); }
-  } Remover;
-  return Folder;
 }
 
 } // namespace kest::fuzz

@@ -2,9 +2,10 @@
 // directions, the presses that wait for their release, and a grid that
 // keeps its header lines when a sort fails.
 #include <kest/grid/KestGrid.h>
-#include "tests/grid/gridinput.h"
+#include "tests/support/gridinput.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
+#include "tests/support/params.h"
 
 #include <gtest/gtest.h>
 
@@ -89,119 +90,142 @@ TEST_F(ClickSort, EachRowHeaderSortsTheColumnsByItsRow) {
   EXPECT_TRUE(ColClicks.empty());
 }
 
-TEST_F(ClickSort, PressesThatAreNoHeaderClicks) {
-  struct TCase {
-    const char* Name;
-    bool SortCols, SortRows;
-    int Col, Row;
-    int WantDowns;
-  } const Cases[] = {
-      {"the corner cell", true, true, 0, 0, 0},
-      {"a row header while only columns sort", true, false, 0, 2, 1},
-      {"a column header while only rows sort", false, true, 2, 0, 1},
-      {"a column header while nothing sorts", false, false, 2, 0, 1},
-  };
-  for (const TCase& Case : Cases) {
-    Fill(Grid, {{"", "A", "B"}, {"r1", "b", "2"}, {"r2", "a", "3"}}, 1, 1);
-    const Table Before = Texts(Grid);
-    Grid.SetClickSortCols(Case.SortCols);
-    Grid.SetClickSortRows(Case.SortRows);
-    Grid.SetSelection({2, 2, 2, 2});
-    ColClicks.clear();
-    RowClicks.clear();
-    Downs = 0;
+struct TNoHeaderClickCase : TNamedCase {
+  bool SortCols, SortRows;
+  int Col, Row;
+  int WantDowns;
+};
 
-    Click(Grid, Case.Col, Case.Row);
+using ClickSortNoHeaderClick = WithCases<ClickSort, TNoHeaderClickCase>;
 
-    EXPECT_EQ(Texts(Grid), Before) << Case.Name;
-    EXPECT_TRUE(ColClicks.empty()) << Case.Name;
-    EXPECT_TRUE(RowClicks.empty()) << Case.Name;
-    EXPECT_EQ(Downs, Case.WantDowns) << Case.Name;
-    // Only a header press makes the first non-fixed cell current.
-    TGridRect Want = Case.WantDowns ? TGridRect{2, 2, 2, 2} : TGridRect{1, 1, 1, 1};
-    EXPECT_EQ(Grid.Selection(), Want) << Case.Name;
-  }
+TEST_P(ClickSortNoHeaderClick, PressesThatAreNone) {
+  const TNoHeaderClickCase& Case = GetParam();
+  Fill(Grid, {{"", "A", "B"}, {"r1", "b", "2"}, {"r2", "a", "3"}}, 1, 1);
+  const Table Before = Texts(Grid);
+  Grid.SetClickSortCols(Case.SortCols);
+  Grid.SetClickSortRows(Case.SortRows);
+  Grid.SetSelection({2, 2, 2, 2});
+
+  Click(Grid, Case.Col, Case.Row);
+
+  EXPECT_EQ(Texts(Grid), Before);
+  EXPECT_TRUE(ColClicks.empty());
+  EXPECT_TRUE(RowClicks.empty());
+  EXPECT_EQ(Downs, Case.WantDowns);
+  // Only a header press makes the first non-fixed cell current.
+  TGridRect Want = Case.WantDowns ? TGridRect{2, 2, 2, 2} : TGridRect{1, 1, 1, 1};
+  EXPECT_EQ(Grid.Selection(), Want);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ClickSortNoHeaderClick,
+    testing::Values(
+        TNoHeaderClickCase{"TheCornerCell", true, true, 0, 0, 0},
+        TNoHeaderClickCase{"ARowHeaderWhileOnlyColumnsSort", true, false, 0, 2, 1},
+        TNoHeaderClickCase{"AColumnHeaderWhileOnlyRowsSort", false, true, 2, 0, 1},
+        TNoHeaderClickCase{"AColumnHeaderWhileNothingSorts", false, false, 2, 0, 1}),
+    CaseName());
+
+struct TEdgePressCase : TNamedCase {
+  Table Data;
+  int FixedRows, FixedCols;
+  int Col, Row;
+  bool AtRelease;
+  Table Want;
+};
+
+class ClickSortEdgePress : public testing::TestWithParam<TEdgePressCase> {};
 
 // A press on column 0 (row 0) of a grid without fixed columns (rows) lands
 // on a cell that is already current once the fixed counts are 0; it sorts
 // at the release.
-TEST_F(ClickSort, AnEdgePressSortsAtTheReleaseAnyOtherAtThePress) {
-  struct TCase {
-    const char* Name;
-    Table Data;
-    int FixedRows, FixedCols;
-    int Col, Row;
-    bool AtRelease;
-    Table Want;
-  } const Cases[] = {
-      {"column 0 without fixed columns",
-       {{"K0", "K1", "K2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
-       1,
-       0,
-       0,
-       0,
-       true,
-       {{"K0", "K1", "K2"}, {"a", "z", "3"}, {"b", "y", "2"}, {"c", "x", "1"}}},
-      {"column 2 without fixed columns",
-       {{"K0", "K1", "K2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
-       1,
-       0,
-       2,
-       0,
-       false,
-       {{"K0", "K1", "K2"}, {"c", "x", "1"}, {"b", "y", "2"}, {"a", "z", "3"}}},
-      // The move onto row 1 passes cell (0, 1) on the way: one click only.
-      {"column 0 in the second of two fixed rows",
-       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
-       2,
-       0,
-       0,
-       1,
-       true,
-       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"a", "z", "3"}, {"b", "y", "2"}, {"c", "x", "1"}}},
-      {"column 2 in the second of two fixed rows",
-       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
-       2,
-       0,
-       2,
-       1,
-       false,
-       {{"K0", "K1", "K2"}, {"k0", "k1", "k2"}, {"c", "x", "1"}, {"b", "y", "2"}, {"a", "z", "3"}}},
-      {"row 0 without fixed rows",
-       {{"R0", "b", "c", "a"}, {"R1", "1", "2", "3"}},
-       0,
-       1,
-       0,
-       0,
-       true,
-       {{"R0", "a", "b", "c"}, {"R1", "3", "1", "2"}}},
-  };
-  for (const TCase& Case : Cases) {
-    TKestGrid Pressed; // directions of its own
-    Pressed.SetClientSize(400, 300);
-    Fill(Pressed, Case.Data, Case.FixedRows, Case.FixedCols);
-    Pressed.SetClickSortCols(Case.FixedRows > 0);
-    Pressed.SetClickSortRows(Case.FixedCols > 0);
-    std::vector<std::pair<TObject*, int>> Events;
-    auto Record = [&](TObject* Sender, int Line) { Events.emplace_back(Sender, Line); };
-    Pressed.SetOnFixedColClick(Record);
-    Pressed.SetOnFixedRowClick(Record);
+TEST_P(ClickSortEdgePress, SortsAtTheReleaseAnyOtherPressAtThePress) {
+  const TEdgePressCase& Case = GetParam();
+  TKestGrid Pressed;
+  Pressed.SetClientSize(400, 300);
+  Fill(Pressed, Case.Data, Case.FixedRows, Case.FixedCols);
+  Pressed.SetClickSortCols(Case.FixedRows > 0);
+  Pressed.SetClickSortRows(Case.FixedCols > 0);
+  std::vector<std::pair<TObject*, int>> Events;
+  auto Record = [&](TObject* Sender, int Line) { Events.emplace_back(Sender, Line); };
+  Pressed.SetOnFixedColClick(Record);
+  Pressed.SetOnFixedRowClick(Record);
 
-    Press(Pressed, Case.Col, Case.Row);
-    const std::size_t AtPress = Events.size();
-    EXPECT_EQ(Texts(Pressed) == Case.Data, Case.AtRelease) << Case.Name;
-    EXPECT_EQ(Pressed.HeaderDownOnEdge(), Case.AtRelease) << Case.Name;
-    Release(Pressed, Case.Col, Case.Row);
+  Press(Pressed, Case.Col, Case.Row);
+  const std::size_t AtPress = Events.size();
+  EXPECT_EQ(Texts(Pressed) == Case.Data, Case.AtRelease);
+  EXPECT_EQ(Pressed.HeaderDownOnEdge(), Case.AtRelease);
+  Release(Pressed, Case.Col, Case.Row);
 
-    EXPECT_EQ(AtPress, Case.AtRelease ? 0u : 1u) << Case.Name;
-    EXPECT_EQ(Texts(Pressed), Case.Want) << Case.Name;
-    const int Line = Case.FixedRows > 0 ? Case.Col : Case.Row;
-    EXPECT_EQ(Events, (std::vector<std::pair<TObject*, int>>{{nullptr, Line}})) << Case.Name;
-    EXPECT_EQ(Pressed.Col(), Case.FixedCols) << Case.Name;
-    EXPECT_EQ(Pressed.Row(), Case.FixedRows) << Case.Name;
-  }
+  EXPECT_EQ(AtPress, Case.AtRelease ? 0u : 1u);
+  EXPECT_EQ(Texts(Pressed), Case.Want);
+  const int Line = Case.FixedRows > 0 ? Case.Col : Case.Row;
+  EXPECT_EQ(Events, (std::vector<std::pair<TObject*, int>>{{nullptr, Line}}));
+  EXPECT_EQ(Pressed.Col(), Case.FixedCols);
+  EXPECT_EQ(Pressed.Row(), Case.FixedRows);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ClickSortEdgePress,
+    testing::Values(
+        TEdgePressCase{"Column0WithoutFixedColumns",
+                       {{"K0", "K1", "K2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
+                       1,
+                       0,
+                       0,
+                       0,
+                       true,
+                       {{"K0", "K1", "K2"}, {"a", "z", "3"}, {"b", "y", "2"}, {"c", "x", "1"}}},
+        TEdgePressCase{"Column2WithoutFixedColumns",
+                       {{"K0", "K1", "K2"}, {"b", "y", "2"}, {"a", "z", "3"}, {"c", "x", "1"}},
+                       1,
+                       0,
+                       2,
+                       0,
+                       false,
+                       {{"K0", "K1", "K2"}, {"c", "x", "1"}, {"b", "y", "2"}, {"a", "z", "3"}}},
+        // The move onto row 1 passes cell (0, 1) on the way: one click only.
+        TEdgePressCase{"Column0InTheSecondOfTwoFixedRows",
+                       {{"K0", "K1", "K2"},
+                        {"k0", "k1", "k2"},
+                        {"b", "y", "2"},
+                        {"a", "z", "3"},
+                        {"c", "x", "1"}},
+                       2,
+                       0,
+                       0,
+                       1,
+                       true,
+                       {{"K0", "K1", "K2"},
+                        {"k0", "k1", "k2"},
+                        {"a", "z", "3"},
+                        {"b", "y", "2"},
+                        {"c", "x", "1"}}},
+        TEdgePressCase{"Column2InTheSecondOfTwoFixedRows",
+                       {{"K0", "K1", "K2"},
+                        {"k0", "k1", "k2"},
+                        {"b", "y", "2"},
+                        {"a", "z", "3"},
+                        {"c", "x", "1"}},
+                       2,
+                       0,
+                       2,
+                       1,
+                       false,
+                       {{"K0", "K1", "K2"},
+                        {"k0", "k1", "k2"},
+                        {"c", "x", "1"},
+                        {"b", "y", "2"},
+                        {"a", "z", "3"}}},
+        TEdgePressCase{"Row0WithoutFixedRows",
+                       {{"R0", "b", "c", "a"}, {"R1", "1", "2", "3"}},
+                       0,
+                       1,
+                       0,
+                       0,
+                       true,
+                       {{"R0", "a", "b", "c"}, {"R1", "3", "1", "2"}}}),
+    CaseName());
 
 TEST_F(ClickSort, AHandlerThatSwitchesTheSortOffStopsThatClicksSort) {
   Grid.SetClickSortCols(true);
@@ -269,17 +293,17 @@ TEST_F(ClickSort, DuringTheHeaderPressTheEffectiveCountsKeepTheRealOnes) {
   EXPECT_FALSE(Grid.HeaderClick());
 }
 
+struct TFailedPressCase : TNamedCase {
+  int Col, Row; // the cell pressed at its centre
+  std::string Error;
+};
+
+using ClickSortFailedPress = WithCases<ClickSort, TFailedPressCase>;
+
 // The fixed lines and the options come back before the error goes on; the
 // press stays in progress until its release.
-TEST_F(ClickSort, AFailedHeaderPressLeavesTheGridWithItsHeaderLines) {
-  struct TCase {
-    const char* Name;
-    int X, Y;
-    std::string Error;
-  } const Cases[] = {
-      {"a date key that cannot be read", Centre(Grid, 3, 0).X, Centre(Grid, 3, 0).Y,
-       ErrorText<E_Format_Invalid>("\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM")},
-  };
+TEST_P(ClickSortFailedPress, LeavesTheGridWithItsHeaderLines) {
+  const TFailedPressCase& Case = GetParam();
   Grid.SetClickSortCols(true);
   Grid.SetKeyType(soDate);
   Grid.SetDateTimeFormat("hh:mm AMPM");
@@ -288,44 +312,54 @@ TEST_F(ClickSort, AFailedHeaderPressLeavesTheGridWithItsHeaderLines) {
   const TGridOptions Options = Grid.Options() | goRowSelect;
   Grid.SetOptions(Options);
   const Table Before = Texts(Grid);
-  for (const TCase& Case : Cases) {
-    EXPECT_EQ(Raised([&] { Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y); }), Case.Error)
-        << Case.Name;
-    EXPECT_EQ(Grid.FixedRows(), 1) << Case.Name;
-    EXPECT_EQ(Grid.FixedCols(), 1) << Case.Name;
-    EXPECT_EQ(Grid.Options(), Options) << Case.Name;
-    EXPECT_EQ(Texts(Grid), Before) << Case.Name;
-    EXPECT_TRUE(Grid.HeaderClick()) << Case.Name;
-    Grid.MouseUp(mbLeft, 0, Case.X, Case.Y);
-    EXPECT_FALSE(Grid.HeaderClick()) << Case.Name;
-    EXPECT_EQ(Grid.MouseState(), 0) << Case.Name;
-  }
+  const TPoint At = Centre(Grid, Case.Col, Case.Row);
+  EXPECT_EQ(Raised([&] { Grid.MouseDown(mbLeft, ssLeft, At.X, At.Y); }), Case.Error);
+  EXPECT_EQ(Grid.FixedRows(), 1);
+  EXPECT_EQ(Grid.FixedCols(), 1);
+  EXPECT_EQ(Grid.Options(), Options);
+  EXPECT_EQ(Texts(Grid), Before);
+  EXPECT_TRUE(Grid.HeaderClick());
+  Grid.MouseUp(mbLeft, 0, At.X, At.Y);
+  EXPECT_FALSE(Grid.HeaderClick());
+  EXPECT_EQ(Grid.MouseState(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ClickSortFailedPress,
+    testing::Values(TFailedPressCase{
+        "ADateKeyThatCannotBeRead", 3, 0,
+        ErrorText<E_Format_Invalid>("\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM")}),
+    CaseName());
+
+struct TBesideCase : TNamedCase {
+  int X, Y;
+};
+
+using ClickSortBeside = WithCases<ClickSort, TBesideCase>;
 
 // Columns end at 260 and rows at 100: room beside a header line has no cell
 // to sort by, and a press there is an ordinary press on nothing.
-TEST_F(ClickSort, APressBesideTheLastHeaderCellIsNoHeaderPress) {
-  const struct {
-    const char* Name;
-    int X, Y;
-  } Cases[] = {{"header row, right of the last column", 300, 10},
-               {"header column, below the last row", 10, 200}};
+TEST_P(ClickSortBeside, APressBesideTheLastHeaderCellIsNoHeaderPress) {
+  const TBesideCase& Case = GetParam();
   Grid.SetClickSortCols(true);
   Grid.SetClickSortRows(true);
   const Table Before = Texts(Grid);
   int Events = 0;
   Grid.SetOnFixedColClick([&](TObject*, int) { ++Events; });
   Grid.SetOnFixedRowClick([&](TObject*, int) { ++Events; });
-  for (const auto& Case : Cases) {
-    Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
-    EXPECT_FALSE(Grid.HeaderClick()) << Case.Name;
-    Grid.MouseUp(mbLeft, 0, Case.X, Case.Y);
-    EXPECT_EQ(Events, 0) << Case.Name;
-    EXPECT_EQ(Texts(Grid), Before) << Case.Name;
-    EXPECT_EQ(Grid.FixedRows(), 1) << Case.Name;
-    EXPECT_EQ(Grid.FixedCols(), 1) << Case.Name;
-  }
+  Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
+  EXPECT_FALSE(Grid.HeaderClick());
+  Grid.MouseUp(mbLeft, 0, Case.X, Case.Y);
+  EXPECT_EQ(Events, 0);
+  EXPECT_EQ(Texts(Grid), Before);
+  EXPECT_EQ(Grid.FixedRows(), 1);
+  EXPECT_EQ(Grid.FixedCols(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presses, ClickSortBeside,
+                         testing::Values(TBesideCase{"HeaderRowRightOfTheLastColumn", 300, 10},
+                                         TBesideCase{"HeaderColumnBelowTheLastRow", 10, 200}),
+                         CaseName());
 
 // Left in progress, the press would make every later move of the current
 // cell another header click.

@@ -9,9 +9,10 @@
 //   painting, clicking and copying a huge grid
 //   copy, cut and paste out of memory
 #include <kest/grid/KestGrid.h>
-#include "tests/grid/gridinput.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
+#include "tests/support/gridinput.h"
+#include "tests/support/params.h"
 
 #include <kest/platform/clipboard.h>
 
@@ -88,8 +89,7 @@ void ExpectMarks(TFindings& Found, TKestGrid& Grid, const TMarked& Marked,
                    Step + ": mark of " + std::to_string(C) + "," + std::to_string(R));
 }
 
-struct THugeCase {
-  const char* Name;
+struct THugeCase : TNamedCase {
   TKestSelectMethod Method;
   // Marks after a click on (1, 1), a Shift-click on (3, 40), a Ctrl-click
   // on (5, 60), a plain click on (2, 2) and the Down key.
@@ -160,11 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {RowsOf(1, 40)},
                   {RowsOf(1, 40), RowsOf(60, 60)},
                   {RowsOf(3, 3)}}),
-    [](const ::testing::TestParamInfo<THugeCase>& Info) {
-      std::string Name = Info.param.Name;
-      std::replace(Name.begin(), Name.end(), ' ', '_');
-      return Name;
-    });
+    CaseName());
 
 // The marks of a 30,000 x 30,000 grid, painted and clicked, take a small
 // part of the 900 MB one byte per cell would.
@@ -296,8 +292,7 @@ TEST(ClipboardOutOfMemory, CopyAndCutRaiseAndChangeNothing) {
             "");
 }
 
-struct TPasteCase {
-  const char* Name;
+struct TPasteCase : TNamedCase {
   std::size_t Lines;
   std::string Line;
   bool ToCursor;
@@ -339,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPasteCase{"LongLines", 20000,
                                  std::string(4000, 'a') + "\t" + std::string(4000, 'b'), false},
                       TPasteCase{"LongFieldsAtTheCursor", 2000, std::string(90000, 'q'), true}),
-    [](const ::testing::TestParamInfo<TPasteCase>& Info) { return std::string(Info.param.Name); });
+    CaseName());
 
 } // namespace
 } // namespace kest::test

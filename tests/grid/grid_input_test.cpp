@@ -7,7 +7,8 @@
 //   keys
 //   FreezeSelection
 #include <kest/grid/KestGrid.h>
-#include "tests/grid/gridinput.h"
+#include "tests/support/gridinput.h"
+#include "tests/support/params.h"
 
 #include <gtest/gtest.h>
 
@@ -137,69 +138,87 @@ TEST_F(GridInput, RangeMarksAreTheBaseSelectionAfterEveryRelease) {
   EXPECT_EQ(MarkMap(Grid), Block(Grid.Selection(), Grid.ColCount()));
 }
 
+struct TGridInputReleaseCase : TNamedCase {
+  TKestSelectMethod Method;
+  TShiftState PressKeys, ReleaseShift;
+  const char* Want;
+};
+
+using GridInputRelease = WithCases<GridInput, TGridInputReleaseCase>;
+
 // Only Shift, Ctrl and Alt count as keys at a release; the bit of a button
 // still reported down does not.
-TEST_F(GridInput, AReleaseExtendsWithShiftAloneTogglesWithCtrlAloneAndIsPlainOtherwise) {
-  struct TCase {
-    const char* Name;
-    TKestSelectMethod Method;
-    TShiftState PressKeys, ReleaseShift;
-    const char* Want;
-  } const Cases[] = {
-      {"free, Shift alone", smFree, ssShift, ssShift, "5:00001 6:00001"},
-      {"free, Shift and the button", smFree, ssShift, ssShift | ssLeft, "5:00001 6:00001"},
-      {"free, Ctrl alone", smFree, ssCtrl, ssCtrl, "2:01000 5:00001 6:00001"},
-      {"free, Ctrl and the button", smFree, ssCtrl, ssCtrl | ssLeft, "2:01000 5:00001 6:00001"},
-      {"free, Shift and Ctrl", smFree, ssShift | ssCtrl, ssShift | ssCtrl, "5:00001 6:00001"},
-      {"free, Ctrl and Alt", smFree, ssCtrl | ssAlt, ssCtrl | ssAlt, "6:00001"},
-      {"free, no key", smFree, 0, 0, "6:00001"},
-      {"rows, Shift alone", smCompleteRows, ssShift, ssShift, "2:11111 5:11111 6:11111"},
-      {"rows, Shift and Ctrl", smCompleteRows, ssShift | ssCtrl, ssShift | ssCtrl,
-       "5:11111 6:11111"},
-      {"rows, no key", smCompleteRows, 0, 0, "6:11111"},
-  };
-  for (const TCase& Case : Cases) {
-    TRecordingCanvas Paper;
-    TKestGrid Clicked;
-    Prepare(Clicked, Paper);
-    Clicked.SetSelectMethod(Case.Method);
-    Click(Clicked, 1, 2);
-    Click(Clicked, 4, 5, ssCtrl);
-    Press(Clicked, 4, 6, Case.PressKeys);
-    TPoint At = Centre(Clicked, 4, 6);
-    Clicked.MouseUp(mbLeft, Case.ReleaseShift, At.X, At.Y);
-    EXPECT_EQ(MarkMap(Clicked), Case.Want) << Case.Name;
-  }
+TEST_P(GridInputRelease, AReleaseExtendsWithShiftAloneTogglesWithCtrlAloneAndIsPlainOtherwise) {
+  const TGridInputReleaseCase& Case = GetParam();
+  TRecordingCanvas Paper;
+  TKestGrid Clicked;
+  Prepare(Clicked, Paper);
+  Clicked.SetSelectMethod(Case.Method);
+  Click(Clicked, 1, 2);
+  Click(Clicked, 4, 5, ssCtrl);
+  Press(Clicked, 4, 6, Case.PressKeys);
+  TPoint At = Centre(Clicked, 4, 6);
+  Clicked.MouseUp(mbLeft, Case.ReleaseShift, At.X, At.Y);
+  EXPECT_EQ(MarkMap(Clicked), Case.Want);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GridInputRelease,
+    testing::Values(TGridInputReleaseCase{"free, Shift alone", smFree, ssShift, ssShift,
+                                          "5:00001 6:00001"},
+                    TGridInputReleaseCase{"free, Shift and the button", smFree, ssShift,
+                                          ssShift | ssLeft, "5:00001 6:00001"},
+                    TGridInputReleaseCase{"free, Ctrl alone", smFree, ssCtrl, ssCtrl,
+                                          "2:01000 5:00001 6:00001"},
+                    TGridInputReleaseCase{"free, Ctrl and the button", smFree, ssCtrl,
+                                          ssCtrl | ssLeft, "2:01000 5:00001 6:00001"},
+                    TGridInputReleaseCase{"free, Shift and Ctrl", smFree, ssShift | ssCtrl,
+                                          ssShift | ssCtrl, "5:00001 6:00001"},
+                    TGridInputReleaseCase{"free, Ctrl and Alt", smFree, ssCtrl | ssAlt,
+                                          ssCtrl | ssAlt, "6:00001"},
+                    TGridInputReleaseCase{"free, no key", smFree, 0, 0, "6:00001"},
+                    TGridInputReleaseCase{"rows, Shift alone", smCompleteRows, ssShift, ssShift,
+                                          "2:11111 5:11111 6:11111"},
+                    TGridInputReleaseCase{"rows, Shift and Ctrl", smCompleteRows, ssShift | ssCtrl,
+                                          ssShift | ssCtrl, "5:11111 6:11111"},
+                    TGridInputReleaseCase{"rows, no key", smCompleteRows, 0, 0, "6:11111"}),
+    CaseName());
+
+struct TGridInputExtendedCase : TNamedCase {
+  TKestSelectMethod Method;
+  bool Extended;
+  const char* Want;
+};
+
+using GridInputExtended = WithCases<GridInput, TGridInputExtendedCase>;
 
 // With ExtendedSelection a Shift-click extends from the anchor (the last
 // cell clicked) and keeps what Ctrl added before, as in a spreadsheet or a
 // file manager; without it the Shift press under smFree starts afresh.
-TEST_F(GridInput, WithExtendedSelectionShiftExtendsFromTheAnchorAndKeepsWhatCtrlAdded) {
-  struct TCase {
-    const char* Name;
-    TKestSelectMethod Method;
-    bool Extended;
-    const char* Want;
-  } const Cases[] = {
-      {"free, extended", smFree, true, "2:01000 5:00001 6:00001 7:00001"},
-      {"free, as designed", smFree, false, "5:00001 6:00001 7:00001"},
-      {"rows, extended", smCompleteRows, true, "2:11111 5:11111 6:11111 7:11111"},
-      {"rows, as designed", smCompleteRows, false, "2:11111 5:11111 6:11111 7:11111"},
-      {"range, extended", smRange, true, "5:00001 6:00001 7:00001"},
-  };
-  for (const TCase& Case : Cases) {
-    TRecordingCanvas Paper;
-    TKestGrid Clicked;
-    Prepare(Clicked, Paper);
-    Clicked.SetExtendedSelection(Case.Extended);
-    Clicked.SetSelectMethod(Case.Method);
-    Click(Clicked, 1, 2);
-    Click(Clicked, 4, 5, ssCtrl);
-    Click(Clicked, 4, 7, ssShift);
-    EXPECT_EQ(MarkMap(Clicked), Case.Want) << Case.Name;
-  }
+TEST_P(GridInputExtended, WithExtendedSelectionShiftExtendsFromTheAnchorAndKeepsWhatCtrlAdded) {
+  const TGridInputExtendedCase& Case = GetParam();
+  TRecordingCanvas Paper;
+  TKestGrid Clicked;
+  Prepare(Clicked, Paper);
+  Clicked.SetExtendedSelection(Case.Extended);
+  Clicked.SetSelectMethod(Case.Method);
+  Click(Clicked, 1, 2);
+  Click(Clicked, 4, 5, ssCtrl);
+  Click(Clicked, 4, 7, ssShift);
+  EXPECT_EQ(MarkMap(Clicked), Case.Want);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, GridInputExtended,
+    testing::Values(
+        TGridInputExtendedCase{"free, extended", smFree, true, "2:01000 5:00001 6:00001 7:00001"},
+        TGridInputExtendedCase{"free, as designed", smFree, false, "5:00001 6:00001 7:00001"},
+        TGridInputExtendedCase{"rows, extended", smCompleteRows, true,
+                               "2:11111 5:11111 6:11111 7:11111"},
+        TGridInputExtendedCase{"rows, as designed", smCompleteRows, false,
+                               "2:11111 5:11111 6:11111 7:11111"},
+        TGridInputExtendedCase{"range, extended", smRange, true, "5:00001 6:00001 7:00001"}),
+    CaseName());
 
 TEST_F(GridInput, RightAndMiddlePressesReachNeitherTheMarksNorTheBaseGrid) {
   for (TMouseButton Button : {mbRight, mbMiddle}) {
@@ -257,39 +276,21 @@ TEST_F(GridInput, APressTakesTheFocus) {
 
 // --- the press classification ------------------------------------------------------------
 
+constexpr TGridOptions Lines = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine;
+
+struct TGridInputResizePressCase : TNamedCase {
+  TGridOptions Options;
+  int LineWidth, X, Y;
+  bool Resizes;
+};
+
+using GridInputResizePress = WithCases<GridInput, TGridInputResizePressCase>;
+
 // Columns are 64 pixels wide and rows 24 high, each followed by its grid
 // line: column 1 ends at 129, row 1 at 49; the fixed column ends at 65
 // and the fixed row at 25 (line included). The client is 400 wide.
-TEST_F(GridInput, APressResizesExactlyWhereTheClassificationSaysAndThenChangesNoMark) {
-  constexpr TGridOptions Lines = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine;
-  struct TCase {
-    const char* Name;
-    TGridOptions Options;
-    int LineWidth, X, Y;
-    bool Resizes;
-  } const Cases[] = {
-      {"column border in the header row", Lines | goColSizing, 1, 129, 10, true},
-      {"3 pixels before it", Lines | goColSizing, 1, 126, 10, true},
-      {"4 pixels before it", Lines | goColSizing, 1, 125, 10, false},
-      {"4 pixels after it", Lines | goColSizing, 1, 133, 10, true},
-      {"5 pixels after it", Lines | goColSizing, 1, 134, 10, false},
-      {"column border below the header row", Lines | goColSizing, 1, 129, 30, false},
-      {"border of the fixed column", Lines | goColSizing, 1, 64, 10, false},
-      {"column border without the option", Lines | goRowSizing, 1, 129, 10, false},
-      {"row border in the header column", Lines | goRowSizing, 1, 10, 49, true},
-      {"row border without the option", Lines | goColSizing, 1, 10, 49, false},
-      {"row border with both options", Lines | goColSizing | goRowSizing, 1, 10, 49, true},
-      {"row border right of the fixed column", Lines | goColSizing | goRowSizing, 1, 100, 49,
-       false},
-      {"wide lines: just before the line", Lines | goColSizing, 8, 135, 10, false},
-      {"wide lines: the line's first pixel", Lines | goColSizing, 8, 136, 10, true},
-      {"wide lines: one past the line", Lines | goColSizing, 8, 144, 10, true},
-      {"wide lines: two past the line", Lines | goColSizing, 8, 145, 10, false},
-      {"no lines: 3 pixels before the border", goColSizing, 1, 125, 10, true},
-      {"no lines: 4 pixels before the border", goColSizing, 1, 124, 10, false},
-      {"the client edge", Lines | goColSizing, 1, 397, 10, true},
-      {"4 pixels before the client edge", Lines | goColSizing, 1, 396, 10, false},
-  };
+TEST_P(GridInputResizePress, APressResizesExactlyWhereTheClassificationSaysAndThenChangesNoMark) {
+  const TGridInputResizePressCase& Case = GetParam();
   auto Extents = [](const TKestGrid& G) {
     int Sum = 0;
     for (int C = 0; C < G.ColCount(); ++C)
@@ -298,83 +299,133 @@ TEST_F(GridInput, APressResizesExactlyWhereTheClassificationSaysAndThenChangesNo
       Sum += G.RowHeights(R);
     return Sum;
   };
-  for (const TCase& Case : Cases) {
-    TRecordingCanvas Paper;
-    TKestGrid Pressed;
-    Prepare(Pressed, Paper);
-    Pressed.SetOptions(Case.Options);
-    Pressed.SetGridLineWidth(Case.LineWidth);
-    const int Before = Extents(Pressed);
+  TRecordingCanvas Paper;
+  TKestGrid Pressed;
+  Prepare(Pressed, Paper);
+  Pressed.SetOptions(Case.Options);
+  Pressed.SetGridLineWidth(Case.LineWidth);
+  const int Before = Extents(Pressed);
 
-    EXPECT_EQ(Pressed.IsResizePress(Case.X, Case.Y), Case.Resizes) << Case.Name;
-    Pressed.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
-    EXPECT_EQ(Pressed.MouseState(), Case.Resizes ? 0 : 1) << Case.Name;
-    EXPECT_EQ(MarkMap(Pressed), Case.Resizes ? "1:01000" : "") << Case.Name;
-    Pressed.MouseMove(ssLeft, Case.X + 10, Case.Y + 10);
-    Pressed.MouseUp(mbLeft, 0, Case.X + 10, Case.Y + 10);
-    EXPECT_EQ(Extents(Pressed) != Before, Case.Resizes) << Case.Name << ": the base grid agrees";
-  }
+  EXPECT_EQ(Pressed.IsResizePress(Case.X, Case.Y), Case.Resizes);
+  Pressed.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
+  EXPECT_EQ(Pressed.MouseState(), Case.Resizes ? 0 : 1);
+  EXPECT_EQ(MarkMap(Pressed), Case.Resizes ? "1:01000" : "");
+  Pressed.MouseMove(ssLeft, Case.X + 10, Case.Y + 10);
+  Pressed.MouseUp(mbLeft, 0, Case.X + 10, Case.Y + 10);
+  EXPECT_EQ(Extents(Pressed) != Before, Case.Resizes) << "the base grid agrees";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, GridInputResizePress,
+    testing::Values(
+        TGridInputResizePressCase{"column border in the header row", Lines | goColSizing, 1, 129,
+                                  10, true},
+        TGridInputResizePressCase{"3 pixels before it", Lines | goColSizing, 1, 126, 10, true},
+        TGridInputResizePressCase{"4 pixels before it", Lines | goColSizing, 1, 125, 10, false},
+        TGridInputResizePressCase{"4 pixels after it", Lines | goColSizing, 1, 133, 10, true},
+        TGridInputResizePressCase{"5 pixels after it", Lines | goColSizing, 1, 134, 10, false},
+        TGridInputResizePressCase{"column border below the header row", Lines | goColSizing, 1, 129,
+                                  30, false},
+        TGridInputResizePressCase{"border of the fixed column", Lines | goColSizing, 1, 64, 10,
+                                  false},
+        TGridInputResizePressCase{"column border without the option", Lines | goRowSizing, 1, 129,
+                                  10, false},
+        TGridInputResizePressCase{"row border in the header column", Lines | goRowSizing, 1, 10, 49,
+                                  true},
+        TGridInputResizePressCase{"row border without the option", Lines | goColSizing, 1, 10, 49,
+                                  false},
+        TGridInputResizePressCase{"row border with both options", Lines | goColSizing | goRowSizing,
+                                  1, 10, 49, true},
+        TGridInputResizePressCase{"row border right of the fixed column",
+                                  Lines | goColSizing | goRowSizing, 1, 100, 49, false},
+        TGridInputResizePressCase{"wide lines: just before the line", Lines | goColSizing, 8, 135,
+                                  10, false},
+        TGridInputResizePressCase{"wide lines: the line's first pixel", Lines | goColSizing, 8, 136,
+                                  10, true},
+        TGridInputResizePressCase{"wide lines: one past the line", Lines | goColSizing, 8, 144, 10,
+                                  true},
+        TGridInputResizePressCase{"wide lines: two past the line", Lines | goColSizing, 8, 145, 10,
+                                  false},
+        TGridInputResizePressCase{"no lines: 3 pixels before the border", goColSizing, 1, 125, 10,
+                                  true},
+        TGridInputResizePressCase{"no lines: 4 pixels before the border", goColSizing, 1, 124, 10,
+                                  false},
+        TGridInputResizePressCase{"the client edge", Lines | goColSizing, 1, 397, 10, true},
+        TGridInputResizePressCase{"4 pixels before the client edge", Lines | goColSizing, 1, 396,
+                                  10, false}),
+    CaseName());
 
 // --- keys ------------------------------------------------------------------------------------
 
-TEST_F(GridInput, NavigationKeysMoveTheMarksWithTheSelection) {
-  auto Keys = [](std::uint16_t Code, TShiftState Shift = 0) {
-    return [=](TKestGrid& G) { Key(G, Code, Shift); };
-  };
-  std::string PassedRows;
-  for (int R = 3; R <= 12; ++R)
-    PassedRows += (PassedRows.empty() ? "" : " ") + std::to_string(R) + ":01000";
-  struct TSequence {
-    const char* Name;
-    TKestSelectMethod Method;
-    std::vector<TStep> Steps;
-  } const Sequences[] = {
-      {"free",
-       smFree,
-       {
-           {"Down moves the mark", Keys(VK_DOWN), "3:01000"},
-           {"Up moves it back", Keys(VK_UP), "2:01000"},
-           {"Page Down marks the rows passed", Keys(VK_NEXT), PassedRows},
-           {"Page Up leaves only the new cell", Keys(VK_PRIOR), "2:01000"},
-           {"Shift+Right extends", Keys(VK_RIGHT, ssShift), "2:01100"},
-           {"Tab moves the cell but is no navigation key",
-            [](TKestGrid& G) {
-              G.SetOptions(G.Options() | goTabs);
-              Key(G, VK_TAB);
-            },
-            "2:01100"},
-       }},
-      {"complete rows",
-       smCompleteRows,
-       {
-           {"Down moves the row", Keys(VK_DOWN), "3:11111"},
-           {"Shift+Down extends", Keys(VK_DOWN, ssShift), "3:11111 4:11111"},
-           {"Ctrl+Home goes to the first row", Keys(VK_HOME, ssCtrl), "1:11111"},
-       }},
-      {"range",
-       smRange,
-       {
-           {"Down moves the mark", Keys(VK_DOWN), "3:01000"},
-           {"Shift+Right extends", Keys(VK_RIGHT, ssShift), "3:01100"},
-           {"End goes to the last column", Keys(VK_END), "3:00001"},
-           {"another key changes nothing",
-            [](TKestGrid& G) {
-              SetMarkMap(G, "7:01000");
-              Key(G, 'A');
-            },
-            "7:01000"},
-       }},
-  };
-  for (const TSequence& Sequence : Sequences) {
-    TRecordingCanvas Paper;
-    TKestGrid Keyed;
-    Prepare(Keyed, Paper);
-    Keyed.SetSelectMethod(Sequence.Method);
-    Click(Keyed, 1, 2);
-    RunSteps(Keyed, Sequence.Steps, Sequence.Name);
-  }
+// A step that presses the key Code with Shift.
+TAction Keys(std::uint16_t Code, TShiftState Shift = 0) {
+  return [=](TKestGrid& G) { Key(G, Code, Shift); };
 }
+
+// The marks of the rows a page down from row 2 passes.
+std::string PassedRows() {
+  std::string Result;
+  for (int R = 3; R <= 12; ++R)
+    Result += (Result.empty() ? "" : " ") + std::to_string(R) + ":01000";
+  return Result;
+}
+
+struct TSequence : TNamedCase {
+  TKestSelectMethod Method;
+  std::vector<TStep> Steps;
+};
+
+using GridInputNavigation = WithCases<GridInput, TSequence>;
+
+TEST_P(GridInputNavigation, NavigationKeysMoveTheMarksWithTheSelection) {
+  const TSequence& Sequence = GetParam();
+  TRecordingCanvas Paper;
+  TKestGrid Keyed;
+  Prepare(Keyed, Paper);
+  Keyed.SetSelectMethod(Sequence.Method);
+  Click(Keyed, 1, 2);
+  RunSteps(Keyed, Sequence.Steps, Sequence.Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, GridInputNavigation,
+    testing::Values(TSequence{"free",
+                              smFree,
+                              {
+                                  {"Down moves the mark", Keys(VK_DOWN), "3:01000"},
+                                  {"Up moves it back", Keys(VK_UP), "2:01000"},
+                                  {"Page Down marks the rows passed", Keys(VK_NEXT), PassedRows()},
+                                  {"Page Up leaves only the new cell", Keys(VK_PRIOR), "2:01000"},
+                                  {"Shift+Right extends", Keys(VK_RIGHT, ssShift), "2:01100"},
+                                  {"Tab moves the cell but is no navigation key",
+                                   [](TKestGrid& G) {
+                                     G.SetOptions(G.Options() | goTabs);
+                                     Key(G, VK_TAB);
+                                   },
+                                   "2:01100"},
+                              }},
+                    TSequence{
+                        "complete rows",
+                        smCompleteRows,
+                        {
+                            {"Down moves the row", Keys(VK_DOWN), "3:11111"},
+                            {"Shift+Down extends", Keys(VK_DOWN, ssShift), "3:11111 4:11111"},
+                            {"Ctrl+Home goes to the first row", Keys(VK_HOME, ssCtrl), "1:11111"},
+                        }},
+                    TSequence{"range",
+                              smRange,
+                              {
+                                  {"Down moves the mark", Keys(VK_DOWN), "3:01000"},
+                                  {"Shift+Right extends", Keys(VK_RIGHT, ssShift), "3:01100"},
+                                  {"End goes to the last column", Keys(VK_END), "3:00001"},
+                                  {"another key changes nothing",
+                                   [](TKestGrid& G) {
+                                     SetMarkMap(G, "7:01000");
+                                     Key(G, 'A');
+                                   },
+                                   "7:01000"},
+                              }}),
+    CaseName());
 
 // While a press or a key is going on the base grid repaints often; the
 // store is fitted at the release or the key-up.

@@ -12,6 +12,7 @@
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
+#include "tests/support/params.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -85,8 +86,7 @@ protected:
 
 // --- round trips of named layouts ------------------------------------------------
 
-struct TLayoutCase {
-  const char* Name;
+struct TLayoutCase : TNamedCase {
   std::string Bytes;
 };
 
@@ -135,8 +135,7 @@ TEST_P(GridLayoutRoundTrip, SaveGivesTheFileBackByteForByte) {
       << std::mismatch(Out.begin(), Out.end(), Bytes.begin(), Bytes.end()).first - Out.begin();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, GridLayoutRoundTrip, ::testing::ValuesIn(LayoutCases),
-                         [](const auto& Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Files, GridLayoutRoundTrip, ::testing::ValuesIn(LayoutCases), CaseName());
 
 // The byte after the first block decides whether the CR that ends it ends
 // a CR LF: the next line must not start with the LF.
@@ -277,14 +276,18 @@ TEST_F(GridLayout, TurningItOffForgetsTheLayout) {
 
 // --- the time-zone tables of the system --------------------------------------------
 
-class GridSystemTables : public GridLayout, public ::testing::WithParamInterface<const char*> {};
+struct TSystemTableCase : TNamedCase {
+  const char* File; // in the system's zone information
+};
+
+using GridSystemTables = WithCases<GridLayout, TSystemTableCase>;
 
 TEST_P(GridSystemTables, RoundTripEditAndSort) {
-  const fs::path Source = fs::path("/usr/share/zoneinfo") / GetParam();
+  const fs::path Source = fs::path("/usr/share/zoneinfo") / GetParam().File;
   if (!fs::exists(Source))
     GTEST_SKIP() << Source << " is not installed (the tzdata package brings it)";
   const std::string Bytes = ReadBytes(Source);
-  const std::string Copy = File(Bytes, GetParam());
+  const std::string Copy = File(Bytes, GetParam().File);
   Grid.LoadFromFile(Copy, "\t");
   ASSERT_TRUE(Saved() == Bytes) << "unchanged";
 
@@ -303,12 +306,10 @@ TEST_P(GridSystemTables, RoundTripEditAndSort) {
   EXPECT_EQ(Sorted(LinesOf(Saved())), Sorted(Before)) << "sorted by the zone";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tzdata, GridSystemTables, ::testing::Values("zone1970.tab", "iso3166.tab"),
-                         [](const auto& Info) {
-                           std::string Name = Info.param;
-                           std::replace(Name.begin(), Name.end(), '.', '_');
-                           return Name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tzdata, GridSystemTables,
+                         ::testing::Values(TSystemTableCase{"Zone1970", "zone1970.tab"},
+                                           TSystemTableCase{"Iso3166", "iso3166.tab"}),
+                         CaseName());
 
 // --- progress and cancelling -------------------------------------------------------------
 
@@ -350,16 +351,25 @@ protected:
   std::vector<TCall> Calls;
 };
 
+struct TProgressCase : TNamedCase {
+  const char* LineEnd;
+  bool Keep; // the file layout
+};
+
+using GridProgressReports = WithCases<GridProgress, TProgressCase>;
+
 // A file without a CR is read twice (once to look for one): its reports
 // rise through both readings.
-TEST_F(GridProgress, LoadAppendAndSaveReportRisingCounts) {
-  for (const char* LineEnd : {"\n", "\r\n"})
-    for (bool Keep : {false, true}) {
-      SCOPED_TRACE(std::string(LineEnd == std::string("\n") ? "LF" : "CR LF") +
-                   (Keep ? ", layout kept" : ""));
-      ExpectRisingReports(NumberedLines(std::size_t{13} << 20, LineEnd), Keep);
-    }
+TEST_P(GridProgressReports, LoadAppendAndSaveReportRisingCounts) {
+  ExpectRisingReports(NumberedLines(std::size_t{13} << 20, GetParam().LineEnd), GetParam().Keep);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, GridProgressReports,
+                         testing::Values(TProgressCase{"Lf", "\n", false},
+                                         TProgressCase{"LfLayoutKept", "\n", true},
+                                         TProgressCase{"CrLf", "\r\n", false},
+                                         TProgressCase{"CrLfLayoutKept", "\r\n", true}),
+                         CaseName());
 
 void GridProgress::ExpectRisingReports(const std::string& Bytes, bool Keep) {
   const long long Size = static_cast<long long>(Bytes.size());

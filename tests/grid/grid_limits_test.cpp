@@ -13,6 +13,7 @@
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
+#include "tests/support/params.h"
 #include "tests/support/tempfolder.h"
 
 #include <fcntl.h>
@@ -196,8 +197,7 @@ std::string OwnDevNull() {
 // the grid as Saver. The target's identity and its folder's entries must
 // be the same afterwards; Content is what the target then holds (null for
 // what is no regular file).
-struct SaveTargetCase {
-  const char* Name;
+struct SaveTargetCase : TNamedCase {
   uid_t Saver;
   std::vector<gid_t> SaverGroups;
   // Makes the target in Folder; returns why it cannot ("" when it did).
@@ -207,206 +207,212 @@ struct SaveTargetCase {
   std::function<void(TFindings&, const fs::path& Folder)> Check = nullptr;
 };
 
-TEST_F(GridLimits, SavingKeepsWhatTheTargetIs) {
+constexpr const char* NewContent = "new\r\n";
+constexpr const char* OldContent = "old content\r\n";
+
+// The reader of the FIFO that has one: opened by that case's Prepare and
+// read by its Check, both in the case's child process.
+int FifoReader = -1;
+
+using GridLimitsSaveTarget = WithCases<GridLimits, SaveTargetCase>;
+
+TEST_P(GridLimitsSaveTarget, SavingKeepsWhatTheTargetIs) {
+  const SaveTargetCase& C = GetParam();
   fs::permissions(Dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  constexpr const char* Saved = "new\r\n";
-  constexpr const char* Kept = "old content\r\n";
-  int Reader = -1; // of the FIFO that has one
-  const SaveTargetCase Cases[] = {
-      {"a file of its own, saved by its owner",
-       Nobody,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         Own(F, Nobody, 0755);
-         T = OldFile(F, "own.txt", Nobody, 0640);
-         return "";
-       },
-       0,
-       Saved},
-      {"a read-only file, saved by its owner",
-       Nobody,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         Own(F, Nobody, 0755);
-         T = OldFile(F, "read-only.txt", Nobody, 0444);
-         return "";
-       },
-       EACCES,
-       Kept},
-      {"another user's file, saved by root",
-       0,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         T = OldFile(F, "theirs.txt", Nobody, 0644);
-         return "";
-       },
-       0,
-       Saved},
-      {"another user's file, saved by a member of its group",
-       Nobody,
-       {OtherUser},
-       [](const fs::path& F, fs::path& T) {
-         Own(F, OtherUser, 0775);
-         T = OldFile(F, "group.txt", OtherUser, 0664);
-         return "";
-       },
-       0,
-       Saved},
-      {"a file with a second hard link",
-       0,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         T = OldFile(F, "first.txt", 0, 0644);
-         fs::create_hard_link(T, F / "second.txt");
-         return "";
-       },
-       0,
-       Saved,
-       [](TFindings& Found, const fs::path& F) {
-         Found.ExpectEqual(ReadBytes(F / "second.txt"), "new\r\n", "the second name");
-       }},
-      {"a FIFO without a reader",
-       0,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         T = F / "fifo";
-         return ::mkfifo(T.c_str(), 0644) == 0 ? "" : "no FIFO";
-       },
-       ENXIO,
-       nullptr},
-      {"a FIFO with a reader",
-       0,
-       {},
-       [&Reader](const fs::path& F, fs::path& T) {
-         T = F / "fifo";
-         if (::mkfifo(T.c_str(), 0644) != 0)
-           return "no FIFO";
-         Reader = ::open(T.c_str(), O_RDONLY | O_NONBLOCK);
-         return Reader < 0 ? "no reader" : "";
-       },
-       0,
-       nullptr,
-       [&Reader](TFindings& Found, const fs::path&) {
-         char Got[64];
-         const ssize_t Size = ::read(Reader, Got, sizeof Got);
-         Found.ExpectEqual(std::string(Got, static_cast<std::size_t>(std::max<ssize_t>(Size, 0))),
-                           "new\r\n", "what the reader got");
-       }},
-      {"a socket",
-       0,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         T = F / "socket";
-         sockaddr_un Address{};
-         Address.sun_family = AF_UNIX;
-         if (T.string().size() >= sizeof Address.sun_path)
-           return "the socket's name is too long";
-         std::strcpy(Address.sun_path, T.c_str());
-         const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         return ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0
-                    ? ""
-                    : "no socket";
-       },
-       ENXIO,
-       nullptr},
-      {"/dev/null, saved by root",
-       0,
-       {},
-       [](const fs::path&, fs::path& T) {
-         T = "/dev/null";
-         return OwnDevNull();
-       },
-       0,
-       nullptr},
-      {"/dev/null, saved by an unprivileged user",
-       Nobody,
-       {},
-       [](const fs::path&, fs::path& T) {
-         T = "/dev/null";
-         return OwnDevNull();
-       },
-       0,
-       nullptr},
-      {"a symbolic link to nothing",
-       0,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         T = F / "link";
-         fs::create_symlink("missing.txt", T);
-         return "";
-       },
-       ENOENT,
-       nullptr},
-      {"a loop of symbolic links",
-       0,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         T = F / "one";
-         fs::create_symlink("two", T);
-         fs::create_symlink("one", F / "two");
-         return "";
-       },
-       ELOOP,
-       nullptr},
-      {"a writable file in a read-only folder",
-       Nobody,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         T = OldFile(F, "writable.txt", Nobody, 0644);
-         Own(F, Nobody, 0555);
-         return "";
-       },
-       0,
-       Saved},
-      {"another user's world-writable file in a sticky folder",
-       Nobody,
-       {},
-       [](const fs::path& F, fs::path& T) {
-         T = OldFile(F, "shared.txt", OtherUser, 0666);
-         Own(F, 0, 01777);
-         return "";
-       },
-       0,
-       Saved},
-  };
-  std::string Skips;
-  int K = 0;
-  for (const SaveTargetCase& C : Cases) {
-    const fs::path Folder = Dir / ("case" + std::to_string(K++));
-    fs::create_directory(Folder);
-    const std::string Report = InChild([&]() -> std::string {
-      ::alarm(10); // a save that blocks fails instead of holding up the suite
-      if (::geteuid() != 0)
-        return std::string(Skipped) + "making other users' files needs root";
-      fs::path Target;
-      if (std::string Missing = C.Prepare(Folder, Target); !Missing.empty())
+  const fs::path Folder = Dir / "case";
+  fs::create_directory(Folder);
+  const std::string Report = InChild([&]() -> std::string {
+    ::alarm(10); // a save that blocks fails instead of holding up the suite
+    if (::geteuid() != 0)
+      return std::string(Skipped) + "making other users' files needs root";
+    fs::path Target;
+    if (std::string Missing = C.Prepare(Folder, Target); !Missing.empty())
+      return std::string(Skipped) + Missing;
+    const std::string Before = Identity(Target);
+    const std::size_t Names = Entries(Target.parent_path());
+    if (C.Saver != 0)
+      if (std::string Missing = BecomeUser(C.Saver, C.SaverGroups); !Missing.empty())
         return std::string(Skipped) + Missing;
-      const std::string Before = Identity(Target);
-      const std::size_t Names = Entries(Target.parent_path());
-      if (C.Saver != 0)
-        if (std::string Missing = BecomeUser(C.Saver, C.SaverGroups); !Missing.empty())
-          return std::string(Skipped) + Missing;
-      TKestGrid Grid;
-      Fill(Grid, {{"new"}});
-      TFindings Found;
-      Found.ExpectEqual(Raised([&] { Grid.SaveToFile(Target.string(), ";"); }),
-                        C.Error ? WriteError(Target.string(), C.Error) : "", "raised");
-      Found.ExpectEqual(Identity(Target), Before, "kind, owner, group and mode");
-      Found.Expect(Entries(Target.parent_path()) == Names, "the folder's entries changed");
-      if (C.Content)
-        Found.ExpectEqual(ReadBytes(Target), C.Content, "the content");
-      if (C.Check)
-        C.Check(Found, Folder);
-      return Found.Text();
-    });
-    if (Report.starts_with(Skipped))
-      Skips += std::string(C.Name) + ": " + Report + "; ";
-    else
-      EXPECT_EQ(Report, "") << C.Name;
-  }
-  if (!Skips.empty())
-    GTEST_SKIP() << Skips;
+    TKestGrid Grid;
+    Fill(Grid, {{"new"}});
+    TFindings Found;
+    Found.ExpectEqual(Raised([&] { Grid.SaveToFile(Target.string(), ";"); }),
+                      C.Error ? WriteError(Target.string(), C.Error) : "", "raised");
+    Found.ExpectEqual(Identity(Target), Before, "kind, owner, group and mode");
+    Found.Expect(Entries(Target.parent_path()) == Names, "the folder's entries changed");
+    if (C.Content)
+      Found.ExpectEqual(ReadBytes(Target), C.Content, "the content");
+    if (C.Check)
+      C.Check(Found, Folder);
+    return Found.Text();
+  });
+  if (Report.starts_with(Skipped))
+    GTEST_SKIP() << Report;
+  EXPECT_EQ(Report, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, GridLimitsSaveTarget,
+    testing::Values(SaveTargetCase{"a file of its own, saved by its owner",
+                                   Nobody,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     Own(F, Nobody, 0755);
+                                     T = OldFile(F, "own.txt", Nobody, 0640);
+                                     return "";
+                                   },
+                                   0,
+                                   NewContent},
+                    SaveTargetCase{"a read-only file, saved by its owner",
+                                   Nobody,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     Own(F, Nobody, 0755);
+                                     T = OldFile(F, "read-only.txt", Nobody, 0444);
+                                     return "";
+                                   },
+                                   EACCES,
+                                   OldContent},
+                    SaveTargetCase{"another user's file, saved by root",
+                                   0,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     T = OldFile(F, "theirs.txt", Nobody, 0644);
+                                     return "";
+                                   },
+                                   0,
+                                   NewContent},
+                    SaveTargetCase{"another user's file, saved by a member of its group",
+                                   Nobody,
+                                   {OtherUser},
+                                   [](const fs::path& F, fs::path& T) {
+                                     Own(F, OtherUser, 0775);
+                                     T = OldFile(F, "group.txt", OtherUser, 0664);
+                                     return "";
+                                   },
+                                   0,
+                                   NewContent},
+                    SaveTargetCase{"a file with a second hard link",
+                                   0,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     T = OldFile(F, "first.txt", 0, 0644);
+                                     fs::create_hard_link(T, F / "second.txt");
+                                     return "";
+                                   },
+                                   0,
+                                   NewContent,
+                                   [](TFindings& Found, const fs::path& F) {
+                                     Found.ExpectEqual(ReadBytes(F / "second.txt"), "new\r\n",
+                                                       "the second name");
+                                   }},
+                    SaveTargetCase{"a FIFO without a reader",
+                                   0,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     T = F / "fifo";
+                                     return ::mkfifo(T.c_str(), 0644) == 0 ? "" : "no FIFO";
+                                   },
+                                   ENXIO,
+                                   nullptr},
+                    SaveTargetCase{"a FIFO with a reader",
+                                   0,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     T = F / "fifo";
+                                     if (::mkfifo(T.c_str(), 0644) != 0)
+                                       return "no FIFO";
+                                     FifoReader = ::open(T.c_str(), O_RDONLY | O_NONBLOCK);
+                                     return FifoReader < 0 ? "no reader" : "";
+                                   },
+                                   0,
+                                   nullptr,
+                                   [](TFindings& Found, const fs::path&) {
+                                     char Got[64];
+                                     const ssize_t Size = ::read(FifoReader, Got, sizeof Got);
+                                     Found.ExpectEqual(
+                                         std::string(Got, static_cast<std::size_t>(
+                                                              std::max<ssize_t>(Size, 0))),
+                                         "new\r\n", "what the reader got");
+                                   }},
+                    SaveTargetCase{"a socket",
+                                   0,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     T = F / "socket";
+                                     sockaddr_un Address{};
+                                     Address.sun_family = AF_UNIX;
+                                     if (T.string().size() >= sizeof Address.sun_path)
+                                       return "the socket's name is too long";
+                                     std::strcpy(Address.sun_path, T.c_str());
+                                     const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                                     return ::bind(Socket, reinterpret_cast<sockaddr*>(&Address),
+                                                   sizeof Address) == 0
+                                                ? ""
+                                                : "no socket";
+                                   },
+                                   ENXIO,
+                                   nullptr},
+                    SaveTargetCase{"/dev/null, saved by root",
+                                   0,
+                                   {},
+                                   [](const fs::path&, fs::path& T) {
+                                     T = "/dev/null";
+                                     return OwnDevNull();
+                                   },
+                                   0,
+                                   nullptr},
+                    SaveTargetCase{"/dev/null, saved by an unprivileged user",
+                                   Nobody,
+                                   {},
+                                   [](const fs::path&, fs::path& T) {
+                                     T = "/dev/null";
+                                     return OwnDevNull();
+                                   },
+                                   0,
+                                   nullptr},
+                    SaveTargetCase{"a symbolic link to nothing",
+                                   0,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     T = F / "link";
+                                     fs::create_symlink("missing.txt", T);
+                                     return "";
+                                   },
+                                   ENOENT,
+                                   nullptr},
+                    SaveTargetCase{"a loop of symbolic links",
+                                   0,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     T = F / "one";
+                                     fs::create_symlink("two", T);
+                                     fs::create_symlink("one", F / "two");
+                                     return "";
+                                   },
+                                   ELOOP,
+                                   nullptr},
+                    SaveTargetCase{"a writable file in a read-only folder",
+                                   Nobody,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     T = OldFile(F, "writable.txt", Nobody, 0644);
+                                     Own(F, Nobody, 0555);
+                                     return "";
+                                   },
+                                   0,
+                                   NewContent},
+                    SaveTargetCase{"another user's world-writable file in a sticky folder",
+                                   Nobody,
+                                   {},
+                                   [](const fs::path& F, fs::path& T) {
+                                     T = OldFile(F, "shared.txt", OtherUser, 0666);
+                                     Own(F, 0, 01777);
+                                     return "";
+                                   },
+                                   0,
+                                   NewContent}),
+    CaseName());
 
 // A file system of its own, small enough to fill: a tmpfs mounted in a
 // mount namespace that a user namespace lets an unprivileged process make.
@@ -442,48 +448,53 @@ void FillUp(const fs::path& Folder) {
   ::close(Fd);
 }
 
+struct TGridLimitsFullDiskCase : TNamedCase {
+  std::size_t Size; // of the grid's one cell
+  bool FullBefore;  // no room at all, or room for less than the grid
+  bool Linked;
+};
+
+using GridLimitsFullDisk = WithCases<GridLimits, TGridLimitsFullDiskCase>;
+
 // A file with a second name is written in place from a temporary copy:
 // with room for the new content once but not twice, the copy into the file
 // must not begin.
-TEST_F(GridLimits, SavingOntoAFullDiskKeepsTheOldFile) {
-  struct Case {
-    const char* Name;
-    std::size_t Size; // of the grid's one cell
-    bool FullBefore;  // no room at all, or room for less than the grid
-    bool Linked;
-  };
-  const Case Cases[] = {
-      {"a grid larger than the disk", 400000, false, false},
-      {"a disk full before the save", 10, true, false},
-      {"a file with a second hard link, room for the grid once", 150000, false, true},
-  };
-  for (const Case& C : Cases) {
-    const fs::path Disk = Dir / "disk";
-    fs::create_directories(Disk);
-    const std::string Report = InChild([&]() -> std::string {
-      if (std::string Missing = MountSmallFileSystem(Disk); !Missing.empty())
-        return Missing;
-      const fs::path Folder = Disk / "data";
-      fs::create_directories(Folder);
-      const fs::path Old = Folder / "old.txt";
-      WriteBytes(Old, "old content\r\n");
-      if (C.Linked)
-        fs::create_hard_link(Old, Folder / "other name.txt");
-      TKestGrid Grid;
-      Fill(Grid, {{std::string(C.Size, 'n')}});
-      if (C.FullBefore)
-        FillUp(Disk);
-      TFindings Found;
-      CheckFailedSave(Found, Old, Raised([&] { Grid.SaveToFile(Old.string(), ";"); }),
-                      WriteError(Old.string(), ENOSPC), C.Linked ? 2 : 1);
-      return Found.Text();
-    });
-    if (Report.starts_with(Skipped))
-      GTEST_SKIP() << Report;
-    EXPECT_EQ(Report, "") << C.Name;
-    fs::remove_all(Disk);
-  }
+TEST_P(GridLimitsFullDisk, SavingOntoAFullDiskKeepsTheOldFile) {
+  const TGridLimitsFullDiskCase& C = GetParam();
+  const fs::path Disk = Dir / "disk";
+  fs::create_directories(Disk);
+  const std::string Report = InChild([&]() -> std::string {
+    if (std::string Missing = MountSmallFileSystem(Disk); !Missing.empty())
+      return Missing;
+    const fs::path Folder = Disk / "data";
+    fs::create_directories(Folder);
+    const fs::path Old = Folder / "old.txt";
+    WriteBytes(Old, "old content\r\n");
+    if (C.Linked)
+      fs::create_hard_link(Old, Folder / "other name.txt");
+    TKestGrid Grid;
+    Fill(Grid, {{std::string(C.Size, 'n')}});
+    if (C.FullBefore)
+      FillUp(Disk);
+    TFindings Found;
+    CheckFailedSave(Found, Old, Raised([&] { Grid.SaveToFile(Old.string(), ";"); }),
+                    WriteError(Old.string(), ENOSPC), C.Linked ? 2 : 1);
+    return Found.Text();
+  });
+  if (Report.starts_with(Skipped))
+    GTEST_SKIP() << Report;
+  EXPECT_EQ(Report, "");
+  fs::remove_all(Disk);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, GridLimitsFullDisk,
+    testing::Values(TGridLimitsFullDiskCase{"a grid larger than the disk", 400000, false, false},
+                    TGridLimitsFullDiskCase{"a disk full before the save", 10, true, false},
+                    TGridLimitsFullDiskCase{
+                        "a file with a second hard link, room for the grid once", 150000, false,
+                        true}),
+    CaseName());
 
 // --- memory ------------------------------------------------------------------------------------
 
@@ -602,71 +613,83 @@ TEST_F(GridLimits, LoadingALineLargerThanMemoryRaisesOutOfMemory) {
 // Each operation fails on its counts before it asks for memory in
 // proportion to them: run under a memory limit far below that, anything
 // else would show as running out of memory.
-TEST_F(GridLimits, CountsBeyondWhatAnOperationCanHoldFailBeforeAllocating) {
-  struct Case {
-    const char* Name;
-    int Rows, Cols;
-    std::function<void(TKestGrid&)> Operation;
-    std::string Error;
-  };
+struct TCountLimitCase : TNamedCase {
+  int Rows, Cols;
+  // Lines: a file of two lines to load or append.
+  std::function<void(TKestGrid&, const fs::path& Lines)> Operation;
+  std::string Error;
+};
+
+using GridLimitsCounts = WithCases<GridLimits, TCountLimitCase>;
+
+TEST_P(GridLimitsCounts, BeyondWhatAnOperationCanHoldFailBeforeAllocating) {
+  const TCountLimitCase& C = GetParam();
   const fs::path Saved = Dir / "saved.txt";
   const fs::path Lines = Dir / "lines.txt";
   WriteBytes(Lines, "x\r\ny\r\n");
-  const Case Cases[] = {
-      {"SortAllRows, rows times columns beyond int", 65536, 65536,
-       [](TKestGrid& G) { G.SortAllRows(); }, IntOverflow},
-      {"SortAllCols, rows times columns beyond int", 65536, 65536,
-       [](TKestGrid& G) { G.SortAllCols(); }, IntOverflow},
-      {"SortAllRows, more cells than a list holds", 1 << 20, 256,
-       [](TKestGrid& G) { G.SortAllRows(); }, RangeError},
-      {"SortCompleteRows, INT_MAX rows", INT_MAX, 2, [](TKestGrid& G) { G.SortCompleteRows(0); },
-       RangeError},
-      {"SortCompleteRows through a watched SortIndex", INT_MAX, 2,
-       [](TKestGrid& G) {
-         G.SortIndex().SetOnAfterChange([](TObject*) {});
-         G.SortCompleteRows(0);
-       },
-       RangeError},
-      {"SortCompleteColumns, INT_MAX columns", 2, INT_MAX,
-       [](TKestGrid& G) { G.SortCompleteColumns(0); }, RangeError},
-      {"SortCol, INT_MAX rows", INT_MAX, 2, [](TKestGrid& G) { G.SortCol(0); }, RangeError},
-      {"SortRow, INT_MAX columns", 2, INT_MAX, [](TKestGrid& G) { G.SortRow(0); }, RangeError},
-      {"assign, rows times columns beyond int", 2, 2,
-       [](TKestGrid& G) {
-         TStringGrid Source;
-         Source.SetRowCount(65536);
-         Source.SetColCount(65536);
-         G.assign(Source);
-       },
-       IntOverflow},
-      {"ReserveCells, rows times columns beyond int", 2, 2,
-       [](TKestGrid& G) { G.ReserveCells(65536, 65536); }, IntOverflow},
-      {"AppendRowsFromFile past INT_MAX rows", INT_MAX, 2,
-       [&](TKestGrid& G) { G.AppendRowsFromFile(Lines.string(), ";", 0); }, IntOverflow},
-      {"AddRow past INT_MAX rows", INT_MAX, 2, [](TKestGrid& G) { G.AddRow("a;b", ';'); },
-       IntOverflow},
-      {"a cell written in a grid of INT_MAX columns", 2, INT_MAX,
-       [](TKestGrid& G) { G.SetCells(1, 1, "x"); }, ""},
-      {"a file loaded into a grid of INT_MAX columns", 2, INT_MAX,
-       [&](TKestGrid& G) { G.LoadFromFile(Lines.string(), ";"); }, ""},
-  };
   const std::size_t Limit = AddressSpace() + (256 << 20);
-  for (const Case& C : Cases) {
-    EXPECT_EQ(InChild([&] {
-                TKestGrid Grid;
-                Grid.SetRowCount(C.Rows);
-                Grid.SetColCount(C.Cols);
-                if (!AddressSanitizer) // its shadow memory does not live with a limit
-                  LimitAddressSpace(Limit);
-                TFindings Found;
-                Found.ExpectEqual(Raised([&] { C.Operation(Grid); }), C.Error, "raised");
-                Found.Expect(!fs::exists(Saved), "a file was saved");
-                return Found.Text();
-              }),
-              "")
-        << C.Name;
-  }
+  EXPECT_EQ(InChild([&] {
+              TKestGrid Grid;
+              Grid.SetRowCount(C.Rows);
+              Grid.SetColCount(C.Cols);
+              if (!AddressSanitizer) // its shadow memory does not live with a limit
+                LimitAddressSpace(Limit);
+              TFindings Found;
+              Found.ExpectEqual(Raised([&] { C.Operation(Grid, Lines); }), C.Error, "raised");
+              Found.Expect(!fs::exists(Saved), "a file was saved");
+              return Found.Text();
+            }),
+            "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, GridLimitsCounts,
+    testing::Values(
+        TCountLimitCase{"SortAllRows, rows times columns beyond int", 65536, 65536,
+                        [](TKestGrid& G, const fs::path&) { G.SortAllRows(); }, IntOverflow},
+        TCountLimitCase{"SortAllCols, rows times columns beyond int", 65536, 65536,
+                        [](TKestGrid& G, const fs::path&) { G.SortAllCols(); }, IntOverflow},
+        TCountLimitCase{"SortAllRows, more cells than a list holds", 1 << 20, 256,
+                        [](TKestGrid& G, const fs::path&) { G.SortAllRows(); }, RangeError},
+        TCountLimitCase{"SortCompleteRows, INT_MAX rows", INT_MAX, 2,
+                        [](TKestGrid& G, const fs::path&) { G.SortCompleteRows(0); }, RangeError},
+        TCountLimitCase{"SortCompleteRows through a watched SortIndex", INT_MAX, 2,
+                        [](TKestGrid& G, const fs::path&) {
+                          G.SortIndex().SetOnAfterChange([](TObject*) {});
+                          G.SortCompleteRows(0);
+                        },
+                        RangeError},
+        TCountLimitCase{"SortCompleteColumns, INT_MAX columns", 2, INT_MAX,
+                        [](TKestGrid& G, const fs::path&) { G.SortCompleteColumns(0); },
+                        RangeError},
+        TCountLimitCase{"SortCol, INT_MAX rows", INT_MAX, 2,
+                        [](TKestGrid& G, const fs::path&) { G.SortCol(0); }, RangeError},
+        TCountLimitCase{"SortRow, INT_MAX columns", 2, INT_MAX,
+                        [](TKestGrid& G, const fs::path&) { G.SortRow(0); }, RangeError},
+        TCountLimitCase{"assign, rows times columns beyond int", 2, 2,
+                        [](TKestGrid& G, const fs::path&) {
+                          TStringGrid Source;
+                          Source.SetRowCount(65536);
+                          Source.SetColCount(65536);
+                          G.assign(Source);
+                        },
+                        IntOverflow},
+        TCountLimitCase{"ReserveCells, rows times columns beyond int", 2, 2,
+                        [](TKestGrid& G, const fs::path&) { G.ReserveCells(65536, 65536); },
+                        IntOverflow},
+        TCountLimitCase{"AppendRowsFromFile past INT_MAX rows", INT_MAX, 2,
+                        [](TKestGrid& G, const fs::path& Lines) {
+                          G.AppendRowsFromFile(Lines.string(), ";", 0);
+                        },
+                        IntOverflow},
+        TCountLimitCase{"AddRow past INT_MAX rows", INT_MAX, 2,
+                        [](TKestGrid& G, const fs::path&) { G.AddRow("a;b", ';'); }, IntOverflow},
+        TCountLimitCase{"a cell written in a grid of INT_MAX columns", 2, INT_MAX,
+                        [](TKestGrid& G, const fs::path&) { G.SetCells(1, 1, "x"); }, ""},
+        TCountLimitCase{
+            "a file loaded into a grid of INT_MAX columns", 2, INT_MAX,
+            [](TKestGrid& G, const fs::path& Lines) { G.LoadFromFile(Lines.string(), ";"); }, ""}),
+    CaseName());
 
 } // namespace
 } // namespace kest::test

@@ -7,6 +7,7 @@
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
+#include "tests/support/params.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -85,66 +86,80 @@ TEST_F(GridMemory, AfterALoadRanOutOfMemoryASmallFileLoadsAndSorts) {
             "");
 }
 
+struct TGridMemoryLargeTextCase : TNamedCase {
+  std::function<void(TKestGrid&, const std::string&)> Store;
+};
+
+using GridMemoryLargeText = WithCases<GridMemory, TGridMemoryLargeTextCase>;
+
 // A line of two cells, "a" and a text larger than the memory left: each
 // operation that would store it raises EOutOfMemory and changes nothing,
 // counts included.
-TEST_F(GridMemory, StoringATextLargerThanMemoryLeavesTheGridAsItWas) {
-  struct TCase {
-    const char* Name;
-    std::function<void(TKestGrid&, const std::string&)> Store;
-  };
-  const TCase Cases[] = {
-      {"SetCells", [](TKestGrid& G, const std::string& Big) { G.SetCells(1, 1, Big); }},
-      {"ModifyRow", [](TKestGrid& G, const std::string& Big) { G.ModifyRow(1, Big, ";"); }},
-      {"ModifyCol", [](TKestGrid& G, const std::string& Big) { G.ModifyCol(1, Big, ";"); }},
-      {"AddRow", [](TKestGrid& G, const std::string& Big) { G.AddRow(Big, ';'); }},
-      {"AddCol", [](TKestGrid& G, const std::string& Big) { G.AddCol(Big, ';'); }},
-      {"SortIndex().Add", [](TKestGrid& G, const std::string& Big) { G.SortIndex().Add(Big); }},
-  };
-  for (const TCase& Case : Cases) {
-    EXPECT_EQ(InChild([&] {
-                TFindings Found;
-                TKestGrid Grid;
-                Fill(Grid, TableOf(3, 4, Position), 1, 1);
-                const std::string Before = Snapshot(Grid);
-                const std::string Big = "a;" + std::string(256 << 20, 'b');
-                LimitAddressSpace(AddressSpace() + (64 << 20));
-                Found.ExpectEqual(Raised([&] { Case.Store(Grid, Big); }), OutOfMemory, "storing");
-                Found.ExpectEqual(Snapshot(Grid), Before, "the grid afterwards");
-                Found.Expect(Grid.SortIndex().Count() == 0, "the sort list is empty");
-                return Found.Text();
-              }),
-              "")
-        << Case.Name;
-  }
+TEST_P(GridMemoryLargeText, StoringATextLargerThanMemoryLeavesTheGridAsItWas) {
+  const TGridMemoryLargeTextCase& Case = GetParam();
+  EXPECT_EQ(InChild([&] {
+              TFindings Found;
+              TKestGrid Grid;
+              Fill(Grid, TableOf(3, 4, Position), 1, 1);
+              const std::string Before = Snapshot(Grid);
+              const std::string Big = "a;" + std::string(256 << 20, 'b');
+              LimitAddressSpace(AddressSpace() + (64 << 20));
+              Found.ExpectEqual(Raised([&] { Case.Store(Grid, Big); }), OutOfMemory, "storing");
+              Found.ExpectEqual(Snapshot(Grid), Before, "the grid afterwards");
+              Found.Expect(Grid.SortIndex().Count() == 0, "the sort list is empty");
+              return Found.Text();
+            }),
+            "");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Stores, GridMemoryLargeText,
+    testing::Values(
+        TGridMemoryLargeTextCase{
+            "SetCells", [](TKestGrid& G, const std::string& Big) { G.SetCells(1, 1, Big); }},
+        TGridMemoryLargeTextCase{
+            "ModifyRow", [](TKestGrid& G, const std::string& Big) { G.ModifyRow(1, Big, ";"); }},
+        TGridMemoryLargeTextCase{
+            "ModifyCol", [](TKestGrid& G, const std::string& Big) { G.ModifyCol(1, Big, ";"); }},
+        TGridMemoryLargeTextCase{"AddRow",
+                                 [](TKestGrid& G, const std::string& Big) { G.AddRow(Big, ';'); }},
+        TGridMemoryLargeTextCase{"AddCol",
+                                 [](TKestGrid& G, const std::string& Big) { G.AddCol(Big, ';'); }},
+        TGridMemoryLargeTextCase{
+            "SortIndex().Add",
+            [](TKestGrid& G, const std::string& Big) { G.SortIndex().Add(Big); }}),
+    CaseName());
+
+struct TGridMemoryInsertCase : TNamedCase {
+  std::function<void(TKestGrid&)> Insert;
+};
+
+using GridMemoryInsert = WithCases<GridMemory, TGridMemoryInsertCase>;
+
 // Inserting more lines than memory can map fails before any cell moves.
-TEST_F(GridMemory, InsertingMoreLinesThanMemoryHoldsLeavesTheGridAsItWas) {
-  struct TCase {
-    const char* Name;
-    std::function<void(TKestGrid&)> Insert;
-  };
-  const TCase Cases[] = {
-      {"a billion rows", [](TKestGrid& G) { G.InsertRows(1, 1000000000); }},
-      {"half a billion columns", [](TKestGrid& G) { G.InsertCols(1, 500000000); }},
-  };
-  for (const TCase& Case : Cases) {
-    EXPECT_EQ(InChild([&] {
-                TFindings Found;
-                TKestGrid Grid;
-                Fill(Grid, TableOf(3, 4, Position), 1, 1);
-                Grid.SetObjects(0, 2, 42);
-                const std::string Before = Snapshot(Grid);
-                LimitAddressSpace(AddressSpace() + (256 << 20));
-                Found.ExpectEqual(Raised([&] { Case.Insert(Grid); }), OutOfMemory, "inserting");
-                Found.ExpectEqual(Snapshot(Grid), Before, "the grid afterwards");
-                return Found.Text();
-              }),
-              "")
-        << Case.Name;
-  }
+TEST_P(GridMemoryInsert, InsertingMoreLinesThanMemoryHoldsLeavesTheGridAsItWas) {
+  const TGridMemoryInsertCase& Case = GetParam();
+  EXPECT_EQ(InChild([&] {
+              TFindings Found;
+              TKestGrid Grid;
+              Fill(Grid, TableOf(3, 4, Position), 1, 1);
+              Grid.SetObjects(0, 2, 42);
+              const std::string Before = Snapshot(Grid);
+              LimitAddressSpace(AddressSpace() + (256 << 20));
+              Found.ExpectEqual(Raised([&] { Case.Insert(Grid); }), OutOfMemory, "inserting");
+              Found.ExpectEqual(Snapshot(Grid), Before, "the grid afterwards");
+              return Found.Text();
+            }),
+            "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inserts, GridMemoryInsert,
+    testing::Values(TGridMemoryInsertCase{"a billion rows",
+                                          [](TKestGrid& G) { G.InsertRows(1, 1000000000); }},
+                    TGridMemoryInsertCase{"half a billion columns",
+                                          [](TKestGrid& G) { G.InsertCols(1, 500000000); }}),
+    CaseName());
 
 // Ten million empty columns in a grid of a thousand rows: the inserted
 // columns are empty, everything from column 1 on sits that far right, with

@@ -10,6 +10,7 @@
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/locale.h"
+#include "tests/support/params.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,6 @@ protected:
 
 // The tests that make their own grids, in the same locale.
 using GridSortDirectly = GermanLocaleTest;
-using GridSortTakingPart = GermanLocaleTest;
-using GridSortOneItem = GermanLocaleTest;
 
 // Row labels in column 0, a header in row 0; column 2 holds the keys.
 const Table Labelled = {
@@ -40,29 +39,48 @@ const Table Labelled = {
 
 // --- the four shapes, reorder and undo ---------------------------------------
 
-TEST_F(GridSort, CompleteRowsByHandleFixed) {
-  struct Case {
-    HandleFixed Use;
-    Table Expected;
-  };
-  const Case Cases[] = {
-      {hfNot,
-       {{"", "name", "n"}, {"r1", "a", "1"}, {"r2", "c", "2"}, {"r3", "b", "3"}, {"r4", "d", "3"}}},
-      {hfSmart,
-       {{"", "name", "n"}, {"r2", "a", "1"}, {"r4", "c", "2"}, {"r1", "b", "3"}, {"r3", "d", "3"}}},
-      // The header's "n" reads as 0 and sorts first among the data.
-      {hfYes,
-       {{"", "name", "n"}, {"r2", "a", "1"}, {"r4", "c", "2"}, {"r1", "b", "3"}, {"r3", "d", "3"}}},
-  };
-  for (const Case& C : Cases) {
-    Fill(Grid, Labelled, 1, 1);
-    Grid.SetUseFixed(C.Use);
-    Grid.SetKeyType(soNumeric);
-    Grid.SortCompleteRows(2);
-    EXPECT_EQ(Texts(Grid), C.Expected) << "UseFixed " << int(C.Use);
-    EXPECT_EQ(Grid.LastSortKind(), skCompleteRows);
-  }
+struct TGridSortCompleteRowsCase : TNamedCase {
+  HandleFixed Use;
+  Table Expected;
+};
+
+using GridSortCompleteRows = WithCases<GridSort, TGridSortCompleteRowsCase>;
+
+TEST_P(GridSortCompleteRows, CompleteRowsByHandleFixed) {
+  const TGridSortCompleteRowsCase& C = GetParam();
+  Fill(Grid, Labelled, 1, 1);
+  Grid.SetUseFixed(C.Use);
+  Grid.SetKeyType(soNumeric);
+  Grid.SortCompleteRows(2);
+  EXPECT_EQ(Texts(Grid), C.Expected) << "UseFixed " << int(C.Use);
+  EXPECT_EQ(Grid.LastSortKind(), skCompleteRows);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UseFixed, GridSortCompleteRows,
+    testing::Values(TGridSortCompleteRowsCase{"Not",
+                                              hfNot,
+                                              {{"", "name", "n"},
+                                               {"r1", "a", "1"},
+                                               {"r2", "c", "2"},
+                                               {"r3", "b", "3"},
+                                               {"r4", "d", "3"}}},
+                    TGridSortCompleteRowsCase{"Smart",
+                                              hfSmart,
+                                              {{"", "name", "n"},
+                                               {"r2", "a", "1"},
+                                               {"r4", "c", "2"},
+                                               {"r1", "b", "3"},
+                                               {"r3", "d", "3"}}},
+                    // The header's "n" reads as 0 and sorts first among the data.
+                    TGridSortCompleteRowsCase{"Yes",
+                                              hfYes,
+                                              {{"", "name", "n"},
+                                               {"r2", "a", "1"},
+                                               {"r4", "c", "2"},
+                                               {"r1", "b", "3"},
+                                               {"r3", "d", "3"}}}),
+    CaseName());
 
 TEST_F(GridSort, DescendingCompleteRowsKeepEqualKeysInTheirFormerOrder) {
   Fill(Grid, Labelled, 1, 1);
@@ -73,24 +91,30 @@ TEST_F(GridSort, DescendingCompleteRowsKeepEqualKeysInTheirFormerOrder) {
   EXPECT_EQ(Column(Grid, 0), (Strings{"", "r1", "r3", "r4", "r2"}));
 }
 
-TEST_F(GridSort, CompleteColumnsByHeaderRow) {
-  const Table Headed = {{"", "z", "x", "y"}, {"a", "1", "2", "3"}};
-  struct Case {
-    HandleFixed Use;
-    Table Expected;
-  };
-  const Case Cases[] = {
-      {hfNot, {{"", "z", "x", "y"}, {"a", "2", "3", "1"}}},
-      {hfSmart, {{"", "x", "y", "z"}, {"a", "2", "3", "1"}}},
-      {hfYes, {{"", "x", "y", "z"}, {"a", "2", "3", "1"}}},
-  };
-  for (const Case& C : Cases) {
-    Fill(Grid, Headed, 1, 1);
-    Grid.SetUseFixed(C.Use);
-    Grid.SortCompleteColumns(0);
-    EXPECT_EQ(Texts(Grid), C.Expected) << "UseFixed " << int(C.Use);
-  }
+const Table Headed = {{"", "z", "x", "y"}, {"a", "1", "2", "3"}};
+
+struct TGridSortCompleteColumnsCase : TNamedCase {
+  HandleFixed Use;
+  Table Expected;
+};
+
+using GridSortCompleteColumns = WithCases<GridSort, TGridSortCompleteColumnsCase>;
+
+TEST_P(GridSortCompleteColumns, CompleteColumnsByHeaderRow) {
+  const TGridSortCompleteColumnsCase& C = GetParam();
+  Fill(Grid, Headed, 1, 1);
+  Grid.SetUseFixed(C.Use);
+  Grid.SortCompleteColumns(0);
+  EXPECT_EQ(Texts(Grid), C.Expected) << "UseFixed " << int(C.Use);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UseFixed, GridSortCompleteColumns,
+    testing::Values(
+        TGridSortCompleteColumnsCase{"Not", hfNot, {{"", "z", "x", "y"}, {"a", "2", "3", "1"}}},
+        TGridSortCompleteColumnsCase{"Smart", hfSmart, {{"", "x", "y", "z"}, {"a", "2", "3", "1"}}},
+        TGridSortCompleteColumnsCase{"Yes", hfYes, {{"", "x", "y", "z"}, {"a", "2", "3", "1"}}}),
+    CaseName());
 
 TEST_F(GridSort, UndoTakesBackAndRedoesTextsAndObjects) {
   Fill(Grid, Labelled, 1, 1);
@@ -337,8 +361,7 @@ namespace {
 // On a 4 x 4 grid with one fixed row and column whose numbers fall along
 // every row and down every column, each sort reverses exactly the part it
 // works on. The expected grid is built from that rule alone.
-struct TakingPart {
-  const char* Name;
+struct TakingPart : TNamedCase {
   std::function<void(TKestGrid&)> Sort;
   // Whether lines are rows; the first line and the first position in each
   // line that take part, for hfNot, hfSmart and hfYes.
@@ -374,48 +397,65 @@ Table Reversed(const TakingPart& T, int Use) {
   return After;
 }
 
-TEST_F(GridSortTakingPart, EveryShapeFollowsTheHandleFixedTable) {
-  const TakingPart Cases[] = {
-      {"SortCompleteRows",
-       [](TKestGrid& G) { G.SortCompleteRows(2); },
-       true,
-       true,
-       {1, 1, 0},
-       {1, 0, 0}},
-      {"ReorderCompleteRows",
-       [](TKestGrid& G) {
-         TStringList Order;
-         for (int R = 3; R >= (G.UseFixed() == hfYes ? 0 : 1); --R)
-           Order.Add(G.Cells(2, R));
-         G.ReorderCompleteRows(2, Order);
-       },
-       true,
-       true,
-       {1, 1, 0},
-       {1, 0, 0}},
-      {"SortCompleteColumns",
-       [](TKestGrid& G) { G.SortCompleteColumns(2); },
-       false,
-       true,
-       {1, 1, 0},
-       {1, 0, 0}},
-      {"SortRow", [](TKestGrid& G) { G.SortRow(2); }, true, false, {0, 0, 0}, {1, 1, 0}, 2},
-      {"SortCol", [](TKestGrid& G) { G.SortCol(2); }, false, false, {0, 0, 0}, {1, 1, 0}, 2},
-      {"SortAllRows", [](TKestGrid& G) { G.SortAllRows(); }, true, false, {1, 0, 0}, {1, 1, 0}},
-      {"SortAllCols", [](TKestGrid& G) { G.SortAllCols(); }, false, false, {1, 0, 0}, {1, 1, 0}},
-  };
-  for (const TakingPart& T : Cases)
-    for (HandleFixed Use : {hfNot, hfSmart, hfYes}) {
-      TKestGrid Grid;
-      Fill(Grid, Numbers(), 1, 1);
-      Grid.SetKeyType(soNumeric);
-      Grid.SetUseFixed(Use);
-      T.Sort(Grid);
-      EXPECT_EQ(Texts(Grid), Reversed(T, Use)) << T.Name << " with UseFixed " << int(Use);
-      Grid.UndoSort();
-      EXPECT_EQ(Texts(Grid), Numbers()) << T.Name << " undone, UseFixed " << int(Use);
-    }
+using GridSortShape = WithCases<GermanLocaleTest, TakingPart>;
+
+TEST_P(GridSortShape, FollowsTheHandleFixedTable) {
+  const TakingPart& T = GetParam();
+  for (HandleFixed Use : {hfNot, hfSmart, hfYes}) {
+    TKestGrid Grid;
+    Fill(Grid, Numbers(), 1, 1);
+    Grid.SetKeyType(soNumeric);
+    Grid.SetUseFixed(Use);
+    T.Sort(Grid);
+    EXPECT_EQ(Texts(Grid), Reversed(T, Use)) << "UseFixed " << int(Use);
+    Grid.UndoSort();
+    EXPECT_EQ(Texts(Grid), Numbers()) << "undone, UseFixed " << int(Use);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, GridSortShape,
+    testing::Values(
+        TakingPart{"SortCompleteRows",
+                   [](TKestGrid& G) { G.SortCompleteRows(2); },
+                   true,
+                   true,
+                   {1, 1, 0},
+                   {1, 0, 0}},
+        TakingPart{"ReorderCompleteRows",
+                   [](TKestGrid& G) {
+                     TStringList Order;
+                     for (int R = 3; R >= (G.UseFixed() == hfYes ? 0 : 1); --R)
+                       Order.Add(G.Cells(2, R));
+                     G.ReorderCompleteRows(2, Order);
+                   },
+                   true,
+                   true,
+                   {1, 1, 0},
+                   {1, 0, 0}},
+        TakingPart{"SortCompleteColumns",
+                   [](TKestGrid& G) { G.SortCompleteColumns(2); },
+                   false,
+                   true,
+                   {1, 1, 0},
+                   {1, 0, 0}},
+        TakingPart{
+            "SortRow", [](TKestGrid& G) { G.SortRow(2); }, true, false, {0, 0, 0}, {1, 1, 0}, 2},
+        TakingPart{
+            "SortCol", [](TKestGrid& G) { G.SortCol(2); }, false, false, {0, 0, 0}, {1, 1, 0}, 2},
+        TakingPart{"SortAllRows",
+                   [](TKestGrid& G) { G.SortAllRows(); },
+                   true,
+                   false,
+                   {1, 0, 0},
+                   {1, 1, 0}},
+        TakingPart{"SortAllCols",
+                   [](TKestGrid& G) { G.SortAllCols(); },
+                   false,
+                   false,
+                   {1, 0, 0},
+                   {1, 1, 0}}),
+    CaseName());
 
 // --- lines whose cells were stored in any order --------------------------------
 
@@ -562,22 +602,17 @@ TEST(GridSortStorage, EveryLineSortMatchesStdSortOfItsTexts) {
 
 // --- one item left to sort -----------------------------------------------------
 
+struct TOneItemShape : TNamedCase {
+  std::function<void(TKestGrid&)> Sort;
+  bool ReadsTheGridsDateFormat;
+};
+
+using GridSortOneItemShape = WithCases<GermanLocaleTest, TOneItemShape>;
+
 // The list's quicksort reads the pivot's key even of a range of one item,
 // so a key that cannot be read fails there too, in every shape.
-TEST_F(GridSortOneItem, AnUnreadableKeyFailsEvenWhenOneItemIsSorted) {
-  struct Shape {
-    const char* Name;
-    std::function<void(TKestGrid&)> Sort;
-    bool ReadsTheGridsDateFormat;
-  };
-  const Shape Shapes[] = {
-      {"SortCompleteRows", [](TKestGrid& G) { G.SortCompleteRows(1); }, true},
-      {"SortCompleteColumns", [](TKestGrid& G) { G.SortCompleteColumns(1); }, true},
-      {"SortRow", [](TKestGrid& G) { G.SortRow(1); }, true},
-      {"SortCol", [](TKestGrid& G) { G.SortCol(1); }, true},
-      {"SortAllRows", [](TKestGrid& G) { G.SortAllRows(); }, false},
-      {"SortAllCols", [](TKestGrid& G) { G.SortAllCols(); }, false},
-  };
+TEST_P(GridSortOneItemShape, AnUnreadableKeyFailsEvenWhenOneItemIsSorted) {
+  const TOneItemShape& S = GetParam();
   struct Key {
     const char* Name;
     TKestSortType Type;
@@ -589,54 +624,72 @@ TEST_F(GridSortOneItem, AnUnreadableKeyFailsEvenWhenOneItemIsSorted) {
        ErrorText<E_Format_Invalid>("\"12:30\" AM or PM expected. DateTimeFormat=hh:mm AMPM")},
       {"overflowing number", soNumeric, "1e39", ErrorText<EOverflow>(msg::FloatOverflow)},
   };
-  for (const Shape& S : Shapes)
-    for (const Key& K : Keys) {
-      if (K.Type == soDate && !S.ReadsTheGridsDateFormat)
-        continue;
-      TKestGrid Grid;
-      Grid.SetRowCount(2);
-      Grid.SetColCount(2);
-      Grid.SetCells(1, 1, K.Text);
-      Grid.SetKeyType(K.Type);
-      Grid.SetDateTimeFormat("hh:mm AMPM");
-      EXPECT_EQ(Raised([&] { S.Sort(Grid); }), K.Error) << S.Name << ", key: " << K.Name;
-      EXPECT_EQ(Grid.LastSortKind(), skNone) << S.Name << ", key: " << K.Name;
-    }
+  for (const Key& K : Keys) {
+    if (K.Type == soDate && !S.ReadsTheGridsDateFormat)
+      continue;
+    TKestGrid Grid;
+    Grid.SetRowCount(2);
+    Grid.SetColCount(2);
+    Grid.SetCells(1, 1, K.Text);
+    Grid.SetKeyType(K.Type);
+    Grid.SetDateTimeFormat("hh:mm AMPM");
+    EXPECT_EQ(Raised([&] { S.Sort(Grid); }), K.Error) << "key: " << K.Name;
+    EXPECT_EQ(Grid.LastSortKind(), skNone) << "key: " << K.Name;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, GridSortOneItemShape,
+    testing::Values(
+        TOneItemShape{"SortCompleteRows", [](TKestGrid& G) { G.SortCompleteRows(1); }, true},
+        TOneItemShape{"SortCompleteColumns", [](TKestGrid& G) { G.SortCompleteColumns(1); }, true},
+        TOneItemShape{"SortRow", [](TKestGrid& G) { G.SortRow(1); }, true},
+        TOneItemShape{"SortCol", [](TKestGrid& G) { G.SortCol(1); }, true},
+        TOneItemShape{"SortAllRows", [](TKestGrid& G) { G.SortAllRows(); }, false},
+        TOneItemShape{"SortAllCols", [](TKestGrid& G) { G.SortAllCols(); }, false}),
+    CaseName());
 
 // --- UndoSort after the shape changed ---------------------------------------------
 
-TEST_F(GridSort, UndoDoesNothingOnceTheCountsChangedSinceTheSort) {
-  struct Change {
-    const char* Name;
-    std::function<void(TKestGrid&)> Apply;
-    bool Undoes;
-  };
-  const Change Changes[] = {
-      {"rows deleted", [](TKestGrid& G) { G.DeleteRows(1, 3); }, false},
-      {"a row appended", [](TKestGrid& G) { G.SetRowCount(G.RowCount() + 1); }, false},
-      {"a column inserted", [](TKestGrid& G) { G.InsertCols(1, 1); }, false},
-      {"the counts changed and changed back",
-       [](TKestGrid& G) {
-         G.SetRowCount(2);
-         G.SetRowCount(5);
-       },
-       true},
-      {"a cell edited", [](TKestGrid& G) { G.SetCells(2, 2, "9"); }, true},
-  };
-  for (const Change& C : Changes) {
-    Fill(Grid, Labelled, 1, 1);
-    Grid.SetKeyType(soNumeric);
-    Grid.SortCompleteRows(2);
-    C.Apply(Grid);
-    const Table Changed = Texts(Grid);
-    Grid.UndoSort();
-    if (C.Undoes)
-      EXPECT_NE(Texts(Grid), Changed) << C.Name;
-    else
-      EXPECT_EQ(Texts(Grid), Changed) << C.Name;
-  }
+struct TGridSortUndoAfterAChangeCase : TNamedCase {
+  std::function<void(TKestGrid&)> Apply;
+  bool Undoes;
+};
+
+using GridSortUndoAfterAChange = WithCases<GridSort, TGridSortUndoAfterAChangeCase>;
+
+TEST_P(GridSortUndoAfterAChange, UndoDoesNothingOnceTheCountsChangedSinceTheSort) {
+  const TGridSortUndoAfterAChangeCase& C = GetParam();
+  Fill(Grid, Labelled, 1, 1);
+  Grid.SetKeyType(soNumeric);
+  Grid.SortCompleteRows(2);
+  C.Apply(Grid);
+  const Table Changed = Texts(Grid);
+  Grid.UndoSort();
+  if (C.Undoes)
+    EXPECT_NE(Texts(Grid), Changed);
+  else
+    EXPECT_EQ(Texts(Grid), Changed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, GridSortUndoAfterAChange,
+    testing::Values(TGridSortUndoAfterAChangeCase{"rows deleted",
+                                                  [](TKestGrid& G) { G.DeleteRows(1, 3); }, false},
+                    TGridSortUndoAfterAChangeCase{
+                        "a row appended", [](TKestGrid& G) { G.SetRowCount(G.RowCount() + 1); },
+                        false},
+                    TGridSortUndoAfterAChangeCase{"a column inserted",
+                                                  [](TKestGrid& G) { G.InsertCols(1, 1); }, false},
+                    TGridSortUndoAfterAChangeCase{"the counts changed and changed back",
+                                                  [](TKestGrid& G) {
+                                                    G.SetRowCount(2);
+                                                    G.SetRowCount(5);
+                                                  },
+                                                  true},
+                    TGridSortUndoAfterAChangeCase{
+                        "a cell edited", [](TKestGrid& G) { G.SetCells(2, 2, "9"); }, true}),
+    CaseName());
 
 } // namespace
 } // namespace kest::test

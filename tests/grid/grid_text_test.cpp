@@ -12,6 +12,7 @@
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
+#include "tests/support/params.h"
 #include "tests/support/tempfolder.h"
 
 #include <fcntl.h>
@@ -63,55 +64,59 @@ protected:
 
 // --- ModifyRow / ModifyCol ------------------------------------------------------------------
 
-struct SplitCase {
+struct SplitCase : TNamedCase {
   std::string Line;
   std::string Separator;
   Strings Pieces;
 };
 
-const SplitCase SplitCases[] = {
-    {"a;b;;c", ";", {"a", "b", "", "c"}},
-    {"a;b;", ";", {"a", "b", ""}},
-    {"", ";", {""}},
-    {"a;b", "", {"a;b"}},
-    {"x::y", "::", {"x", "y"}},
-    {"a:::b", "::", {"a", ":b"}},
-    {";", ";", {"", ""}},
-    // Separators on both sides of sixteen-byte boundaries.
-    {"0123456789abcde;0123456789abcdef;;", ";", {"0123456789abcde", "0123456789abcdef", "", ""}},
-    {"0123456789abcdef;x", ";", {"0123456789abcdef", "x"}},
-    {"\xff\x80;0123456789abcdefghijklmn;\xfe",
-     ";",
-     {"\xff\x80", "0123456789abcdefghijklmn", "\xfe"}},
-};
+using GridTextSplit = WithCases<GridText, SplitCase>;
 
-TEST_F(GridText, ModifyRowWritesThePiecesAndKeepsTheCellsAfterThem) {
-  for (const SplitCase& Case : SplitCases) {
-    Reset();
-    EXPECT_EQ(Grid->ModifyRow(2, Case.Line, Case.Separator), static_cast<int>(Case.Pieces.size()))
-        << Case.Line;
-    for (int C = 0; C < 6; ++C) {
-      std::string Expected = C < static_cast<int>(Case.Pieces.size()) ? Case.Pieces[C] : Old(C, 2);
-      EXPECT_EQ(Grid->Cells(C, 2), Expected) << Case.Line << " column " << C;
-      EXPECT_EQ(Grid->Cells(C, 1), Old(C, 1));
-    }
-    EXPECT_EQ(Grid->RowCount(), 6);
-    EXPECT_EQ(Grid->ColCount(), 6);
+TEST_P(GridTextSplit, ModifyRowWritesThePiecesAndKeepsTheCellsAfterThem) {
+  const SplitCase& Case = GetParam();
+  Reset();
+  EXPECT_EQ(Grid->ModifyRow(2, Case.Line, Case.Separator), static_cast<int>(Case.Pieces.size()));
+  for (int C = 0; C < 6; ++C) {
+    std::string Expected = C < static_cast<int>(Case.Pieces.size()) ? Case.Pieces[C] : Old(C, 2);
+    EXPECT_EQ(Grid->Cells(C, 2), Expected) << "column " << C;
+    EXPECT_EQ(Grid->Cells(C, 1), Old(C, 1));
+  }
+  EXPECT_EQ(Grid->RowCount(), 6);
+  EXPECT_EQ(Grid->ColCount(), 6);
+}
+
+TEST_P(GridTextSplit, ModifyColWritesThePiecesDownTheColumn) {
+  const SplitCase& Case = GetParam();
+  Reset();
+  EXPECT_EQ(Grid->ModifyCol(3, Case.Line, Case.Separator), static_cast<int>(Case.Pieces.size()));
+  for (int R = 0; R < 6; ++R) {
+    std::string Expected = R < static_cast<int>(Case.Pieces.size()) ? Case.Pieces[R] : Old(3, R);
+    EXPECT_EQ(Grid->Cells(3, R), Expected) << "row " << R;
+    EXPECT_EQ(Grid->Cells(2, R), Old(2, R));
   }
 }
 
-TEST_F(GridText, ModifyColWritesThePiecesDownTheColumn) {
-  for (const SplitCase& Case : SplitCases) {
-    Reset();
-    EXPECT_EQ(Grid->ModifyCol(3, Case.Line, Case.Separator), static_cast<int>(Case.Pieces.size()))
-        << Case.Line;
-    for (int R = 0; R < 6; ++R) {
-      std::string Expected = R < static_cast<int>(Case.Pieces.size()) ? Case.Pieces[R] : Old(3, R);
-      EXPECT_EQ(Grid->Cells(3, R), Expected) << Case.Line << " row " << R;
-      EXPECT_EQ(Grid->Cells(2, R), Old(2, R));
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GridTextSplit,
+    testing::Values(
+        SplitCase{"EmptyPiece", "a;b;;c", ";", {"a", "b", "", "c"}},
+        SplitCase{"SeparatorAtTheEnd", "a;b;", ";", {"a", "b", ""}},
+        SplitCase{"EmptyLine", "", ";", {""}}, SplitCase{"EmptySeparator", "a;b", "", {"a;b"}},
+        SplitCase{"TwoByteSeparator", "x::y", "::", {"x", "y"}},
+        SplitCase{"TwoByteSeparatorOverlapping", "a:::b", "::", {"a", ":b"}},
+        SplitCase{"SeparatorAlone", ";", ";", {"", ""}},
+        // Separators on both sides of sixteen-byte boundaries.
+        SplitCase{"SeparatorsAtSixteenByteBoundaries",
+                  "0123456789abcde;0123456789abcdef;;",
+                  ";",
+                  {"0123456789abcde", "0123456789abcdef", "", ""}},
+        SplitCase{
+            "SeparatorAfterSixteenBytes", "0123456789abcdef;x", ";", {"0123456789abcdef", "x"}},
+        SplitCase{"BytesAbove127AroundALongPiece",
+                  "\xff\x80;0123456789abcdefghijklmn;\xfe",
+                  ";",
+                  {"\xff\x80", "0123456789abcdefghijklmn", "\xfe"}}),
+    CaseName());
 
 TEST_F(GridText, ModifyWritesPastTheCountsIntoStorageAndLeavesObjects) {
   Grid->SetObjects(0, 1, 42);
@@ -144,40 +149,45 @@ TEST_F(GridText, AddRowAndAddColAppendOneLine) {
 
 // --- loading ----------------------------------------------------------------------------------
 
-struct LoadCase {
-  const char* What;
+struct LoadCase : TNamedCase {
   std::string Bytes;
   Table Expected; // the grid after loading, at its new counts
 };
 
-TEST_F(GridText, LoadFromFileSplitsLinesByTheFileRules) {
-  const LoadCase Cases[] = {
-      {"3, 5 and 4 cells: short rows keep their old texts",
-       "a;b;c\r\nd;e;f;g;h\r\ni;j;k;l\r\n",
-       {{"a", "b", "c", "o30", "o40"}, {"d", "e", "f", "g", "h"}, {"i", "j", "k", "l", "o42"}}},
-      {"a blank line gives no row", "a;b\r\n\r\nc;d\r\n", {{"a", "b"}, {"c", "d"}}},
-      {"lone CR ends lines", "a;b\rc;d\r", {{"a", "b"}, {"c", "d"}}},
-      {"CR CR LF: an empty line between", "a\r\r\nb", {{"a"}, {"b"}}},
-      {"with a CR in the file, a lone LF is text",
-       "a\nb;c\r\nd\r\n",
-       {{"a\nb", "c"}, {"d", "o11"}}},
-      {"LF after CR LF starts the next line's text", "a\r\n\nb\r\n", {{"a"}, {"\nb"}}},
-      {"no CR at all: LF ends lines", "a;b\nc;d\n", {{"a", "b"}, {"c", "d"}}},
-      {"no CR at all: empty lines skipped", "a\n\n\nb", {{"a"}, {"b"}}},
-      {"a CR after byte 26 does not count", "a\nb\x1a\r\n", {{"a"}, {"b"}}},
-      {"byte 26 ends the data", "a;b\r\nc;d\x1a\r\ne;f\r\n", {{"a", "b"}, {"c", "d"}}},
-      {"the last line needs no end", "a;b\r\nc", {{"a", "b"}, {"c", "o11"}}},
-      {"a line of blanks is a row", "  \r\nx\r\n", {{"  "}, {"x"}}},
-      {"NUL bytes are text",
-       std::string("a\0b;c\r\n\0\r\n", 10),
-       {{std::string("a\0b", 3), "c"}, {std::string(1, '\0'), "o11"}}},
-  };
-  for (const LoadCase& Case : Cases) {
-    Reset();
-    Grid->LoadFromFile(File(Case.Bytes), ";");
-    EXPECT_EQ(Texts(*Grid), Case.Expected) << Case.What;
-  }
+using GridTextLoad = WithCases<GridText, LoadCase>;
+
+TEST_P(GridTextLoad, LoadFromFileSplitsLinesByTheFileRules) {
+  const LoadCase& Case = GetParam();
+  Reset();
+  Grid->LoadFromFile(File(Case.Bytes), ";");
+  EXPECT_EQ(Texts(*Grid), Case.Expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GridTextLoad,
+    testing::Values(
+        LoadCase{"3, 5 and 4 cells: short rows keep their old texts",
+                 "a;b;c\r\nd;e;f;g;h\r\ni;j;k;l\r\n",
+                 {{"a", "b", "c", "o30", "o40"},
+                  {"d", "e", "f", "g", "h"},
+                  {"i", "j", "k", "l", "o42"}}},
+        LoadCase{"a blank line gives no row", "a;b\r\n\r\nc;d\r\n", {{"a", "b"}, {"c", "d"}}},
+        LoadCase{"lone CR ends lines", "a;b\rc;d\r", {{"a", "b"}, {"c", "d"}}},
+        LoadCase{"CR CR LF: an empty line between", "a\r\r\nb", {{"a"}, {"b"}}},
+        LoadCase{"with a CR in the file, a lone LF is text",
+                 "a\nb;c\r\nd\r\n",
+                 {{"a\nb", "c"}, {"d", "o11"}}},
+        LoadCase{"LF after CR LF starts the next line's text", "a\r\n\nb\r\n", {{"a"}, {"\nb"}}},
+        LoadCase{"no CR at all: LF ends lines", "a;b\nc;d\n", {{"a", "b"}, {"c", "d"}}},
+        LoadCase{"no CR at all: empty lines skipped", "a\n\n\nb", {{"a"}, {"b"}}},
+        LoadCase{"a CR after byte 26 does not count", "a\nb\x1a\r\n", {{"a"}, {"b"}}},
+        LoadCase{"byte 26 ends the data", "a;b\r\nc;d\x1a\r\ne;f\r\n", {{"a", "b"}, {"c", "d"}}},
+        LoadCase{"the last line needs no end", "a;b\r\nc", {{"a", "b"}, {"c", "o11"}}},
+        LoadCase{"a line of blanks is a row", "  \r\nx\r\n", {{"  "}, {"x"}}},
+        LoadCase{"NUL bytes are text",
+                 std::string("a\0b;c\r\n\0\r\n", 10),
+                 {{std::string("a\0b", 3), "c"}, {std::string(1, '\0'), "o11"}}}),
+    CaseName());
 
 TEST_F(GridText, LoadingNothingLeavesOneCellWithItsOldText) {
   const std::string Contents[] = {"", "\r\n\r\n", "\n\n",
@@ -195,32 +205,41 @@ TEST_F(GridText, LoadingNothingLeavesOneCellWithItsOldText) {
   }
 }
 
+struct TGridTextLoadRowCountCase : TNamedCase {
+  int FixedRows;
+  int SavedFixedRows; // -1: no header press in progress
+  int ExpectedRow;
+};
+
+using GridTextLoadRowCount = WithCases<GridText, TGridTextLoadRowCountCase>;
+
 // RowCount is left alone while the row index is within the effective fixed
 // rows; the first change after them moves the current cell into the
 // smaller grid, and everything after only grows it.
-TEST_F(GridText, LoadingGrowsRowCountOnlyPastTheEffectiveFixedRows) {
-  struct Case {
-    int FixedRows;
-    int SavedFixedRows; // -1: no header press in progress
-    int ExpectedRow;
-  };
-  const Case Cases[] = {{0, -1, 1}, {1, -1, 2}, {2, -1, 3}, {1, 3, 4}};
-  for (const Case& C : Cases) {
-    Reset();
-    Grid->SetRowCount(10);
-    Grid->SetFixedRows(C.FixedRows);
-    Grid->SetRow(9);
-    if (C.SavedFixedRows >= 0) {
-      Grid->SetSavedFixedRows(C.SavedFixedRows);
-      Grid->SetHeaderClick(true);
-    }
-    Grid->LoadFromFile(File("r0\r\nr1\r\nr2\r\nr3\r\nr4\r\nr5\r\n"), ";");
-    EXPECT_EQ(Grid->RowCount(), 6);
-    EXPECT_EQ(Grid->FixedRows(), C.FixedRows) << "never lowered inside the loop";
-    EXPECT_EQ(Grid->Row(), C.ExpectedRow) << "fixed rows " << C.FixedRows;
-    EXPECT_EQ(Column(*Grid, 0), (Strings{"r0", "r1", "r2", "r3", "r4", "r5"}));
+TEST_P(GridTextLoadRowCount, LoadingGrowsRowCountOnlyPastTheEffectiveFixedRows) {
+  const TGridTextLoadRowCountCase& C = GetParam();
+  Reset();
+  Grid->SetRowCount(10);
+  Grid->SetFixedRows(C.FixedRows);
+  Grid->SetRow(9);
+  if (C.SavedFixedRows >= 0) {
+    Grid->SetSavedFixedRows(C.SavedFixedRows);
+    Grid->SetHeaderClick(true);
   }
+  Grid->LoadFromFile(File("r0\r\nr1\r\nr2\r\nr3\r\nr4\r\nr5\r\n"), ";");
+  EXPECT_EQ(Grid->RowCount(), 6);
+  EXPECT_EQ(Grid->FixedRows(), C.FixedRows) << "never lowered inside the loop";
+  EXPECT_EQ(Grid->Row(), C.ExpectedRow) << "fixed rows " << C.FixedRows;
+  EXPECT_EQ(Column(*Grid, 0), (Strings{"r0", "r1", "r2", "r3", "r4", "r5"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(FixedRows, GridTextLoadRowCount,
+                         testing::Values(TGridTextLoadRowCountCase{"NoFixedRows", 0, -1, 1},
+                                         TGridTextLoadRowCountCase{"OneFixedRow", 1, -1, 2},
+                                         TGridTextLoadRowCountCase{"TwoFixedRows", 2, -1, 3},
+                                         TGridTextLoadRowCountCase{
+                                             "OneFixedRowDuringAHeaderPressOfThree", 1, 3, 4}),
+                         CaseName());
 
 TEST_F(GridText, LoadingFewerLinesThanFixedRowsLowersThem) {
   Grid->SetFixedRows(3);
@@ -267,25 +286,45 @@ TEST_F(GridText, LoadsManyRowsAcrossReadBlocks) {
   }
 }
 
-TEST_F(GridText, AppendRowsFromFileSkipsLinesAndKeepsColCount) {
-  struct Case {
-    std::string Bytes;
-    int SkipLines;
-    Table Expected;
-  };
-  const Case Cases[] = {
-      {"h1;h2\r\nx;y;z\r\nu;v\r\n", 1, {{"a", "b"}, {"c", "d"}, {"x", "y"}, {"u", "v"}}},
-      {"h1;h2\r\nx;y\r\n", 5, {{"a", "b"}, {"c", "d"}}},
-      {"\r\nx;y\r\n", 1, {{"a", "b"}, {"c", "d"}, {"x", "y"}}},
-      {"\r\nx;y\r\n", 0, {{"a", "b"}, {"c", "d"}, {"x", "y"}}},
-      {"x\ny\n", -3, {{"a", "b"}, {"c", "d"}, {"x", "o12"}, {"y", "o13"}}},
-  };
-  for (const Case& C : Cases) {
-    Reset();
-    Fill(*Grid, {{"a", "b"}, {"c", "d"}}, 1, 0);
-    Grid->AppendRowsFromFile(File(C.Bytes), ";", C.SkipLines);
-    EXPECT_EQ(Texts(*Grid), C.Expected) << C.Bytes << " skip " << C.SkipLines;
-  }
+struct TAppendCase : TNamedCase {
+  std::string Bytes;
+  int SkipLines;
+  Table Expected;
+};
+
+using GridTextAppend = WithCases<GridText, TAppendCase>;
+
+TEST_P(GridTextAppend, AppendRowsFromFileSkipsLinesAndKeepsColCount) {
+  const TAppendCase& C = GetParam();
+  Reset();
+  Fill(*Grid, {{"a", "b"}, {"c", "d"}}, 1, 0);
+  Grid->AppendRowsFromFile(File(C.Bytes), ";", C.SkipLines);
+  EXPECT_EQ(Texts(*Grid), C.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GridTextAppend,
+    testing::Values(
+        TAppendCase{"SkipsTheHeaderAndCutsLongLines",
+                    "h1;h2\r\nx;y;z\r\nu;v\r\n",
+                    1,
+                    {{"a", "b"}, {"c", "d"}, {"x", "y"}, {"u", "v"}}},
+        TAppendCase{"SkipsMoreLinesThanThereAre", "h1;h2\r\nx;y\r\n", 5, {{"a", "b"}, {"c", "d"}}},
+        TAppendCase{
+            "AnEmptyLineCountsAsSkipped", "\r\nx;y\r\n", 1, {{"a", "b"}, {"c", "d"}, {"x", "y"}}},
+        TAppendCase{
+            "AnEmptyLineGivesNoRow", "\r\nx;y\r\n", 0, {{"a", "b"}, {"c", "d"}, {"x", "y"}}},
+        TAppendCase{"ANegativeSkipSkipsNothing",
+                    "x\ny\n",
+                    -3,
+                    {{"a", "b"}, {"c", "d"}, {"x", "o12"}, {"y", "o13"}}}),
+    CaseName());
+
+// A short appended line leaves the cells after it as they were stored.
+TEST_F(GridText, AppendingShortLinesKeepsTheCellsBeyondColCount) {
+  Reset();
+  Fill(*Grid, {{"a", "b"}, {"c", "d"}}, 1, 0);
+  Grid->AppendRowsFromFile(File("x\ny\n"), ";", -3);
   Grid->SetColCount(3);
   EXPECT_EQ(Grid->Cells(2, 2), "o22");
 }
@@ -455,24 +494,30 @@ TEST_F(GridText, SaveKeepsPermissionsAndFollowsASymbolicLink) {
       << "no temporary file is left";
 }
 
-TEST_F(GridText, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
+struct TFailedSaveCase : TNamedCase {
+  const char* Target; // in the test's folder
+  int Error;
+};
+
+using GridTextFailedSave = WithCases<GridText, TFailedSaveCase>;
+
+TEST_P(GridTextFailedSave, KeepsTheOldFileAndLeavesNothingBehind) {
+  const TFailedSaveCase& C = GetParam();
   fs::create_directory(Dir / "folder");
   File("old content\r\n", "old.txt");
   Fill(*Grid, {{"new"}});
-  struct Case {
-    std::string Name;
-    int Error;
-  };
-  const Case Cases[] = {{(Dir / "nofolder" / "x.txt").string(), ENOENT},
-                        {(Dir / "folder").string(), EISDIR}};
-  for (const Case& C : Cases) {
-    EXPECT_THROW_MSG(Grid->SaveToFile(C.Name, ";"), EInOutError, WriteMessage(C.Error, C.Name));
-  }
+  const std::string Target = (Dir / C.Target).string();
+  EXPECT_THROW_MSG(Grid->SaveToFile(Target, ";"), EInOutError, WriteMessage(C.Error, Target));
   EXPECT_TRUE(fs::is_directory(Dir / "folder"));
   EXPECT_TRUE(fs::is_empty(Dir / "folder"));
   EXPECT_EQ(ReadBytes(Dir / "old.txt"), "old content\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, GridTextFailedSave,
+                         testing::Values(TFailedSaveCase{"NoFolder", "nofolder/x.txt", ENOENT},
+                                         TFailedSaveCase{"AFolder", "folder", EISDIR}),
+                         CaseName());
 
 // --- inserting and deleting ---------------------------------------------------------------
 
@@ -495,54 +540,84 @@ void Apply(TKestGrid& Grid, Edit What, int Index, int Count) {
   }
 }
 
-TEST_F(GridText, InsertAndDeleteMoveWholeLines) {
-  const Table Four = {{"a0", "b0"}, {"a1", "b1"}, {"a2", "b2"}, {"a3", "b3"}};
-  const Table Five = {{"h0", "h1", "h2", "h3", "h4"}, {"d0", "d1", "d2", "d3", "d4"}};
-  struct Case {
-    Edit What;
-    int Index, Count;
-    Table Before, After;
-  };
-  const Case Cases[] = {
-      {InsertRows,
-       1,
-       2,
-       Four,
-       {{"a0", "b0"}, {"", ""}, {"", ""}, {"a1", "b1"}, {"a2", "b2"}, {"a3", "b3"}}},
-      {InsertRows, 3, 1, Four, {{"a0", "b0"}, {"a1", "b1"}, {"a2", "b2"}, {"", ""}, {"a3", "b3"}}},
-      {DeleteRows, 1, 2, Four, {{"a0", "b0"}, {"a3", "b3"}}},
-      {DeleteRows, 2, 9, Four, {{"a0", "b0"}, {"a1", "b1"}}},
-      {DeleteCols, 3, 10, Five, {{"h0", "h1", "h2"}, {"d0", "d1", "d2"}}},
-      {DeleteCols, 0, 2, Five, {{"h2", "h3", "h4"}, {"d2", "d3", "d4"}}},
-      {InsertCols,
-       4,
-       2,
-       Five,
-       {{"h0", "h1", "h2", "h3", "", "", "h4"}, {"d0", "d1", "d2", "d3", "", "", "d4"}}},
-      // FixedCols stays 1: the row labels move into the data area.
-      {InsertCols,
-       0,
-       1,
-       Five,
-       {{"", "h0", "h1", "h2", "h3", "h4"}, {"", "d0", "d1", "d2", "d3", "d4"}}},
-      // Nothing to do: no columns to insert, an index outside the grid, a negative count.
-      {InsertCols, 1, 0, Five, Five},
-      {InsertRows, 1, -2, Four, Four},
-      {InsertRows, 4, 1, Four, Four},
-      {InsertCols, -1, 1, Five, Five},
-      {DeleteRows, 1, -1, Four, Four},
-      {DeleteCols, 5, 1, Five, Five},
-      {DeleteRows, -1, 1, Four, Four},
-  };
-  for (const Case& C : Cases) {
-    Reset();
-    Fill(*Grid, C.Before, 1, 1);
-    Apply(*Grid, C.What, C.Index, C.Count);
-    EXPECT_EQ(Texts(*Grid), C.After) << C.What << " " << C.Index << " " << C.Count;
-    EXPECT_EQ(Grid->FixedRows(), 1);
-    EXPECT_EQ(Grid->FixedCols(), 1);
-  }
+const Table Four = {{"a0", "b0"}, {"a1", "b1"}, {"a2", "b2"}, {"a3", "b3"}};
+const Table Five = {{"h0", "h1", "h2", "h3", "h4"}, {"d0", "d1", "d2", "d3", "d4"}};
+
+struct TGridTextInsertDeleteCase : TNamedCase {
+  Edit What;
+  int Index, Count;
+  Table Before, After;
+};
+
+using GridTextInsertDelete = WithCases<GridText, TGridTextInsertDeleteCase>;
+
+TEST_P(GridTextInsertDelete, InsertAndDeleteMoveWholeLines) {
+  const TGridTextInsertDeleteCase& C = GetParam();
+  Reset();
+  Fill(*Grid, C.Before, 1, 1);
+  Apply(*Grid, C.What, C.Index, C.Count);
+  EXPECT_EQ(Texts(*Grid), C.After) << C.What << " " << C.Index << " " << C.Count;
+  EXPECT_EQ(Grid->FixedRows(), 1);
+  EXPECT_EQ(Grid->FixedCols(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, GridTextInsertDelete,
+    testing::Values(
+        TGridTextInsertDeleteCase{
+            "InsertTwoRows",
+            InsertRows,
+            1,
+            2,
+            Four,
+            {{"a0", "b0"}, {"", ""}, {"", ""}, {"a1", "b1"}, {"a2", "b2"}, {"a3", "b3"}}},
+        TGridTextInsertDeleteCase{
+            "InsertARowBeforeTheLast",
+            InsertRows,
+            3,
+            1,
+            Four,
+            {{"a0", "b0"}, {"a1", "b1"}, {"a2", "b2"}, {"", ""}, {"a3", "b3"}}},
+        TGridTextInsertDeleteCase{
+            "DeleteTwoRows", DeleteRows, 1, 2, Four, {{"a0", "b0"}, {"a3", "b3"}}},
+        TGridTextInsertDeleteCase{
+            "DeleteRowsPastTheEnd", DeleteRows, 2, 9, Four, {{"a0", "b0"}, {"a1", "b1"}}},
+        TGridTextInsertDeleteCase{"DeleteColsPastTheEnd",
+                                  DeleteCols,
+                                  3,
+                                  10,
+                                  Five,
+                                  {{"h0", "h1", "h2"}, {"d0", "d1", "d2"}}},
+        TGridTextInsertDeleteCase{"DeleteTheFirstTwoCols",
+                                  DeleteCols,
+                                  0,
+                                  2,
+                                  Five,
+                                  {{"h2", "h3", "h4"}, {"d2", "d3", "d4"}}},
+        TGridTextInsertDeleteCase{
+            "InsertTwoColsBeforeTheLast",
+            InsertCols,
+            4,
+            2,
+            Five,
+            {{"h0", "h1", "h2", "h3", "", "", "h4"}, {"d0", "d1", "d2", "d3", "", "", "d4"}}},
+        // FixedCols stays 1: the row labels move into the data area.
+        TGridTextInsertDeleteCase{
+            "InsertAColBeforeTheRowLabels",
+            InsertCols,
+            0,
+            1,
+            Five,
+            {{"", "h0", "h1", "h2", "h3", "h4"}, {"", "d0", "d1", "d2", "d3", "d4"}}},
+        // Nothing to do: no columns to insert, an index outside the grid, a negative count.
+        TGridTextInsertDeleteCase{"InsertNoCols", InsertCols, 1, 0, Five, Five},
+        TGridTextInsertDeleteCase{"InsertRowsWithANegativeCount", InsertRows, 1, -2, Four, Four},
+        TGridTextInsertDeleteCase{"InsertRowsAfterTheLast", InsertRows, 4, 1, Four, Four},
+        TGridTextInsertDeleteCase{"InsertColsBeforeTheFirst", InsertCols, -1, 1, Five, Five},
+        TGridTextInsertDeleteCase{"DeleteRowsWithANegativeCount", DeleteRows, 1, -1, Four, Four},
+        TGridTextInsertDeleteCase{"DeleteColsAfterTheLast", DeleteCols, 5, 1, Five, Five},
+        TGridTextInsertDeleteCase{"DeleteRowsBeforeTheFirst", DeleteRows, -1, 1, Four, Four}),
+    CaseName());
 
 TEST_F(GridText, DeletingEverythingLeavesOneLine) {
   Fill(*Grid, {{"a", "b", "c"}, {"d", "e", "f"}});
@@ -593,30 +668,34 @@ TEST_F(GridText, InsertedCellsHaveNoObjectAndMovedCellsKeepTheirs) {
   EXPECT_EQ(Grid->Objects(0, 2), 0);
 }
 
-TEST_F(GridText, CellsStoredBeyondTheOtherCountStayInPlace) {
-  struct Case {
-    const char* Name;
-    std::function<void(TKestGrid&)> Change;
-  };
-  const Case Cases[] = {
-      {"InsertRows", [](TKestGrid& G) { G.InsertRows(1, 2); }},
-      {"DeleteRows", [](TKestGrid& G) { G.DeleteRows(1, 2); }},
-      {"InsertCols", [](TKestGrid& G) { G.InsertCols(1, 2); }},
-      {"DeleteCols", [](TKestGrid& G) { G.DeleteCols(1, 2); }},
-  };
-  for (const Case& C : Cases) {
-    Reset(); // 6 x 6, then column 5 and row 5 hidden
-    Grid->SetColCount(5);
-    Grid->SetRowCount(5);
-    C.Change(*Grid);
-    const bool Rows = std::string(C.Name).find("Rows") != std::string::npos;
-    for (int Line = 0; Line < 5; ++Line) {
-      int Col = Rows ? 5 : Line;
-      int Row = Rows ? Line : 5;
-      EXPECT_EQ(Grid->CellStore().Get(Col, Row), Old(Col, Row)) << C.Name << " at " << Line;
-    }
+struct TGridTextBeyondTheOtherCountCase : TNamedCase {
+  std::function<void(TKestGrid&)> Change;
+};
+
+using GridTextBeyondTheOtherCount = WithCases<GridText, TGridTextBeyondTheOtherCountCase>;
+
+TEST_P(GridTextBeyondTheOtherCount, CellsStoredBeyondTheOtherCountStayInPlace) {
+  const TGridTextBeyondTheOtherCountCase& C = GetParam();
+  Reset(); // 6 x 6, then column 5 and row 5 hidden
+  Grid->SetColCount(5);
+  Grid->SetRowCount(5);
+  C.Change(*Grid);
+  const bool Rows = std::string(C.Name).find("Rows") != std::string::npos;
+  for (int Line = 0; Line < 5; ++Line) {
+    int Col = Rows ? 5 : Line;
+    int Row = Rows ? Line : 5;
+    EXPECT_EQ(Grid->CellStore().Get(Col, Row), Old(Col, Row)) << C.Name << " at " << Line;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, GridTextBeyondTheOtherCount,
+    testing::Values(
+        TGridTextBeyondTheOtherCountCase{"InsertRows", [](TKestGrid& G) { G.InsertRows(1, 2); }},
+        TGridTextBeyondTheOtherCountCase{"DeleteRows", [](TKestGrid& G) { G.DeleteRows(1, 2); }},
+        TGridTextBeyondTheOtherCountCase{"InsertCols", [](TKestGrid& G) { G.InsertCols(1, 2); }},
+        TGridTextBeyondTheOtherCountCase{"DeleteCols", [](TKestGrid& G) { G.DeleteCols(1, 2); }}),
+    CaseName());
 
 TEST_F(GridText, InsertingBeyondTheIntRangeOverflows) {
   Fill(*Grid, {{"a", "b"}, {"c", "d"}});

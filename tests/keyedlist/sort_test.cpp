@@ -8,6 +8,7 @@
 #include "tests/keyedlist/listfixture.h"
 #include "tests/support/errors.h"
 #include "tests/support/locale.h"
+#include "tests/support/params.h"
 
 #include <cmath>
 #include <functional>
@@ -37,23 +38,38 @@ double Rounded40(long double V) {
   return std::fabs(Result) < std::ldexp(1.0L, -128) ? 0.0 : static_cast<double>(Result);
 }
 
-TEST(ReadNumber, ReadsTheLeadingNumberOfAText) {
-  struct Case {
-    const char* Text;
-    double Value;
-  };
-  const Case Cases[] = {
-      {"12", 12},       {"12abc", 12},    {" 7", 7},      {"1,5", 1},
-      {"1.5e3x", 1500}, {"-0.25", -0.25}, {"abc", 0},     {"", 0},
-      {"\t5", 0},       {".5", 0.5},      {"e5", 0},      {"+3", 3},
-      {"  -", 0},       {"1E2", 100},     {"2e-1", 0.2},  {"12.", 12},
-      {"-5.", -5},      {"1.5e", 1.5},    {"1.5e+", 1.5}, {"7.e3", 7},
-      {"00012", 12},    {"1e-39", 0},     {"-1e-40", 0},  {"3.0000000000000000001", 3},
-  };
-  for (const Case& C : Cases) {
-    EXPECT_EQ(ReadNumber(C.Text), Rounded40(C.Value)) << '"' << C.Text << '"';
-  }
+struct TNumberCase : TNamedCase {
+  const char* Text;
+  double Value;
+};
+
+class ReadNumberText : public testing::TestWithParam<TNumberCase> {};
+
+TEST_P(ReadNumberText, ReadsTheLeadingNumber) {
+  EXPECT_EQ(ReadNumber(GetParam().Text), Rounded40(GetParam().Value));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadNumberText,
+    testing::Values(TNumberCase{"Integer", "12", 12}, TNumberCase{"LettersAfter", "12abc", 12},
+                    TNumberCase{"BlankBefore", " 7", 7}, TNumberCase{"CommaEnds", "1,5", 1},
+                    TNumberCase{"ExponentThenLetter", "1.5e3x", 1500},
+                    TNumberCase{"NegativeFraction", "-0.25", -0.25},
+                    TNumberCase{"NoDigits", "abc", 0}, TNumberCase{"Empty", "", 0},
+                    TNumberCase{"TabBefore", "\t5", 0}, TNumberCase{"NoLeadingDigit", ".5", 0.5},
+                    TNumberCase{"ExponentAlone", "e5", 0}, TNumberCase{"PlusSign", "+3", 3},
+                    TNumberCase{"SignAlone", "  -", 0}, TNumberCase{"CapitalExponent", "1E2", 100},
+                    TNumberCase{"NegativeExponent", "2e-1", 0.2},
+                    TNumberCase{"PointWithoutFraction", "12.", 12},
+                    TNumberCase{"NegativePointWithoutFraction", "-5.", -5},
+                    TNumberCase{"ExponentWithoutDigits", "1.5e", 1.5},
+                    TNumberCase{"ExponentSignWithoutDigits", "1.5e+", 1.5},
+                    TNumberCase{"PointThenExponent", "7.e3", 7},
+                    TNumberCase{"LeadingZeros", "00012", 12},
+                    TNumberCase{"BelowTheSmallest", "1e-39", 0},
+                    TNumberCase{"NegativeBelowTheSmallest", "-1e-40", 0},
+                    TNumberCase{"MoreDigitsThanKept", "3.0000000000000000001", 3}),
+    CaseName());
 
 TEST(ReadNumber, RoundsToFortyBitsHalfAwayFromZero) {
   // 2^40 + 1 needs 41 bits; its last bit is exactly one half.
@@ -69,23 +85,27 @@ TEST(ReadNumber, RoundsToFortyBitsHalfAwayFromZero) {
   EXPECT_EQ(ReadNumber("1.7e38"), Rounded40(1.7e38L));
 }
 
+struct THalfWayCase : TNamedCase {
+  const char* Text;
+  double Value;
+};
+
+class ReadNumberJustBelowHalfWay : public testing::TestWithParam<THalfWayCase> {};
+
 // Read to 80 bits, these numbers land exactly half-way between two 6-byte
 // reals; they lie just below that point, so they round down.
-TEST(ReadNumber, ANumberJustBelowHalfWayRoundsDown) {
-  struct Case {
-    const char* Text;
-    double Value;
-  };
-  const Case Cases[] = {
-      {"634655.8287682533264", 0x1.35e3fa8544p+19},
-      {"-634655.8287682533264", -0x1.35e3fa8544p+19},
-      {"6346558287682533264e-13", 0x1.35e3fa8544p+19},
-      {"2.8803771879265696043", 0x1.70b0331f24p+1},
-      {"0.0013319737310295565180", 0x1.5d2b3e74a2p-10},
-  };
-  for (const Case& C : Cases)
-    EXPECT_EQ(ReadNumber(C.Text), C.Value) << C.Text;
+TEST_P(ReadNumberJustBelowHalfWay, RoundsDown) {
+  EXPECT_EQ(ReadNumber(GetParam().Text), GetParam().Value);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadNumberJustBelowHalfWay,
+    testing::Values(THalfWayCase{"Positive", "634655.8287682533264", 0x1.35e3fa8544p+19},
+                    THalfWayCase{"Negative", "-634655.8287682533264", -0x1.35e3fa8544p+19},
+                    THalfWayCase{"WithExponent", "6346558287682533264e-13", 0x1.35e3fa8544p+19},
+                    THalfWayCase{"NearThree", "2.8803771879265696043", 0x1.70b0331f24p+1},
+                    THalfWayCase{"BelowOne", "0.0013319737310295565180", 0x1.5d2b3e74a2p-10}),
+    CaseName());
 
 TEST(ReadNumber, AgreesWithAFullPrecisionReadingOfTheSameDigits) {
   std::mt19937_64 Random(3);
@@ -113,8 +133,7 @@ TEST(ReadNumber, MagnitudesFrom2To127FailWithTheOverflowError) {
 
 // --- Sorting: the documented cases -------------------------------------------
 
-struct SortCase {
-  const char* Name;
+struct SortCase : TNamedCase {
   TKestSortType Type;
   bool Descending;
   Strings Input;
@@ -122,56 +141,61 @@ struct SortCase {
   bool Ties = false;
 };
 
-TEST_F(KestListSort, SortsByKeyType) {
-  const SortCase Cases[] = {
-      {"locale ignores case", soString, false, {"b", "A", "a", "B"}, {"a", "A", "B", "b"}},
-      {"ties restore former order",
-       soString,
-       false,
-       {"b", "A", "a", "B"},
-       {"A", "a", "b", "B"},
-       true},
-      {"umlauts next to their letter",
-       soString,
-       false,
-       {"Zug", "Öl", "Oma", "Ofen", "apfel"},
-       {"apfel", "Ofen", "Öl", "Oma", "Zug"}},
-      {"case-sensitive bytes",
-       soStringCaseSensitive,
-       false,
-       {"a", "B", "abc", "ab"},
-       {"B", "a", "ab", "abc"}},
-      {"numbers, zero run in text order",
-       soNumeric,
-       false,
-       {"10", "9", "x", "-1", "a"},
-       {"-1", "a", "x", "9", "10"}},
-      {"numbers descending", soNumeric, true, {"1", "x", "3"}, {"3", "1", "x"}},
-      {"zero run with a real zero",
-       soNumeric,
-       false,
-       {"b", "0", "", "-2", "A"},
-       {"-2", "", "0", "A", "b"}},
-      {"dates",
-       soDate,
-       true,
-       {"1.1.10", "01.02.99", "31.12.98"},
-       {"01.02.99", "31.12.98", "1.1.10"}},
-      {"long locale keys",
-       soString,
-       false,
-       {std::string(300, 'x') + "b", std::string(300, 'x') + "a", std::string(300, 'x')},
-       {std::string(300, 'x'), std::string(300, 'x') + "a", std::string(300, 'x') + "b"}},
-  };
-  for (const SortCase& C : Cases) {
-    auto List = MakeList(C.Input, C.Type);
-    List->SetSortDescending(C.Descending);
-    List->Sort();
-    if (C.Ties)
-      List->OrderTiesByObject();
-    EXPECT_EQ(Texts(*List), C.Sorted) << C.Name;
-  }
+using KestListSortKeyType = WithCases<GermanLocaleTest, SortCase>;
+
+TEST_P(KestListSortKeyType, Sorts) {
+  const SortCase& C = GetParam();
+  auto List = MakeList(C.Input, C.Type);
+  List->SetSortDescending(C.Descending);
+  List->Sort();
+  if (C.Ties)
+    List->OrderTiesByObject();
+  EXPECT_EQ(Texts(*List), C.Sorted);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KestListSortKeyType,
+    testing::Values(
+        SortCase{"LocaleIgnoresCase", soString, false, {"b", "A", "a", "B"}, {"a", "A", "B", "b"}},
+        SortCase{"TiesRestoreFormerOrder",
+                 soString,
+                 false,
+                 {"b", "A", "a", "B"},
+                 {"A", "a", "b", "B"},
+                 true},
+        SortCase{"UmlautsNextToTheirLetter",
+                 soString,
+                 false,
+                 {"Zug", "Öl", "Oma", "Ofen", "apfel"},
+                 {"apfel", "Ofen", "Öl", "Oma", "Zug"}},
+        SortCase{"CaseSensitiveBytes",
+                 soStringCaseSensitive,
+                 false,
+                 {"a", "B", "abc", "ab"},
+                 {"B", "a", "ab", "abc"}},
+        SortCase{"NumbersZeroRunInTextOrder",
+                 soNumeric,
+                 false,
+                 {"10", "9", "x", "-1", "a"},
+                 {"-1", "a", "x", "9", "10"}},
+        SortCase{"NumbersDescending", soNumeric, true, {"1", "x", "3"}, {"3", "1", "x"}},
+        SortCase{"ZeroRunWithARealZero",
+                 soNumeric,
+                 false,
+                 {"b", "0", "", "-2", "A"},
+                 {"-2", "", "0", "A", "b"}},
+        SortCase{"Dates",
+                 soDate,
+                 true,
+                 {"1.1.10", "01.02.99", "31.12.98"},
+                 {"01.02.99", "31.12.98", "1.1.10"}},
+        SortCase{
+            "LongLocaleKeys",
+            soString,
+            false,
+            {std::string(300, 'x') + "b", std::string(300, 'x') + "a", std::string(300, 'x')},
+            {std::string(300, 'x'), std::string(300, 'x') + "a", std::string(300, 'x') + "b"}}),
+    CaseName());
 
 TEST_F(KestListSort, KeyIsCutByPositionAndLength) {
   auto List = MakeList({"ab12cd", "ab", "xx03", "zz7"}, soNumeric);
@@ -256,38 +280,45 @@ TEST_F(KestListSort, TiePassOrdersRunsOfEqualKeysByObject) {
   EXPECT_EQ(Texts(*Zeros), (Strings{"b", "", "a", "0", "5"}));
 }
 
-TEST_F(KestListSort, TiePassSeesChangesMadeAfterTheSort) {
-  struct Case {
-    const char* Name;
-    TKestSortType Type;
-    Strings Input;
-    std::function<void(TKestList&)> Change;
-    ObjectList AfterTies;
-  };
-  // Each change makes all keys equal, so the tie pass orders everything by
-  // object; keys left over from the sort would keep the sorted order.
-  const Case Cases[] = {
-      {"a changed text",
-       soNumeric,
-       {"2", "1", "2"},
-       [](TKestList& L) { L.Put(0, "2"); },
-       {0, 1, 2}},
-      {"a new short-year border",
-       soDate,
-       {"1.1.2010", "1.1.10"},
-       [](TKestList& L) { L.SetShortYearBorder(11); },
-       {0, 1}},
-      {"a new key position", soString, {"yb", "xa"}, [](TKestList& L) { L.SetKeyPos(5); }, {0, 1}},
-  };
-  for (const Case& C : Cases) {
-    auto List = MakeList(C.Input, C.Type);
-    List->SetDateTimeFormat("dd.MM.yy");
-    List->Sort();
-    C.Change(*List);
-    List->OrderTiesByObject();
-    EXPECT_EQ(Objects(*List), C.AfterTies) << C.Name;
-  }
+struct TTieChangeCase : TNamedCase {
+  TKestSortType Type;
+  Strings Input;
+  std::function<void(TKestList&)> Change;
+  ObjectList AfterTies;
+};
+
+using KestListTiePass = WithCases<GermanLocaleTest, TTieChangeCase>;
+
+// Each change makes all keys equal, so the tie pass orders everything by
+// object; keys left over from the sort would keep the sorted order.
+TEST_P(KestListTiePass, SeesChangesMadeAfterTheSort) {
+  const TTieChangeCase& C = GetParam();
+  auto List = MakeList(C.Input, C.Type);
+  List->SetDateTimeFormat("dd.MM.yy");
+  List->Sort();
+  C.Change(*List);
+  List->OrderTiesByObject();
+  EXPECT_EQ(Objects(*List), C.AfterTies);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, KestListTiePass,
+                         testing::Values(TTieChangeCase{"AChangedText",
+                                                        soNumeric,
+                                                        {"2", "1", "2"},
+                                                        [](TKestList& L) { L.Put(0, "2"); },
+                                                        {0, 1, 2}},
+                                         TTieChangeCase{
+                                             "ANewShortYearBorder",
+                                             soDate,
+                                             {"1.1.2010", "1.1.10"},
+                                             [](TKestList& L) { L.SetShortYearBorder(11); },
+                                             {0, 1}},
+                                         TTieChangeCase{"ANewKeyPosition",
+                                                        soString,
+                                                        {"yb", "xa"},
+                                                        [](TKestList& L) { L.SetKeyPos(5); },
+                                                        {0, 1}}),
+                         CaseName());
 
 // --- FindKey and IndexOf -----------------------------------------------------
 
@@ -317,27 +348,32 @@ TEST_F(KestListSearch, FindKeySearchesBinaryFromIndexZero) {
       << "a difference of 2e38 was rounded";
 }
 
-TEST_F(KestListSearch, IndexOfComparesWholeTextsByKeyType) {
-  struct Case {
-    TKestSortType Type;
-    Strings Items;
-    const char* Wanted;
-    int Index;
-  };
-  const Case Cases[] = {
-      {soNumeric, {"x", "05", "5.0", "5 apples"}, "5", 1},
-      {soNumeric, {"x", "5 apples", "05"}, "5", 1},
-      {soString, {"5.0", "05", "5"}, "5", 2},
-      {soString, {"5.0"}, "5", -1},
-      {soString, {"Muller", "MÜLLER"}, "müller", 1},
-      {soStringCaseSensitive, {"Abc", "abc"}, "abc", 1},
-      {soDate, {"1.2.98", "01.02.1999"}, "1.2.99", 1},
-  };
-  for (const Case& C : Cases) {
-    auto List = MakeList(C.Items, C.Type);
-    EXPECT_EQ(List->IndexOf(C.Wanted), C.Index) << C.Wanted;
-  }
+struct TIndexOfCase : TNamedCase {
+  TKestSortType Type;
+  Strings Items;
+  const char* Wanted;
+  int Index;
+};
+
+using KestListIndexOf = WithCases<GermanLocaleTest, TIndexOfCase>;
+
+TEST_P(KestListIndexOf, ComparesWholeTextsByKeyType) {
+  const TIndexOfCase& C = GetParam();
+  auto List = MakeList(C.Items, C.Type);
+  EXPECT_EQ(List->IndexOf(C.Wanted), C.Index);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KestListIndexOf,
+    testing::Values(
+        TIndexOfCase{"NumberBeforeEqualNumbers", soNumeric, {"x", "05", "5.0", "5 apples"}, "5", 1},
+        TIndexOfCase{"NumberNotATextWithANumber", soNumeric, {"x", "5 apples", "05"}, "5", 1},
+        TIndexOfCase{"TextWhole", soString, {"5.0", "05", "5"}, "5", 2},
+        TIndexOfCase{"TextMissing", soString, {"5.0"}, "5", -1},
+        TIndexOfCase{"TextIgnoresCaseAndAccents", soString, {"Muller", "MÜLLER"}, "müller", 1},
+        TIndexOfCase{"CaseSensitiveText", soStringCaseSensitive, {"Abc", "abc"}, "abc", 1},
+        TIndexOfCase{"Date", soDate, {"1.2.98", "01.02.1999"}, "1.2.99", 1}),
+    CaseName());
 
 // --- The exact sequence, checked against a sort without a key cache ----------
 
@@ -546,36 +582,50 @@ TEST_F(KestListStableOrder, AgreesWithTheSortAndItsTiePass) {
   }
 }
 
-TEST_F(KestListStableOrder, IsEmptyWhenAKeyCannotBeRead) {
-  struct Case {
-    TKestSortType Type;
-    const char* Format;
-    Strings Texts;
-    std::string Error; // of the list's own sort
-  };
-  const Case Cases[] = {
-      {soNumeric, "dd.MM.yy", {"1", "1e39", "2"}, ErrorText<EOverflow>(msg::FloatOverflow)},
-      {soDate,
-       "hh:mm AMPM",
-       {"1:00 PM", "12:30", "2:00 AM"},
-       ErrorText<E_Format_Invalid>("\"12:30\" AM or PM expected. DateTimeFormat=hh:mm AMPM")},
-      {soDate,
-       "dd.MM.yy hh",
-       {"1.1.99", "1.1.9999999", "2.2.99"},
-       ErrorText<EIntOverflow>(msg::IntOverflow)},
-  };
-  for (const Case& C : Cases) {
-    auto List = MakeList(C.Texts, C.Type);
-    List->SetDateTimeFormat(C.Format);
-    int Calls = 0;
-    auto Order = List->StableOrder(static_cast<int>(C.Texts.size()), [&](int I) {
-      ++Calls;
-      return std::string_view(C.Texts[static_cast<std::size_t>(I)]);
-    });
-    EXPECT_FALSE(Order) << C.Texts[1];
-    EXPECT_EQ(Raised([&] { List->Sort(); }), C.Error)
-        << "the list's own sort fails on " << C.Texts[1];
-  }
+struct TUnreadableKeyCase : TNamedCase {
+  TKestSortType Type;
+  const char* Format;
+  Strings Texts;
+  std::string Error; // of the list's own sort
+};
+
+using KestListStableOrderUnreadable = WithCases<GermanLocaleTest, TUnreadableKeyCase>;
+
+TEST_P(KestListStableOrderUnreadable, IsEmpty) {
+  const TUnreadableKeyCase& C = GetParam();
+  auto List = MakeList(C.Texts, C.Type);
+  List->SetDateTimeFormat(C.Format);
+  int Calls = 0;
+  auto Order = List->StableOrder(static_cast<int>(C.Texts.size()), [&](int I) {
+    ++Calls;
+    return std::string_view(C.Texts[static_cast<std::size_t>(I)]);
+  });
+  EXPECT_FALSE(Order);
+  EXPECT_EQ(Raised([&] { List->Sort(); }), C.Error) << "the list's own sort fails";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KestListStableOrderUnreadable,
+    testing::Values(
+        TUnreadableKeyCase{"NumberOverflow",
+                           soNumeric,
+                           "dd.MM.yy",
+                           {"1", "1e39", "2"},
+                           ErrorText<EOverflow>(msg::FloatOverflow)},
+        TUnreadableKeyCase{
+            "TimeWithoutAmOrPm",
+            soDate,
+            "hh:mm AMPM",
+            {"1:00 PM", "12:30", "2:00 AM"},
+            ErrorText<E_Format_Invalid>("\"12:30\" AM or PM expected. DateTimeFormat=hh:mm AMPM")},
+        TUnreadableKeyCase{"YearOverflow",
+                           soDate,
+                           "dd.MM.yy hh",
+                           {"1.1.99", "1.1.9999999", "2.2.99"},
+                           ErrorText<EIntOverflow>(msg::IntOverflow)}),
+    CaseName());
+
+TEST_F(KestListStableOrder, RangesOfOneOrNoItem) {
   auto List = MakeList({}, soNumeric);
   auto Unreadable = [](int) { return std::string_view("1e39"); };
   EXPECT_EQ(List->StableOrder(1, Unreadable), (std::vector<std::int32_t>{0}))

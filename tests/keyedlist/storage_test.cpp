@@ -2,6 +2,7 @@
 // errors.
 #include "tests/keyedlist/listfixture.h"
 #include "tests/support/errors.h"
+#include "tests/support/params.h"
 
 #include <functional>
 
@@ -91,54 +92,58 @@ TEST(KestListStorage, DeleteAndExchangeKeepTextsAndObjectsTogether) {
   EXPECT_EQ(List->GetObject(0), 1) << "Put keeps the object";
 }
 
-TEST(KestListStorage, EveryChangeFiresBeforeAndAfter) {
-  struct Case {
-    const char* Name;
-    std::function<void(TKestList&)> Change;
-  };
-  const Case Cases[] = {
-      {"Put", [](TKestList& L) { L.Put(0, "x"); }},
-      {"PutObject", [](TKestList& L) { L.PutObject(0, 7); }},
-      {"Add", [](TKestList& L) { L.Add("x"); }},
-      {"Insert", [](TKestList& L) { L.Insert(1, "x"); }},
-      {"Delete", [](TKestList& L) { L.Delete(1); }},
-      {"Exchange same index", [](TKestList& L) { L.Exchange(1, 1); }},
-  };
-  for (const Case& C : Cases) {
-    auto List = MakeList({"a", "b"});
-    EventLog Log;
-    Log.Attach(*List);
-    C.Change(*List);
-    EXPECT_EQ(Log.Events, "BA") << C.Name;
-  }
+struct TChangeCase : TNamedCase {
+  std::function<void(TKestList&)> Change;
+};
+
+class KestListChange : public testing::TestWithParam<TChangeCase> {};
+
+TEST_P(KestListChange, FiresBeforeAndAfter) {
+  auto List = MakeList({"a", "b"});
+  EventLog Log;
+  Log.Attach(*List);
+  GetParam().Change(*List);
+  EXPECT_EQ(Log.Events, "BA");
 }
 
-TEST(KestListStorage, BadIndexesAreRefusedBeforeAnyChange) {
-  struct Case {
-    const char* Name;
-    std::function<void(TKestList&)> Call;
-  };
-  const Case Cases[] = {
-      {"Get -1", [](TKestList& L) { L.Get(-1); }},
-      {"Get Count", [](TKestList& L) { L.Get(2); }},
-      {"GetObject Count", [](TKestList& L) { L.GetObject(2); }},
-      {"Put Count", [](TKestList& L) { L.Put(2, "x"); }},
-      {"PutObject -1", [](TKestList& L) { L.PutObject(-1, 1); }},
-      {"Delete Count", [](TKestList& L) { L.Delete(2); }},
-      {"Exchange first", [](TKestList& L) { L.Exchange(5, 0); }},
-      {"Exchange second", [](TKestList& L) { L.Exchange(0, -1); }},
-      {"Insert Count+1", [](TKestList& L) { L.Insert(3, "x"); }},
-      {"Insert -1", [](TKestList& L) { L.Insert(-1, "x"); }},
-  };
-  for (const Case& C : Cases) {
-    auto List = MakeList({"a", "b"});
-    EventLog Log;
-    Log.Attach(*List);
-    EXPECT_THROW_MSG(C.Call(*List), EListError, msg::ListIndexError) << C.Name;
-    EXPECT_EQ(Log.Events, "") << C.Name;
-    EXPECT_EQ(Texts(*List), (Strings{"a", "b"})) << C.Name;
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KestListChange,
+    testing::Values(TChangeCase{"Put", [](TKestList& L) { L.Put(0, "x"); }},
+                    TChangeCase{"PutObject", [](TKestList& L) { L.PutObject(0, 7); }},
+                    TChangeCase{"Add", [](TKestList& L) { L.Add("x"); }},
+                    TChangeCase{"Insert", [](TKestList& L) { L.Insert(1, "x"); }},
+                    TChangeCase{"Delete", [](TKestList& L) { L.Delete(1); }},
+                    TChangeCase{"ExchangeSameIndex", [](TKestList& L) { L.Exchange(1, 1); }}),
+    CaseName());
+
+struct TBadIndexCase : TNamedCase {
+  std::function<void(TKestList&)> Call;
+};
+
+class KestListBadIndex : public testing::TestWithParam<TBadIndexCase> {};
+
+TEST_P(KestListBadIndex, IsRefusedBeforeAnyChange) {
+  auto List = MakeList({"a", "b"});
+  EventLog Log;
+  Log.Attach(*List);
+  EXPECT_THROW_MSG(GetParam().Call(*List), EListError, msg::ListIndexError);
+  EXPECT_EQ(Log.Events, "");
+  EXPECT_EQ(Texts(*List), (Strings{"a", "b"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, KestListBadIndex,
+    testing::Values(TBadIndexCase{"GetMinusOne", [](TKestList& L) { L.Get(-1); }},
+                    TBadIndexCase{"GetCount", [](TKestList& L) { L.Get(2); }},
+                    TBadIndexCase{"GetObjectCount", [](TKestList& L) { L.GetObject(2); }},
+                    TBadIndexCase{"PutCount", [](TKestList& L) { L.Put(2, "x"); }},
+                    TBadIndexCase{"PutObjectMinusOne", [](TKestList& L) { L.PutObject(-1, 1); }},
+                    TBadIndexCase{"DeleteCount", [](TKestList& L) { L.Delete(2); }},
+                    TBadIndexCase{"ExchangeFirst", [](TKestList& L) { L.Exchange(5, 0); }},
+                    TBadIndexCase{"ExchangeSecond", [](TKestList& L) { L.Exchange(0, -1); }},
+                    TBadIndexCase{"InsertBeyondCount", [](TKestList& L) { L.Insert(3, "x"); }},
+                    TBadIndexCase{"InsertMinusOne", [](TKestList& L) { L.Insert(-1, "x"); }}),
+    CaseName());
 
 TEST(KestListStorage, SortedModeRefusesPutAndInsertButPlacesAdds) {
   auto List = MakeList({"c", "a"}, soStringCaseSensitive);

@@ -1,12 +1,13 @@
 #include <kest/platform/classes.h>
 #include "tests/support/errors.h"
+#include "tests/support/params.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-namespace kest {
+namespace kest::test {
 namespace {
 
 // Records the update transitions and can refuse one text on Add.
@@ -85,25 +86,31 @@ TEST(TStrings, AssignReplacesTheItems) {
   EXPECT_EQ(ItemsOf(List), (TItems{{"n1", 5}, {"n2", 6}}));
 }
 
-TEST(TStringList, IndexErrorsCarryTheListMessage) {
+struct TIndexCase : TNamedCase {
+  std::function<void(TStringList&)> Call;
+};
+
+class TStringListIndex : public testing::TestWithParam<TIndexCase> {};
+
+TEST_P(TStringListIndex, ErrorsCarryTheListMessage) {
   TStringList List = ListOf({{"a", 0}, {"b", 0}});
-  const std::pair<const char*, std::function<void()>> Calls[] = {
-      {"Get(-1)", [&] { List.Get(-1); }},
-      {"Get(2)", [&] { List.Get(2); }},
-      {"GetObject(2)", [&] { List.GetObject(2); }},
-      {"Put(2)", [&] { List.Put(2, "x"); }},
-      {"PutObject(-1)", [&] { List.PutObject(-1, 1); }},
-      {"Delete(2)", [&] { List.Delete(2); }},
-      {"Exchange(0, 2)", [&] { List.Exchange(0, 2); }},
-      {"Insert(3)", [&] { List.Insert(3, "x"); }},
-      {"Insert(-1)", [&] { List.Insert(-1, "x"); }},
-  };
-  for (const auto& [Name, Call] : Calls) {
-    SCOPED_TRACE(Name);
-    EXPECT_THROW_MSG(Call(), EListError, msg::ListIndexError);
-  }
+  EXPECT_THROW_MSG(GetParam().Call(List), EListError, msg::ListIndexError);
   EXPECT_EQ(ItemsOf(List), (TItems{{"a", 0}, {"b", 0}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, TStringListIndex,
+    testing::Values(
+        TIndexCase{"GetMinusOne", [](TStringList& List) { List.Get(-1); }},
+        TIndexCase{"GetCount", [](TStringList& List) { List.Get(2); }},
+        TIndexCase{"GetObjectCount", [](TStringList& List) { List.GetObject(2); }},
+        TIndexCase{"PutCount", [](TStringList& List) { List.Put(2, "x"); }},
+        TIndexCase{"PutObjectMinusOne", [](TStringList& List) { List.PutObject(-1, 1); }},
+        TIndexCase{"DeleteCount", [](TStringList& List) { List.Delete(2); }},
+        TIndexCase{"ExchangeFirstAndCount", [](TStringList& List) { List.Exchange(0, 2); }},
+        TIndexCase{"InsertBeyondCount", [](TStringList& List) { List.Insert(3, "x"); }},
+        TIndexCase{"InsertMinusOne", [](TStringList& List) { List.Insert(-1, "x"); }}),
+    CaseName());
 
 TEST(TStringList, InsertDeleteAndExchangeKeepObjectsWithTheirTexts) {
   TStringList List = ListOf({{"a", 1}, {"b", 2}});
@@ -115,4 +122,4 @@ TEST(TStringList, InsertDeleteAndExchangeKeepObjectsWithTheirTexts) {
 }
 
 } // namespace
-} // namespace kest
+} // namespace kest::test

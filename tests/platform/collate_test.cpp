@@ -1,13 +1,15 @@
 #include <kest/platform/collate.h>
 #include <kest/platform/sysutils.h>
 #include "tests/support/locale.h"
+#include "tests/support/params.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
-namespace kest {
+namespace kest::test {
 namespace {
 
 int Sign(int Value) {
@@ -15,26 +17,33 @@ int Sign(int Value) {
 }
 
 // Each test names its locale; the one before is restored afterwards.
-using UserLocaleTest = test::LocaleTest;
-using CollationTest = test::LocaleTest;
+using UserLocaleChoice = LocaleTest;
+using Collation = LocaleTest;
 
-TEST(IcuLocaleId, DropsCodeSetAndModifierAndMapsNeutralNamesToNothing) {
-  const std::pair<const char*, const char*> Cases[] = {
-      {"de_DE", "de_DE"},
-      {"de_DE.UTF-8", "de_DE"},
-      {"de_DE@euro", "de_DE"},
-      {"de_DE.ISO-8859-15@euro", "de_DE"},
-      {"de_DE@collation=phonebook", "de_DE@collation=phonebook"},
-      {"C", ""},
-      {"POSIX", ""},
-      {"C.UTF-8", ""},
-      {"", ""},
-  };
-  for (const auto& [Name, Id] : Cases)
-    EXPECT_EQ(IcuLocaleId(Name), Id) << Name;
+struct TLocaleIdCase : TNamedCase {
+  const char* Locale;
+  const char* Id;
+};
+
+class IcuLocaleId : public testing::TestWithParam<TLocaleIdCase> {};
+
+TEST_P(IcuLocaleId, DropsCodeSetAndModifierAndMapsNeutralNamesToNothing) {
+  EXPECT_EQ(kest::IcuLocaleId(GetParam().Locale), GetParam().Id);
 }
 
-TEST_F(UserLocaleTest, SettingItReplacesCollationAndFormatSettings) {
+INSTANTIATE_TEST_SUITE_P(
+    Names, IcuLocaleId,
+    testing::Values(TLocaleIdCase{"LanguageAndTerritory", "de_DE", "de_DE"},
+                    TLocaleIdCase{"CodeSet", "de_DE.UTF-8", "de_DE"},
+                    TLocaleIdCase{"Modifier", "de_DE@euro", "de_DE"},
+                    TLocaleIdCase{"CodeSetAndModifier", "de_DE.ISO-8859-15@euro", "de_DE"},
+                    TLocaleIdCase{"CollationKeyword", "de_DE@collation=phonebook",
+                                  "de_DE@collation=phonebook"},
+                    TLocaleIdCase{"C", "C", ""}, TLocaleIdCase{"Posix", "POSIX", ""},
+                    TLocaleIdCase{"CUtf8", "C.UTF-8", ""}, TLocaleIdCase{"Empty", "", ""}),
+    CaseName());
+
+TEST_F(UserLocaleChoice, SettingItReplacesCollationAndFormatSettings) {
   SetUserLocale("de_DE.UTF-8");
   EXPECT_EQ(UserLocale(), "de_DE.UTF-8");
   EXPECT_EQ(UserTimeLocale(), "de_DE.UTF-8");
@@ -50,43 +59,29 @@ TEST_F(UserLocaleTest, SettingItReplacesCollationAndFormatSettings) {
   EXPECT_LT(CompareLocaleText("Öl", "Zebra"), 0);
 }
 
-struct TCompareCase {
+struct TCompareCase : TNamedCase {
   const char* A;
   const char* B;
   int Expected;
 };
 
-// Orders seen under ICU 72 with the de_DE collation.
-const TCompareCase GermanCases[] = {
-    {"a", "B", -1},
-    {"a", "A", 0},
-    {"ZEBRA", "zebra", 0},
-    {"a", "á", -1},
-    {"á", "b", -1},
-    {"Öl", "Ofen", 1},
-    {"Öl", "Pferd", -1},
-    {"Müller", "Muller", 1},
-    {"Müller", "MÜLLER", 0},
-    {"M\xfcller", "Müller", 0}, // Windows-1252 bytes
-    {"M\xdcLLER", "müller", 0},
-    {"Strasse", "Straße", -1},
-    {"", "a", -1},
-    {"a", "ab", -1},
-    {"a b", "ab", -1},
-    {"10", "9", -1},
-    {"\x80", "€", 0},
-};
+using GermanCollation = WithCases<LocaleTest, TCompareCase>;
 
-TEST_F(CollationTest, GermanTableInBothDirections) {
+TEST_P(GermanCollation, TableInBothDirections) {
+  const TCompareCase& Case = GetParam();
   UseLocale("de_DE");
-  for (const TCompareCase& Case : GermanCases) {
-    SCOPED_TRACE(testing::Message() << '"' << Case.A << "\" vs \"" << Case.B << '"');
-    EXPECT_EQ(Sign(CompareLocaleText(Case.A, Case.B)), Case.Expected);
-    EXPECT_EQ(Sign(CompareLocaleText(Case.B, Case.A)), -Case.Expected);
-  }
+  EXPECT_EQ(Sign(CompareLocaleText(Case.A, Case.B)), Case.Expected);
+  EXPECT_EQ(Sign(CompareLocaleText(Case.B, Case.A)), -Case.Expected);
 }
 
-TEST_F(CollationTest, UmlautsSortNextToTheirBaseLetter) {
+// Orders seen under ICU 72 with the de_DE collation.
+INSTANTIATE_TEST_SUITE_P(Pairs, GermanCollation,
+                         testing::Values(TCompareCase{"SpaceBeforeLetter", "a b", "ab", -1},
+                                         TCompareCase{"DigitsAsText", "10", "9", -1},
+                                         TCompareCase{"Windows1252EuroIsTheEuro", "\x80", "€", 0}),
+                         CaseName());
+
+TEST_F(Collation, UmlautsSortNextToTheirBaseLetter) {
   UseLocale("de_DE");
   std::vector<std::string> Words = {"Zebra",   "Öl",   "apfel", "Pferd",
                                     "Ägypten", "Ofen", "Affe",  "Bär"};
@@ -101,7 +96,7 @@ TEST_F(CollationTest, UmlautsSortNextToTheirBaseLetter) {
   EXPECT_EQ(Words, Expected);
 }
 
-TEST_F(CollationTest, SortKeyOrderIsTheComparisonOrder) {
+TEST_F(Collation, SortKeyOrderIsTheComparisonOrder) {
   std::vector<std::string> Texts = {
       "",        "a",      "A",       "ab", "a b", "á",    "b",  "Müller", "M\xfcller", "Muller",
       "Mueller", "Straße", "STRASSE", "10", "9",   "\x80", "zz", "Öl",     "ol",        "-"};
@@ -118,31 +113,39 @@ TEST_F(CollationTest, SortKeyOrderIsTheComparisonOrder) {
   }
 }
 
-TEST_F(CollationTest, UnknownLocaleFallsBackToTheRootCollation) {
+TEST_F(Collation, UnknownLocaleFallsBackToTheRootCollation) {
   UseLocale("zz_QQ");
   EXPECT_LT(CompareLocaleText("a", "B"), 0);
   EXPECT_EQ(CompareLocaleText("a", "A"), 0);
   EXPECT_EQ(LocaleSortKey("a"), LocaleSortKey("A"));
 }
 
-TEST(TextToUtf8, KeepsValidUtf8AndReadsAnythingElseAsWindows1252) {
-  const std::pair<std::string, std::string> Cases[] = {
-      {"plain", "plain"},
-      {"", ""},
-      {"Müller", "Müller"},
-      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"}, // outside the BMP
-      {"M\xfcller", "Müller"},
-      {"\x80\x8a\x9f", "€ŠŸ"},
-      {"\x81\x8d\x8f\x90\x9d", "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d"}, // undefined in 1252
-      {"\xa0\xff", "\xc2\xa0ÿ"},
-      {"\xc3", "Ã"},                             // cut sequence
-      {"\xc0\xaf", "À¯"},                        // overlong form
-      {"\xed\xa0\x80", "í\xc2\xa0€"},            // surrogate
-      {"ok \xf4\x90\x80\x80", "ok ô\xc2\x90€€"}, // beyond U+10FFFF
-  };
-  for (const auto& [Text, Utf8] : Cases)
-    EXPECT_EQ(TextToUtf8(Text), Utf8) << Text;
+struct TUtf8Case : TNamedCase {
+  std::string Text;
+  std::string Utf8;
+};
+
+class TextToUtf8 : public testing::TestWithParam<TUtf8Case> {};
+
+TEST_P(TextToUtf8, KeepsValidUtf8AndReadsAnythingElseAsWindows1252) {
+  EXPECT_EQ(kest::TextToUtf8(GetParam().Text), GetParam().Utf8);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextToUtf8,
+    testing::Values(TUtf8Case{"Ascii", "plain", "plain"}, TUtf8Case{"Empty", "", ""},
+                    TUtf8Case{"Utf8", "Müller", "Müller"},
+                    TUtf8Case{"Utf8OutsideTheBmp", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+                    TUtf8Case{"Windows1252Umlaut", "M\xfcller", "Müller"},
+                    TUtf8Case{"Windows1252Signs", "\x80\x8a\x9f", "€ŠŸ"},
+                    TUtf8Case{"UndefinedIn1252", "\x81\x8d\x8f\x90\x9d",
+                              "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d"},
+                    TUtf8Case{"Latin1Range", "\xa0\xff", "\xc2\xa0ÿ"},
+                    TUtf8Case{"CutSequence", "\xc3", "Ã"},
+                    TUtf8Case{"OverlongForm", "\xc0\xaf", "À¯"},
+                    TUtf8Case{"Surrogate", "\xed\xa0\x80", "í\xc2\xa0€"},
+                    TUtf8Case{"BeyondTheLastCodePoint", "ok \xf4\x90\x80\x80", "ok ô\xc2\x90€€"}),
+    CaseName());
+
 } // namespace
-} // namespace kest
+} // namespace kest::test

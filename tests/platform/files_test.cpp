@@ -10,6 +10,7 @@
 #include "tests/grid/gridfiles.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
+#include "tests/support/params.h"
 #include "tests/support/tempfolder.h"
 
 #include <fcntl.h>
@@ -55,7 +56,16 @@ std::string ReadRest(TInputFile& File, std::size_t Step = 4096) {
 
 // --- reading -------------------------------------------------------------------------------
 
-TEST_F(Files, OpensOnlyWhatReadsAsAFile) {
+struct TOpenCase : TNamedCase {
+  // The name to open, from the test's folder, which holds data.txt, a
+  // folder and a socket.
+  std::string (*Target)(const fs::path& Dir);
+  bool Opens;
+};
+
+using FilesOpen = WithCases<Files, TOpenCase>;
+
+TEST_P(FilesOpen, OnlyWhatReadsAsAFile) {
   WriteBytes(Dir / "data.txt", "a;b\r\n");
   fs::create_directory(Dir / "folder");
   const std::string Socket = (Dir / "socket").string();
@@ -65,25 +75,31 @@ TEST_F(Files, OpensOnlyWhatReadsAsAFile) {
   std::strcpy(Address.sun_path, Socket.c_str());
   const int Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
-  struct Case {
-    const char* What;
-    std::string Name;
-    bool Opens;
-  };
-  const Case Cases[] = {
-      {"a regular file", (Dir / "data.txt").string(), true},
-      {"a missing file", (Dir / "missing.txt").string(), false},
-      {"a folder", (Dir / "folder").string(), false},
-      {"a socket", Socket, false},
-      {"a character device that never ends", "/dev/zero", false},
-      {"a name with a NUL byte", (Dir / "data.txt").string() + std::string(1, '\0'), false},
-      {"an empty name", "", false},
-  };
-  for (const Case& C : Cases) {
-    TInputFile File;
-    EXPECT_EQ(File.Open(C.Name), C.Opens) << C.What;
-  }
+  TInputFile File;
+  EXPECT_EQ(File.Open(GetParam().Target(Dir)), GetParam().Opens);
   ::close(Fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FilesOpen,
+    testing::Values(
+        TOpenCase{"ARegularFile", [](const fs::path& Dir) { return (Dir / "data.txt").string(); },
+                  true},
+        TOpenCase{"AMissingFile",
+                  [](const fs::path& Dir) { return (Dir / "missing.txt").string(); }, false},
+        TOpenCase{"AFolder", [](const fs::path& Dir) { return (Dir / "folder").string(); }, false},
+        TOpenCase{"ASocket", [](const fs::path& Dir) { return (Dir / "socket").string(); }, false},
+        TOpenCase{"ACharacterDeviceThatNeverEnds",
+                  [](const fs::path&) { return std::string("/dev/zero"); }, false},
+        TOpenCase{
+            "ANameWithANulByte",
+            [](const fs::path& Dir) { return (Dir / "data.txt").string() + std::string(1, '\0'); },
+            false},
+        TOpenCase{"AnEmptyName", [](const fs::path&) { return std::string(); }, false}),
+    CaseName());
+
+TEST_F(Files, ARegularFileReadsWhole) {
+  WriteBytes(Dir / "data.txt", "a;b\r\n");
   TInputFile File;
   ASSERT_TRUE(File.Open((Dir / "data.txt").string()));
   EXPECT_EQ(File.Size(), 5);

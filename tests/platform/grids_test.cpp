@@ -26,17 +26,12 @@
 #include <string>
 #include <vector>
 
-namespace kest {
+namespace kest::test {
 namespace {
-
-using test::CaseName;
-using test::TDrawnCall;
-using test::TRecordingCanvas;
-using test::TRecordingListener;
 
 // --- counts and fixed lines ------------------------------------------------------
 
-struct TCountCase : test::TNamedCase {
+struct TCountCase : TNamedCase {
   int Count, Fixed, Current; // before: count 5
   int NewCount;
   int WantCount, WantFixed, WantCurrent;
@@ -203,29 +198,37 @@ TEST(GridCells, RowsAndColsAreCopiesOfTextAndObject) {
   EXPECT_EQ(Grid.Cells(0, 2), "0/2");
 }
 
-TEST(GridCells, AssigningALineCopiesAsManyEntriesAsBothHave) {
-  struct TCase {
-    int Entries;
-    std::vector<std::string> Want; // row 1 after the assignment
-  };
-  for (const TCase& Case :
-       {TCase{2, {"n0", "n1", "o2", "o3"}}, TCase{4, {"n0", "n1", "n2", "n3"}},
-        TCase{6, {"n0", "n1", "n2", "n3"}}, TCase{0, {"o0", "o1", "o2", "o3"}}}) {
-    TStringGrid Grid;
-    Grid.SetColCount(4);
-    for (int C = 0; C < 6; ++C)
-      Grid.SetCells(C, 1, "o" + std::to_string(C));
-    TStringList Source;
-    for (int I = 0; I < Case.Entries; ++I)
-      Source.AddObject("n" + std::to_string(I), 100 + I);
-    Grid.SetRows(1, Source);
-    for (int C = 0; C < 4; ++C) {
-      EXPECT_EQ(Grid.Cells(C, 1), Case.Want[C]) << Case.Entries << " entries, col " << C;
-      EXPECT_EQ(Grid.Objects(C, 1), C < Case.Entries ? 100 + C : 0);
-    }
-    EXPECT_EQ(Grid.Cells(4, 1), "o4") << "cells beyond the count are never assigned";
+struct TLineAssignCase : TNamedCase {
+  int Entries;
+  std::vector<std::string> Want; // row 1 after the assignment
+};
+
+class GridLineAssignment : public testing::TestWithParam<TLineAssignCase> {};
+
+TEST_P(GridLineAssignment, CopiesAsManyEntriesAsBothHave) {
+  const TLineAssignCase& Case = GetParam();
+  TStringGrid Grid;
+  Grid.SetColCount(4);
+  for (int C = 0; C < 6; ++C)
+    Grid.SetCells(C, 1, "o" + std::to_string(C));
+  TStringList Source;
+  for (int I = 0; I < Case.Entries; ++I)
+    Source.AddObject("n" + std::to_string(I), 100 + I);
+  Grid.SetRows(1, Source);
+  for (int C = 0; C < 4; ++C) {
+    EXPECT_EQ(Grid.Cells(C, 1), Case.Want[C]) << "col " << C;
+    EXPECT_EQ(Grid.Objects(C, 1), C < Case.Entries ? 100 + C : 0);
   }
+  EXPECT_EQ(Grid.Cells(4, 1), "o4") << "cells beyond the count are never assigned";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, GridLineAssignment,
+    testing::Values(TLineAssignCase{"FewerThanCells", 2, {"n0", "n1", "o2", "o3"}},
+                    TLineAssignCase{"AsManyAsCells", 4, {"n0", "n1", "n2", "n3"}},
+                    TLineAssignCase{"MoreThanCells", 6, {"n0", "n1", "n2", "n3"}},
+                    TLineAssignCase{"None", 0, {"o0", "o1", "o2", "o3"}}),
+    CaseName());
 
 TEST(GridCells, ColumnAssignmentAndClearing) {
   TStringGrid Grid; // 5 x 5
@@ -293,7 +296,7 @@ TEST(GridGeometry, DefaultLayoutAndVisibleCounts) {
 
 // --- keyboard ---------------------------------------------------------------------------------
 
-struct TKeyCase : test::TNamedCase {
+struct TKeyCase : TNamedCase {
   std::uint16_t Key;
   TShiftState Shift;
   TGridOptions Extra;
@@ -477,89 +480,155 @@ TEST(GridMouse, DoublePressRaisesDblClickAndOpensTheEditor) {
   EXPECT_TRUE(Grid.EditorMode());
 }
 
-TEST(GridMouse, DraggingAHeaderBorderSizesTheLineWithTheSizingOption) {
-  struct TCase {
-    TGridOptions Option;
-    bool Columns;
-    int WantWidth, WantHeight;
-  };
-  for (const TCase& Case : {TCase{goColSizing, true, 84, 24}, TCase{0, true, 64, 24},
-                            TCase{goRowSizing, false, 64, 34}, TCase{goColSizing, false, 64, 24}}) {
-    TStringGrid Grid;
-    Grid.SetOptions(Grid.Options() | Case.Option);
-    TRect Cell = Grid.CellRect(2, 2);
-    // On the border after column 2 inside the header row, or after row 2
-    // inside the header column.
-    int X = Case.Columns ? Cell.Right : 10;
-    int Y = Case.Columns ? 10 : Cell.Bottom;
-    Grid.MouseDown(mbLeft, ssLeft, X, Y);
-    Grid.MouseMove(ssLeft, Case.Columns ? X + 20 : X, Case.Columns ? Y : Y + 10);
-    Grid.MouseUp(mbLeft, 0, X, Y);
-    Grid.MouseMove(0, X + 50, Y + 50);
-    EXPECT_EQ(Grid.ColWidths(2), Case.WantWidth) << Case.Option;
-    EXPECT_EQ(Grid.RowHeights(2), Case.WantHeight) << Case.Option;
-    EXPECT_EQ(Grid.Selection(), (TGridRect{1, 1, 1, 1}));
-  }
+struct THeaderDragCase : TNamedCase {
+  TGridOptions Option;
+  bool Columns;
+  int WantWidth, WantHeight;
+};
+
+class GridHeaderDrag : public testing::TestWithParam<THeaderDragCase> {};
+
+TEST_P(GridHeaderDrag, SizesTheLineWithTheSizingOption) {
+  const THeaderDragCase& Case = GetParam();
+  TStringGrid Grid;
+  Grid.SetOptions(Grid.Options() | Case.Option);
+  TRect Cell = Grid.CellRect(2, 2);
+  // On the border after column 2 inside the header row, or after row 2
+  // inside the header column.
+  int X = Case.Columns ? Cell.Right : 10;
+  int Y = Case.Columns ? 10 : Cell.Bottom;
+  Grid.MouseDown(mbLeft, ssLeft, X, Y);
+  Grid.MouseMove(ssLeft, Case.Columns ? X + 20 : X, Case.Columns ? Y : Y + 10);
+  Grid.MouseUp(mbLeft, 0, X, Y);
+  Grid.MouseMove(0, X + 50, Y + 50);
+  EXPECT_EQ(Grid.ColWidths(2), Case.WantWidth);
+  EXPECT_EQ(Grid.RowHeights(2), Case.WantHeight);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{1, 1, 1, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Borders, GridHeaderDrag,
+    testing::Values(THeaderDragCase{"ColumnWithColSizing", goColSizing, true, 84, 24},
+                    THeaderDragCase{"ColumnWithoutOption", 0, true, 64, 24},
+                    THeaderDragCase{"RowWithRowSizing", goRowSizing, false, 64, 34},
+                    THeaderDragCase{"RowWithColSizing", goColSizing, false, 64, 24}),
+    CaseName());
+
+// Where a press lands, from the cell (2, 2) of a default grid.
+struct TPress {
+  int X, Y;
+};
+
+struct TSizingPressCase : TNamedCase {
+  TGridOptions Option;
+  TPress (*At)(const TRect& Cell);
+  bool Sizes;
+};
+
+class GridSizingPress : public testing::TestWithParam<TSizingPressCase> {};
+
+std::vector<int> Extents(const TStringGrid& Grid) {
+  std::vector<int> All;
+  for (int Index = 0; Index < 5; ++Index)
+    All.insert(All.end(), {Grid.ColWidths(Index), Grid.RowHeights(Index)});
+  return All;
 }
 
 // The query a view asks for its sizing cursor answers exactly where a press
 // starts sizing: a 7-pixel band from 3 before a border to 4 after it.
-TEST(GridMouse, ASizingPressIsWhereAPressSizes) {
-  struct TCase {
-    const char* Name;
-    TGridOptions Option;
-    int X, Y;
-    bool Sizes;
-  };
-  const TRect Cell = TStringGrid().CellRect(2, 2);
-  const TCase Cases[] = {
-      {"column border in the header", goColSizing, Cell.Right, 10, true},
-      {"3 before the column border", goColSizing, Cell.Right - 3, 10, true},
-      {"4 after the column border", goColSizing, Cell.Right + 4, 10, true},
-      {"4 before the column border", goColSizing, Cell.Right - 4, 10, false},
-      {"5 after the column border", goColSizing, Cell.Right + 5, 10, false},
-      {"column border below the header", goColSizing, Cell.Right, Cell.Top + 5, false},
-      {"column border without the option", goRowSizing, Cell.Right, 10, false},
-      {"row border in the header column", goRowSizing, 10, Cell.Bottom, true},
-      {"row border without the option", goColSizing, 10, Cell.Bottom, false},
-      {"row border right of the header column", goRowSizing, Cell.Left + 5, Cell.Bottom, false},
-  };
-  auto Extents = [](const TStringGrid& Grid) {
-    std::vector<int> All;
-    for (int Index = 0; Index < 5; ++Index)
-      All.insert(All.end(), {Grid.ColWidths(Index), Grid.RowHeights(Index)});
-    return All;
-  };
-  for (const TCase& Case : Cases) {
-    TStringGrid Grid;
-    Grid.SetOptions(Grid.Options() | Case.Option);
-    std::vector<int> Before = Extents(Grid);
-    EXPECT_EQ(Grid.IsSizingPress(Case.X, Case.Y), Case.Sizes) << Case.Name;
-    Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
-    Grid.MouseMove(ssLeft, Case.X + 9, Case.Y + 9);
-    Grid.MouseUp(mbLeft, 0, Case.X + 9, Case.Y + 9);
-    EXPECT_EQ(Extents(Grid) != Before, Case.Sizes) << Case.Name;
-  }
+TEST_P(GridSizingPress, IsWhereAPressSizes) {
+  const TSizingPressCase& Case = GetParam();
+  TStringGrid Grid;
+  const TPress At = Case.At(Grid.CellRect(2, 2));
+  Grid.SetOptions(Grid.Options() | Case.Option);
+  std::vector<int> Before = Extents(Grid);
+  EXPECT_EQ(Grid.IsSizingPress(At.X, At.Y), Case.Sizes);
+  Grid.MouseDown(mbLeft, ssLeft, At.X, At.Y);
+  Grid.MouseMove(ssLeft, At.X + 9, At.Y + 9);
+  Grid.MouseUp(mbLeft, 0, At.X + 9, At.Y + 9);
+  EXPECT_EQ(Extents(Grid) != Before, Case.Sizes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, GridSizingPress,
+    testing::Values(TSizingPressCase{"ColumnBorderInTheHeader", goColSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{Cell.Right, 10};
+                                     },
+                                     true},
+                    TSizingPressCase{"ThreeBeforeTheColumnBorder", goColSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{Cell.Right - 3, 10};
+                                     },
+                                     true},
+                    TSizingPressCase{"FourAfterTheColumnBorder", goColSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{Cell.Right + 4, 10};
+                                     },
+                                     true},
+                    TSizingPressCase{"FourBeforeTheColumnBorder", goColSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{Cell.Right - 4, 10};
+                                     },
+                                     false},
+                    TSizingPressCase{"FiveAfterTheColumnBorder", goColSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{Cell.Right + 5, 10};
+                                     },
+                                     false},
+                    TSizingPressCase{"ColumnBorderBelowTheHeader", goColSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{Cell.Right, Cell.Top + 5};
+                                     },
+                                     false},
+                    TSizingPressCase{"ColumnBorderWithoutTheOption", goRowSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{Cell.Right, 10};
+                                     },
+                                     false},
+                    TSizingPressCase{"RowBorderInTheHeaderColumn", goRowSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{10, Cell.Bottom};
+                                     },
+                                     true},
+                    TSizingPressCase{"RowBorderWithoutTheOption", goColSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{10, Cell.Bottom};
+                                     },
+                                     false},
+                    TSizingPressCase{"RowBorderRightOfTheHeaderColumn", goRowSizing,
+                                     [](const TRect& Cell) {
+                                       return TPress{Cell.Left + 5, Cell.Bottom};
+                                     },
+                                     false}),
+    CaseName());
+
+struct TClientEdgeCase : TNamedCase {
+  int X;
+  bool Sizes;
+};
+
+class GridClientEdge : public testing::TestWithParam<TClientEdgeCase> {};
 
 // Column 4 runs from pixel 260 to 324 and is cut by the client edge at 320:
 // the edge is its border, grabbed from 3 pixels before it.
-TEST(GridMouse, TheClientEdgeIsTheBorderOfTheLineItCuts) {
-  struct TCase {
-    int X;
-    bool Sizes;
-  };
-  for (const TCase& Case : {TCase{316, false}, TCase{317, true}, TCase{320, true}}) {
-    TStringGrid Grid;
-    Grid.SetOptions(Grid.Options() | goColSizing);
-    ASSERT_EQ(Grid.ClientWidth(), 320);
-    EXPECT_EQ(Grid.IsSizingPress(Case.X, 10), Case.Sizes) << "x " << Case.X;
-    Grid.MouseDown(mbLeft, ssLeft, Case.X, 10);
-    Grid.MouseMove(ssLeft, 300, 10);
-    Grid.MouseUp(mbLeft, 0, 300, 10);
-    EXPECT_EQ(Grid.ColWidths(4), Case.Sizes ? 40 : 64) << "x " << Case.X;
-  }
+TEST_P(GridClientEdge, IsTheBorderOfTheLineItCuts) {
+  const TClientEdgeCase& Case = GetParam();
+  TStringGrid Grid;
+  Grid.SetOptions(Grid.Options() | goColSizing);
+  ASSERT_EQ(Grid.ClientWidth(), 320);
+  EXPECT_EQ(Grid.IsSizingPress(Case.X, 10), Case.Sizes);
+  Grid.MouseDown(mbLeft, ssLeft, Case.X, 10);
+  Grid.MouseMove(ssLeft, 300, 10);
+  Grid.MouseUp(mbLeft, 0, 300, 10);
+  EXPECT_EQ(Grid.ColWidths(4), Case.Sizes ? 40 : 64);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presses, GridClientEdge,
+                         testing::Values(TClientEdgeCase{"FourBeforeTheEdge", 316, false},
+                                         TClientEdgeCase{"ThreeBeforeTheEdge", 317, true},
+                                         TClientEdgeCase{"OnTheEdge", 320, true}),
+                         CaseName());
 
 // --- painting -------------------------------------------------------------------------------
 
@@ -736,33 +805,37 @@ TEST(GridStore, ManyCellsAndWholeLineMoves) {
 
 // The second cell of a swap may need storage that widens every row or adds
 // a row; the first cell must still receive its new content.
-TEST(GridStore, SwapReachesCellsThatNeedNewStorage) {
-  struct Case {
-    const char* Name;
-    int Col1, Row1, Col2, Row2;
-  };
-  const Case Cases[] = {
-      {"new column second", 0, 1, 4, 1}, {"new column first", 4, 1, 0, 1},
-      {"new row second", 1, 0, 1, 6},    {"new row first", 1, 6, 1, 0},
-      {"both new", 9, 9, 0, 1},
-  };
-  for (const Case& C : Cases) {
-    TStringGrid Grid;
-    Grid.SetColCount(4); // the store then makes rows just four cells wide
-    Grid.SetCells(0, 0, "x");
-    for (int Col = 0; Col < 4; ++Col)
-      Grid.SetCells(Col, 1, "r1c" + std::to_string(Col));
-    Grid.SetObjects(C.Col1, C.Row1, 7);
-    const std::string First = Grid.Cells(C.Col1, C.Row1);
-    const std::string Second = Grid.Cells(C.Col2, C.Row2);
-    Grid.SwapCells(C.Col1, C.Row1, C.Col2, C.Row2);
-    EXPECT_EQ(Grid.Cells(C.Col1, C.Row1), Second) << C.Name;
-    EXPECT_EQ(Grid.Cells(C.Col2, C.Row2), First) << C.Name;
-    EXPECT_EQ(Grid.Objects(C.Col2, C.Row2), 7) << C.Name;
-    EXPECT_EQ(Grid.Objects(C.Col1, C.Row1), 0) << C.Name;
-    EXPECT_EQ(Grid.Cells(0, 0), "x") << C.Name;
-  }
+struct TSwapCase : TNamedCase {
+  int Col1, Row1, Col2, Row2;
+};
+
+class GridStoreSwap : public testing::TestWithParam<TSwapCase> {};
+
+TEST_P(GridStoreSwap, ReachesCellsThatNeedNewStorage) {
+  const TSwapCase& C = GetParam();
+  TStringGrid Grid;
+  Grid.SetColCount(4); // the store then makes rows just four cells wide
+  Grid.SetCells(0, 0, "x");
+  for (int Col = 0; Col < 4; ++Col)
+    Grid.SetCells(Col, 1, "r1c" + std::to_string(Col));
+  Grid.SetObjects(C.Col1, C.Row1, 7);
+  const std::string First = Grid.Cells(C.Col1, C.Row1);
+  const std::string Second = Grid.Cells(C.Col2, C.Row2);
+  Grid.SwapCells(C.Col1, C.Row1, C.Col2, C.Row2);
+  EXPECT_EQ(Grid.Cells(C.Col1, C.Row1), Second);
+  EXPECT_EQ(Grid.Cells(C.Col2, C.Row2), First);
+  EXPECT_EQ(Grid.Objects(C.Col2, C.Row2), 7);
+  EXPECT_EQ(Grid.Objects(C.Col1, C.Row1), 0);
+  EXPECT_EQ(Grid.Cells(0, 0), "x");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cells, GridStoreSwap,
+                         testing::Values(TSwapCase{"NewColumnSecond", 0, 1, 4, 1},
+                                         TSwapCase{"NewColumnFirst", 4, 1, 0, 1},
+                                         TSwapCase{"NewRowSecond", 1, 0, 1, 6},
+                                         TSwapCase{"NewRowFirst", 1, 6, 1, 0},
+                                         TSwapCase{"BothNew", 9, 9, 0, 1}),
+                         CaseName());
 
 TEST(GridStore, PermutationsMustBePermutations) {
   TStringGrid Grid;
@@ -842,73 +915,89 @@ TEST(CellStoreArena, LongTextsGetTheirOwnBlockAndFreeIt) {
   EXPECT_EQ(Store.Get(1, 1), "short");
 }
 
+const std::string LargeText(100000, 't');
+const std::string LargeLine = LargeText + ";" + LargeText;
+
+struct TLargeTextCase : TNamedCase {
+  void (*Write)(TCellStore& Store);
+  int Cells;
+};
+
+class CellStoreLargeText : public testing::TestWithParam<TLargeTextCase> {};
+
 // Texts too short for a block of their own but longer than the block that
 // short texts go to next, written alone, as the pieces of a line and after
 // a rebuild made the next block small.
-TEST(CellStoreArena, TextsLargerThanTheNextBlockGetARoomyOne) {
-  const std::string Text(100000, 't');
-  const std::string Line = Text + ";" + Text;
-  const std::vector<std::string_view> Pieces{std::string_view(Line).substr(0, Text.size()),
-                                             std::string_view(Line).substr(Text.size() + 1)};
-  struct Case {
-    const char* Name;
-    std::function<void(TCellStore&)> Write;
-    int Cells;
-  };
-  const Case Cases[] = {
-      {"a cell", [&](TCellStore& S) { S.Set(0, 0, Text); }, 1},
-      {"the pieces of a line", [&](TCellStore& S) { S.SetRowPieces(0, 0, Line, Pieces); }, 2},
-      {"a cell after a rebuild",
-       [&](TCellStore& S) {
-         S.Set(5, 5, "x");
-         S.Compact();
-         S.Set(0, 0, Text);
-       },
-       1},
-  };
-  for (const Case& C : Cases) {
-    TCellStore Store;
-    C.Write(Store);
-    for (int Col = 0; Col < C.Cells; ++Col)
-      EXPECT_EQ(Store.Get(Col, 0), Text) << C.Name;
-    EXPECT_GE(Store.BlockBytes(), Store.LiveBytes() + Store.GarbageBytes()) << C.Name;
-  }
+TEST_P(CellStoreLargeText, GetsARoomyBlock) {
+  const TLargeTextCase& C = GetParam();
+  TCellStore Store;
+  C.Write(Store);
+  for (int Col = 0; Col < C.Cells; ++Col)
+    EXPECT_EQ(Store.Get(Col, 0), LargeText);
+  EXPECT_GE(Store.BlockBytes(), Store.LiveBytes() + Store.GarbageBytes());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, CellStoreLargeText,
+    testing::Values(TLargeTextCase{"ACell", [](TCellStore& S) { S.Set(0, 0, LargeText); }, 1},
+                    TLargeTextCase{"ThePiecesOfALine",
+                                   [](TCellStore& S) {
+                                     const std::string_view Line(LargeLine);
+                                     const std::vector<std::string_view> Pieces{
+                                         Line.substr(0, LargeText.size()),
+                                         Line.substr(LargeText.size() + 1)};
+                                     S.SetRowPieces(0, 0, LargeLine, Pieces);
+                                   },
+                                   2},
+                    TLargeTextCase{"ACellAfterARebuild",
+                                   [](TCellStore& S) {
+                                     S.Set(5, 5, "x");
+                                     S.Compact();
+                                     S.Set(0, 0, LargeText);
+                                   },
+                                   1}),
+    CaseName());
+
+struct TRowPiecesCase : TNamedCase {
+  std::string Line;
+  std::vector<std::string> Expected;
+  std::size_t Garbage; // from the line alone
+};
+
+class CellStoreRowPieces : public testing::TestWithParam<TRowPiecesCase> {};
 
 // A line stored in one go: its pieces read back, the separators count as
 // garbage, and what the row held before is released.
-TEST(CellStoreArena, RowPiecesShareOneCopyOfTheirLine) {
-  struct Case {
-    const char* Name;
-    std::string Line;
-    std::vector<std::string> Expected;
-    std::size_t Garbage; // from the line alone
-  };
-  const Case Cases[] = {
-      {"texts and separators", "ab;c;;def", {"ab", "c", "", "def"}, 3},
-      {"separators outweigh the texts, copied cell by cell", "a;;;;b", {"a", "", "", "", "b"}, 0},
-      {"nothing but separators", ";;", {"", "", ""}, 0},
-  };
-  for (const Case& C : Cases) {
-    TCellStore Store;
-    Store.SetRow(0, 1, std::vector<std::string_view>{"old1", "old2", "old3", "old4", "old5"});
-    std::vector<std::string_view> Pieces;
-    std::size_t Start = 0;
-    for (std::size_t At; (At = C.Line.find(';', Start)) != std::string::npos; Start = At + 1)
-      Pieces.push_back(std::string_view(C.Line).substr(Start, At - Start));
-    Pieces.push_back(std::string_view(C.Line).substr(Start));
-    Store.SetRowPieces(0, 1, C.Line, Pieces);
-    std::size_t Live = 0;
-    for (std::size_t K = 0; K < C.Expected.size(); ++K) {
-      EXPECT_EQ(Store.Get(1 + static_cast<int>(K), 0), C.Expected[K]) << C.Name;
-      Live += C.Expected[K].size();
-    }
-    const std::size_t Replaced = 4 * (C.Expected.size());
-    EXPECT_EQ(Store.Get(0, 0), "") << C.Name;
-    EXPECT_EQ(Store.LiveBytes(), Live + 4 * (5 - C.Expected.size())) << C.Name;
-    EXPECT_EQ(Store.GarbageBytes(), Replaced + C.Garbage) << C.Name;
+TEST_P(CellStoreRowPieces, ShareOneCopyOfTheirLine) {
+  const TRowPiecesCase& C = GetParam();
+  TCellStore Store;
+  Store.SetRow(0, 1, std::vector<std::string_view>{"old1", "old2", "old3", "old4", "old5"});
+  std::vector<std::string_view> Pieces;
+  std::size_t Start = 0;
+  for (std::size_t At; (At = C.Line.find(';', Start)) != std::string::npos; Start = At + 1)
+    Pieces.push_back(std::string_view(C.Line).substr(Start, At - Start));
+  Pieces.push_back(std::string_view(C.Line).substr(Start));
+  Store.SetRowPieces(0, 1, C.Line, Pieces);
+  std::size_t Live = 0;
+  for (std::size_t K = 0; K < C.Expected.size(); ++K) {
+    EXPECT_EQ(Store.Get(1 + static_cast<int>(K), 0), C.Expected[K]);
+    Live += C.Expected[K].size();
   }
+  const std::size_t Replaced = 4 * (C.Expected.size());
+  EXPECT_EQ(Store.Get(0, 0), "");
+  EXPECT_EQ(Store.LiveBytes(), Live + 4 * (5 - C.Expected.size()));
+  EXPECT_EQ(Store.GarbageBytes(), Replaced + C.Garbage);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CellStoreRowPieces,
+    testing::Values(TRowPiecesCase{"TextsAndSeparators", "ab;c;;def", {"ab", "c", "", "def"}, 3},
+                    TRowPiecesCase{"SeparatorsOutweighTheTextsCopiedCellByCell",
+                                   "a;;;;b",
+                                   {"a", "", "", "", "b"},
+                                   0},
+                    TRowPiecesCase{"NothingButSeparators", ";;", {"", "", ""}, 0}),
+    CaseName());
 
 TEST(CellStoreArena, EmptyAndUnwrittenCellsCostNoSlots) {
   TCellStore Store;
@@ -921,7 +1010,7 @@ TEST(CellStoreArena, EmptyAndUnwrittenCellsCostNoSlots) {
 
 // --- clipboard ----------------------------------------------------------------------------------
 
-TEST(ClipboardTest, InMemoryByDefaultAndReplaceable) {
+TEST(Clipboard, InMemoryByDefaultAndReplaceable) {
   class TFake : public TClipboard {
   public:
     bool HasText() const override { return true; }
@@ -938,4 +1027,4 @@ TEST(ClipboardTest, InMemoryByDefaultAndReplaceable) {
 }
 
 } // namespace
-} // namespace kest
+} // namespace kest::test

@@ -7,6 +7,7 @@
 #include <kest/platform/sysutils.h>
 #include "tests/qt/error_box_spy.h"
 #include "tests/support/errors.h"
+#include "tests/support/params.h"
 
 #include <QRadioButton>
 #include <QTest>
@@ -17,9 +18,9 @@ namespace {
 
 // --- spin edit ----------------------------------------------------------------------------
 
-class SpinEditTest : public testing::Test {
+class SpinEdit : public testing::Test {
 protected:
-  SpinEditTest() {
+  SpinEdit() {
     Spin.SetOnChange([this](QObject* Sender) {
       EXPECT_EQ(Sender, &Spin);
       Seen.push_back(Spin.Text());
@@ -36,41 +37,54 @@ protected:
   QStringList Seen;
 };
 
-TEST_F(SpinEditTest, TheValueReadsTheShownTextAndNonIntegersReadAsTheMinimum) {
-  struct {
-    int Min, Max;
-    const char* Typed;
-    int Value;
-  } const Cases[] = {
-      {0, 1000, "12", 12},     {0, 1000, "", 0},   {5, 10, "-", 5},
-      {0, 1000, "1500", 1500}, {0, 0, "-42", -42}, {3, 3, "", 3},
-  };
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Typed);
-    Spin.SetRange(Case.Min, Case.Max);
-    Retype(Case.Typed);
-    EXPECT_EQ(Spin.Text(), Case.Typed);
-    EXPECT_EQ(Spin.Value(), Case.Value);
-  }
+struct TTypedCase : TNamedCase {
+  int Min, Max;
+  const char* Typed;
+  int Value;
+};
+
+using SpinEditTyped = WithCases<SpinEdit, TTypedCase>;
+
+TEST_P(SpinEditTyped, TheValueReadsTheShownTextAndNonIntegersReadAsTheMinimum) {
+  const TTypedCase& Case = GetParam();
+  Spin.SetRange(Case.Min, Case.Max);
+  Retype(Case.Typed);
+  EXPECT_EQ(Spin.Text(), Case.Typed);
+  EXPECT_EQ(Spin.Value(), Case.Value);
 }
 
-TEST_F(SpinEditTest, WritingClampsIntoTheRangeUnlessMinimumEqualsMaximum) {
-  struct {
-    int Min, Max, Written;
-    const char* Shown;
-  } const Cases[] = {
-      {0, 1000, 1500, "1000"}, {0, 1000, -5, "0"},       {0, 1000, 7, "7"},
-      {0, 0, -7, "-7"},        {0, 0, 123456, "123456"},
-  };
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Written);
-    Spin.SetRange(Case.Min, Case.Max);
-    Spin.SetValue(Case.Written);
-    EXPECT_EQ(Spin.Text(), Case.Shown);
-  }
+INSTANTIATE_TEST_SUITE_P(Texts, SpinEditTyped,
+                         testing::Values(TTypedCase{"Number", 0, 1000, "12", 12},
+                                         TTypedCase{"Empty", 0, 1000, "", 0},
+                                         TTypedCase{"SignAlone", 5, 10, "-", 5},
+                                         TTypedCase{"AboveTheMaximum", 0, 1000, "1500", 1500},
+                                         TTypedCase{"NegativeWithoutRange", 0, 0, "-42", -42},
+                                         TTypedCase{"EmptyInARangeOfOne", 3, 3, "", 3}),
+                         CaseName());
+
+struct TWrittenCase : TNamedCase {
+  int Min, Max, Written;
+  const char* Shown;
+};
+
+using SpinEditWritten = WithCases<SpinEdit, TWrittenCase>;
+
+TEST_P(SpinEditWritten, ClampsIntoTheRangeUnlessMinimumEqualsMaximum) {
+  const TWrittenCase& Case = GetParam();
+  Spin.SetRange(Case.Min, Case.Max);
+  Spin.SetValue(Case.Written);
+  EXPECT_EQ(Spin.Text(), Case.Shown);
 }
 
-TEST_F(SpinEditTest, EveryChangeOfTheShownTextRunsTheHandlerOnce) {
+INSTANTIATE_TEST_SUITE_P(Values, SpinEditWritten,
+                         testing::Values(TWrittenCase{"AboveTheMaximum", 0, 1000, 1500, "1000"},
+                                         TWrittenCase{"BelowTheMinimum", 0, 1000, -5, "0"},
+                                         TWrittenCase{"InTheRange", 0, 1000, 7, "7"},
+                                         TWrittenCase{"NegativeWithoutRange", 0, 0, -7, "-7"},
+                                         TWrittenCase{"LargeWithoutRange", 0, 0, 123456, "123456"}),
+                         CaseName());
+
+TEST_F(SpinEdit, EveryChangeOfTheShownTextRunsTheHandlerOnce) {
   Spin.SetRange(0, 1000);
   Spin.SetValue(4);
   Spin.SetValue(4);
@@ -79,7 +93,7 @@ TEST_F(SpinEditTest, EveryChangeOfTheShownTextRunsTheHandlerOnce) {
   EXPECT_EQ(Seen, (QStringList{"4", "", "1", "12", "13"}));
 }
 
-TEST_F(SpinEditTest, StepsStopAtTheRange) {
+TEST_F(SpinEdit, StepsStopAtTheRange) {
   Spin.SetRange(0, 2);
   Spin.SetValue(1);
   QTest::keyClick(&Spin, Qt::Key_Up);
@@ -88,7 +102,7 @@ TEST_F(SpinEditTest, StepsStopAtTheRange) {
   EXPECT_EQ(Seen, (QStringList{"1", "2"}));
 }
 
-TEST_F(SpinEditTest, ErrorsReachTheCallerFromCodeAndTheErrorBoxFromTheUser) {
+TEST_F(SpinEdit, ErrorsReachTheCallerFromCodeAndTheErrorBoxFromTheUser) {
   TErrorBoxSpy Spy;
   Spin.SetRange(0, 1000);
   Spin.SetOnChange([](QObject*) { throw EConvertError("falsch"); });
@@ -100,7 +114,7 @@ TEST_F(SpinEditTest, ErrorsReachTheCallerFromCodeAndTheErrorBoxFromTheUser) {
 
 // --- check box ----------------------------------------------------------------------------
 
-TEST(CheckBoxTest, TheHandlerRunsWhenTheStateChangesFromCodeOrByAClick) {
+TEST(CheckBox, TheHandlerRunsWhenTheStateChangesFromCodeOrByAClick) {
   TCheckBox Box("Box");
   std::vector<bool> Seen;
   Box.SetOnClick([&](QObject*) { Seen.push_back(Box.Checked()); });
@@ -111,7 +125,7 @@ TEST(CheckBoxTest, TheHandlerRunsWhenTheStateChangesFromCodeOrByAClick) {
   EXPECT_EQ(Seen, (std::vector<bool>{true, false}));
 }
 
-TEST(CheckBoxTest, AnErrorFromCodeReachesTheCaller) {
+TEST(CheckBox, AnErrorFromCodeReachesTheCaller) {
   TCheckBox Box("Box");
   Box.SetOnClick([](QObject*) { throw Exception("nein"); });
   EXPECT_THROW_MSG(Box.SetChecked(true), Exception, "nein");
@@ -120,9 +134,9 @@ TEST(CheckBoxTest, AnErrorFromCodeReachesTheCaller) {
 
 // --- radio group --------------------------------------------------------------------------
 
-class RadioGroupTest : public testing::Test {
+class RadioGroup : public testing::Test {
 protected:
-  RadioGroupTest() : Group("Use Fixed", {"No", "Smart", "Yes"}) {
+  RadioGroup() : Group("Use Fixed", {"No", "Smart", "Yes"}) {
     Group.resize(65, 65);
     Group.SetOnClick([this](QObject*) { Seen.push_back(Group.ItemIndex()); });
   }
@@ -138,12 +152,12 @@ protected:
   std::vector<int> Seen;
 };
 
-TEST_F(RadioGroupTest, StartsWithNoItemSelected) {
+TEST_F(RadioGroup, StartsWithNoItemSelected) {
   EXPECT_EQ(Group.ItemIndex(), -1);
   EXPECT_EQ(CheckedButtons(), (std::vector<bool>{false, false, false}));
 }
 
-TEST_F(RadioGroupTest, SettingTheIndexRunsTheHandlerOnlyWhenItChanges) {
+TEST_F(RadioGroup, SettingTheIndexRunsTheHandlerOnlyWhenItChanges) {
   Group.SetItemIndex(2);
   Group.SetItemIndex(2);
   EXPECT_EQ(CheckedButtons(), (std::vector<bool>{false, false, true}));
@@ -153,7 +167,7 @@ TEST_F(RadioGroupTest, SettingTheIndexRunsTheHandlerOnlyWhenItChanges) {
   EXPECT_EQ(Seen, (std::vector<int>{2, -1}));
 }
 
-TEST_F(RadioGroupTest, AClickSelectsItsItemAndASecondClickChangesNothing) {
+TEST_F(RadioGroup, AClickSelectsItsItemAndASecondClickChangesNothing) {
   QRadioButton* Smart = Group.Button(1);
   QTest::mouseClick(Smart, Qt::LeftButton, {}, QPoint(6, Smart->height() / 2));
   QTest::mouseClick(Smart, Qt::LeftButton, {}, QPoint(6, Smart->height() / 2));
@@ -162,7 +176,7 @@ TEST_F(RadioGroupTest, AClickSelectsItsItemAndASecondClickChangesNothing) {
   EXPECT_EQ(Seen, (std::vector<int>{1}));
 }
 
-TEST_F(RadioGroupTest, AnErrorFromCodeReachesTheCaller) {
+TEST_F(RadioGroup, AnErrorFromCodeReachesTheCaller) {
   Group.SetOnClick([](QObject*) { throw Exception("nein"); });
   EXPECT_THROW_MSG(Group.SetItemIndex(0), Exception, "nein");
   EXPECT_EQ(Group.ItemIndex(), 0);

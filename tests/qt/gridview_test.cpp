@@ -5,6 +5,7 @@
 #include "tests/qt/error_box_spy.h"
 #include "tests/qt/viewpoints.h"
 #include "tests/support/gridtable.h"
+#include "tests/support/params.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,9 +23,9 @@
 namespace kest::test {
 namespace {
 
-class GridViewTest : public testing::Test {
+class GridView : public testing::Test {
 protected:
-  GridViewTest() {
+  GridView() {
     Fill(Grid, TableOf(8, 100, Position), 1, 1);
     View.resize(400, 300);
     View.show();
@@ -48,7 +49,7 @@ protected:
   TGridView View{Grid};
 };
 
-TEST_F(GridViewTest, TheClientSizeIsTheViewport) {
+TEST_F(GridView, TheClientSizeIsTheViewport) {
   EXPECT_EQ(Grid.ClientWidth(), Client()->width());
   EXPECT_EQ(Grid.ClientHeight(), Client()->height());
   View.resize(500, 350);
@@ -56,7 +57,7 @@ TEST_F(GridViewTest, TheClientSizeIsTheViewport) {
   EXPECT_EQ(Grid.ClientHeight(), Client()->height());
 }
 
-TEST_F(GridViewTest, PaintsFixedCellsCurrentCellAndOthersInTheirColours) {
+TEST_F(GridView, PaintsFixedCellsCurrentCellAndOthersInTheirColours) {
   View.clearFocus();
   QImage Image = Shot();
   EXPECT_EQ(Image.pixelColor(Background(Grid.CellRect(0, 2))), Role(QPalette::Button));
@@ -65,7 +66,7 @@ TEST_F(GridViewTest, PaintsFixedCellsCurrentCellAndOthersInTheirColours) {
   EXPECT_EQ(Image.pixelColor(Background(Grid.CellRect(2, 3))), Role(QPalette::Base));
 }
 
-TEST_F(GridViewTest, KeysMoveTheCurrentCellAndTheScrollBarsFollow) {
+TEST_F(GridView, KeysMoveTheCurrentCellAndTheScrollBarsFollow) {
   QTest::keyClick(&View, Qt::Key_Down);
   QTest::keyClick(&View, Qt::Key_Right);
   EXPECT_EQ(Grid.Col(), 2);
@@ -80,7 +81,7 @@ TEST_F(GridViewTest, KeysMoveTheCurrentCellAndTheScrollBarsFollow) {
   EXPECT_EQ(View.verticalScrollBar()->maximum(), Grid.TopRow());
 }
 
-TEST_F(GridViewTest, TheScrollBarsScrollTheGrid) {
+TEST_F(GridView, TheScrollBarsScrollTheGrid) {
   View.verticalScrollBar()->setValue(20);
   View.horizontalScrollBar()->setValue(3);
   EXPECT_EQ(Grid.TopRow(), 20);
@@ -88,7 +89,7 @@ TEST_F(GridViewTest, TheScrollBarsScrollTheGrid) {
   EXPECT_EQ(Shot().pixelColor(Background(Grid.CellRect(3, 20))), Role(QPalette::Base));
 }
 
-TEST_F(GridViewTest, APressMovesTheCurrentCellAndTakesTheFocus) {
+TEST_F(GridView, APressMovesTheCurrentCellAndTakesTheFocus) {
   View.clearFocus();
   QTest::mouseClick(Client(), Qt::LeftButton, {}, At(3, 4));
   EXPECT_EQ(Grid.Col(), 3);
@@ -97,7 +98,7 @@ TEST_F(GridViewTest, APressMovesTheCurrentCellAndTakesTheFocus) {
   EXPECT_TRUE(Grid.Focused());
 }
 
-TEST_F(GridViewTest, PressesReachTheModelInClientPixelsWithTheShiftState) {
+TEST_F(GridView, PressesReachTheModelInClientPixelsWithTheShiftState) {
   std::vector<std::tuple<TMouseButton, TShiftState, int, int>> Seen;
   Grid.SetOnMouseDown([&](TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
     Seen.emplace_back(Button, Shift, X, Y);
@@ -117,7 +118,7 @@ TEST_F(GridViewTest, PressesReachTheModelInClientPixelsWithTheShiftState) {
 
 // At a release the released button is no longer down, so a Shift-click
 // ends with Shift alone; buttons still held stay in the state.
-TEST_F(GridViewTest, ReleasesReachTheModelWithTheKeysAndTheButtonsStillDown) {
+TEST_F(GridView, ReleasesReachTheModelWithTheKeysAndTheButtonsStillDown) {
   std::vector<std::pair<TMouseButton, TShiftState>> Seen;
   Grid.SetOnMouseUp([&](TObject*, TMouseButton Button, TShiftState Shift, int, int) {
     Seen.emplace_back(Button, Shift);
@@ -137,7 +138,7 @@ TEST_F(GridViewTest, ReleasesReachTheModelWithTheKeysAndTheButtonsStillDown) {
                                                                      {mbLeft, ssRight}}));
 }
 
-TEST_F(GridViewTest, KeysReachTheModelWithTheirShiftStateAndOneReleaseWhenLetGo) {
+TEST_F(GridView, KeysReachTheModelWithTheirShiftStateAndOneReleaseWhenLetGo) {
   std::vector<std::tuple<char, std::uint16_t, TShiftState>> Seen; // 'd' down, 'u' up
   Grid.SetOnKeyDown(
       [&](TObject*, std::uint16_t& Key, TShiftState Shift) { Seen.emplace_back('d', Key, Shift); });
@@ -165,7 +166,7 @@ TEST_F(GridViewTest, KeysReachTheModelWithTheirShiftStateAndOneReleaseWhenLetGo)
 
 // The clipboard keys are control characters for the model; inside the
 // editor they stay the editor's own.
-TEST_F(GridViewTest, CtrlCXAndVTypeTheirControlCharactersOutsideTheEditor) {
+TEST_F(GridView, CtrlCXAndVTypeTheirControlCharactersOutsideTheEditor) {
   Grid.SetOptions(Grid.Options() | goEditing);
   std::string Typed;
   Grid.SetOnKeyPress([&](TObject*, char& Key) { Typed += Key; });
@@ -180,7 +181,7 @@ TEST_F(GridViewTest, CtrlCXAndVTypeTheirControlCharactersOutsideTheEditor) {
   EXPECT_EQ(Typed, "");
 }
 
-TEST_F(GridViewTest, ADoubleClickEditsTheCellAndEnterWritesTheTextBack) {
+TEST_F(GridView, ADoubleClickEditsTheCellAndEnterWritesTheTextBack) {
   Grid.SetOptions(Grid.Options() | goEditing);
   QTest::mouseClick(Client(), Qt::LeftButton, {}, At(3, 4));
   QTest::mouseDClick(Client(), Qt::LeftButton, {}, At(3, 4));
@@ -198,7 +199,7 @@ TEST_F(GridViewTest, ADoubleClickEditsTheCellAndEnterWritesTheTextBack) {
   EXPECT_TRUE(View.hasFocus());
 }
 
-TEST_F(GridViewTest, ATypedCharacterOpensTheEditorAndMovingOnWritesItBack) {
+TEST_F(GridView, ATypedCharacterOpensTheEditorAndMovingOnWritesItBack) {
   Grid.SetOptions(Grid.Options() | goEditing);
   QKeyEvent Typed(QEvent::KeyPress, Qt::Key_Udiaeresis, Qt::NoModifier, "ü");
   QApplication::sendEvent(&View, &Typed);
@@ -226,7 +227,7 @@ QPoint InkCorner(const QImage& Image, const QRect& Area) {
 // The editor shows its text where the cell showed it, so the text does
 // not jump when editing starts. The caret stands after the text and is
 // left out of the measure.
-TEST_F(GridViewTest, TheEditorsTextSitsWhereTheCellsTextSat) {
+TEST_F(GridView, TheEditorsTextSitsWhereTheCellsTextSat) {
   Grid.SetOptions(Grid.Options() | goEditing);
   Grid.SetCells(3, 4, "Kiel");
   Grid.SetRowHeights(4, 30);
@@ -245,7 +246,7 @@ TEST_F(GridViewTest, TheEditorsTextSitsWhereTheCellsTextSat) {
   EXPECT_NEAR(EditorInk.x(), CellInk.x() - Cell.Left, 1) << "left of the text";
 }
 
-TEST_F(GridViewTest, EscapeLeavesTheCellAsItWas) {
+TEST_F(GridView, EscapeLeavesTheCellAsItWas) {
   Grid.SetOptions(Grid.Options() | goEditing);
   QTest::keyClick(&View, Qt::Key_F2);
   ASSERT_TRUE(Grid.EditorMode());
@@ -255,7 +256,7 @@ TEST_F(GridViewTest, EscapeLeavesTheCellAsItWas) {
   EXPECT_EQ(Grid.Cells(1, 1), "1,1");
 }
 
-TEST_F(GridViewTest, TabMovesBetweenCellsWhenTheOptionsSaySo) {
+TEST_F(GridView, TabMovesBetweenCellsWhenTheOptionsSaySo) {
   Grid.SetOptions(Grid.Options() | goTabs);
   QTest::keyClick(&View, Qt::Key_Tab);
   QTest::keyClick(&View, Qt::Key_Tab);
@@ -265,7 +266,7 @@ TEST_F(GridViewTest, TabMovesBetweenCellsWhenTheOptionsSaySo) {
   EXPECT_TRUE(View.hasFocus());
 }
 
-TEST_F(GridViewTest, DraggingAColumnBorderInTheHeaderSizesTheColumn) {
+TEST_F(GridView, DraggingAColumnBorderInTheHeaderSizesTheColumn) {
   Grid.SetOptions(Grid.Options() | goColSizing);
   int Border = Grid.CellRect(2, 0).Right;
   QTest::mousePress(Client(), Qt::LeftButton, {}, QPoint(Border, 5));
@@ -275,29 +276,46 @@ TEST_F(GridViewTest, DraggingAColumnBorderInTheHeaderSizesTheColumn) {
   EXPECT_EQ(Grid.CellRect(3, 0).Left, Border + 31);
 }
 
-// The cursor promises a resize exactly where a press would start one, and
-// a drag keeps it until the button is let go.
-TEST_F(GridViewTest, TheSizingCursorShowsWhereAPressSizes) {
+struct TCursorCase : TNamedCase {
+  QPoint (*At)(const TRect& Cell); // from the cell (2, 2)
+  Qt::CursorShape Shape;
+};
+
+using GridViewCursor = WithCases<GridView, TCursorCase>;
+
+// The cursor promises a resize exactly where a press would start one.
+TEST_P(GridViewCursor, TheSizingCursorShowsWhereAPressSizes) {
+  const TCursorCase& Case = GetParam();
+  Grid.SetOptions(Grid.Options() | goColSizing | goRowSizing);
+  const QPoint At = Case.At(Grid.CellRect(2, 2));
+  Hover(At);
+  EXPECT_EQ(Client()->cursor().shape(), Case.Shape);
+  EXPECT_EQ(Grid.IsSizingPress(At.x(), At.y()), Case.Shape != Qt::ArrowCursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, GridViewCursor,
+    testing::Values(
+        TCursorCase{"ColumnBorderInTheHeader",
+                    [](const TRect& Cell) { return QPoint(Cell.Right, 10); }, Qt::SplitHCursor},
+        TCursorCase{"EndOfTheColumnBordersBand",
+                    [](const TRect& Cell) { return QPoint(Cell.Right + 4, 10); }, Qt::SplitHCursor},
+        TCursorCase{"PastTheColumnBordersBand",
+                    [](const TRect& Cell) { return QPoint(Cell.Right + 5, 10); }, Qt::ArrowCursor},
+        TCursorCase{"ColumnBorderBelowTheHeader",
+                    [](const TRect& Cell) { return QPoint(Cell.Right, Cell.Top + 5); },
+                    Qt::ArrowCursor},
+        TCursorCase{"RowBorderInTheHeaderColumn",
+                    [](const TRect& Cell) { return QPoint(10, Cell.Bottom - 3); },
+                    Qt::SplitVCursor},
+        TCursorCase{"InsideACell", [](const TRect& Cell) { return Centre(Cell); },
+                    Qt::ArrowCursor}),
+    CaseName());
+
+// A drag keeps the sizing cursor until the button is let go.
+TEST_F(GridView, TheSizingCursorStaysWhileABorderIsDragged) {
   Grid.SetOptions(Grid.Options() | goColSizing | goRowSizing);
   const TRect Cell = Grid.CellRect(2, 2);
-  struct {
-    const char* Name;
-    QPoint At;
-    Qt::CursorShape Shape;
-  } const Cases[] = {
-      {"column border in the header", {Cell.Right, 10}, Qt::SplitHCursor},
-      {"end of the column border's band", {Cell.Right + 4, 10}, Qt::SplitHCursor},
-      {"past the column border's band", {Cell.Right + 5, 10}, Qt::ArrowCursor},
-      {"column border below the header", {Cell.Right, Cell.Top + 5}, Qt::ArrowCursor},
-      {"row border in the header column", {10, Cell.Bottom - 3}, Qt::SplitVCursor},
-      {"inside a cell", Centre(Cell), Qt::ArrowCursor},
-  };
-  for (const auto& Case : Cases) {
-    Hover(Case.At);
-    EXPECT_EQ(Client()->cursor().shape(), Case.Shape) << Case.Name;
-    EXPECT_EQ(Grid.IsSizingPress(Case.At.x(), Case.At.y()), Case.Shape != Qt::ArrowCursor)
-        << Case.Name;
-  }
   QPoint Border(Cell.Right, 10);
   Hover(Border);
   QTest::mousePress(Client(), Qt::LeftButton, {}, Border);
@@ -309,59 +327,88 @@ TEST_F(GridViewTest, TheSizingCursorShowsWhereAPressSizes) {
   EXPECT_EQ(Client()->cursor().shape(), Qt::ArrowCursor) << "after the drag";
 }
 
+// The header texts of the double-click tests: the widest among the rows on
+// screen in column 2, in column 1, and far below in column 2.
+class GridViewFit : public GridView {
+protected:
+  GridViewFit() {
+    Grid.SetCells(2, 0, FromQString(Header));
+    Grid.SetCells(1, 5, FromQString(Middle));
+    Grid.SetCells(2, 90, "ein Text weit außer Sicht, breiter als alles auf dem Schirm");
+  }
+  int Fitted(const QString& Text) const { return View.fontMetrics().horizontalAdvance(Text) + 4; }
+
+  const QString Header = "Überschrift der Spalte";
+  const QString Middle = "ein mittellanger Text";
+};
+
+enum TFitted { FitsNothing, FitsHeader, FitsMiddle };
+
+struct TDoubleClickCase : TNamedCase {
+  QPoint (*At)(const TStringGrid& Grid);
+  int Col;       // the column that must be fitted, -1 for none
+  TFitted Width; // the text its width then fits
+};
+
+using GridViewDoubleClick = WithCases<GridViewFit, TDoubleClickCase>;
+
 // A double click on a column border in a header row fits that column to
 // the widest text among the rows on screen, on top of the model's own
 // double-click notification; rows out of sight do not count.
-TEST_F(GridViewTest, ADoubleClickOnAHeaderBorderFitsTheColumnToTheRowsOnScreen) {
-  const QString Header = "Überschrift der Spalte";
-  const QString Middle = "ein mittellanger Text";
-  Grid.SetCells(2, 0, FromQString(Header));
-  Grid.SetCells(1, 5, FromQString(Middle));
-  Grid.SetCells(2, 90, "ein Text weit außer Sicht, breiter als alles auf dem Schirm");
-  const int Border2 = Grid.CellRect(2, 0).Right;
-  const int Border1 = Grid.CellRect(1, 0).Right;
-  auto Fitted = [&](const QString& Text) { return View.fontMetrics().horizontalAdvance(Text) + 4; };
-  struct {
-    const char* Name;
-    QPoint At;
-    int Col;   // the column that must be fitted, -1 for none
-    int Width; // its width then
-  } const Cases[] = {
-      {"on column 2's border", {Border2, 5}, 2, Fitted(Header)},
-      {"3 pixels left of it", {Border2 - 3, 5}, 2, Fitted(Header)},
-      {"3 pixels right of it", {Border2 + 3, 5}, 2, Fitted(Header)},
-      {"on column 1's border", {Border1, 5}, 1, Fitted(Middle)},
-      {"inside the header cell", {Border2 - 20, 5}, -1, 0},
-      {"on the border below the header", {Border2, Grid.CellRect(2, 3).Top + 5}, -1, 0},
-  };
+TEST_P(GridViewDoubleClick, OnAHeaderBorderFitsTheColumnToTheRowsOnScreen) {
+  const TDoubleClickCase& Case = GetParam();
   int Notified = 0;
   Grid.SetOnDblClick([&](TObject*) { ++Notified; });
-  for (const auto& Case : Cases) {
-    for (int Col = 0; Col < Grid.ColCount(); ++Col)
-      Grid.SetColWidths(Col, Grid.DefaultColWidth());
-    int Before = Notified;
-    QTest::mouseDClick(Client(), Qt::LeftButton, {}, Case.At);
-    EXPECT_EQ(Notified, Before + 1) << Case.Name << ": the model hears the double click";
-    for (int Col = 0; Col < Grid.ColCount(); ++Col)
-      EXPECT_EQ(Grid.ColWidths(Col), Col == Case.Col ? Case.Width : Grid.DefaultColWidth())
-          << Case.Name << ", column " << Col;
-  }
-  // Scrolled down, the far text is on screen and counts.
+  QTest::mouseDClick(Client(), Qt::LeftButton, {}, Case.At(Grid));
+  EXPECT_EQ(Notified, 1) << "the model hears the double click";
+  const int Width = Case.Width == FitsHeader ? Fitted(Header) : Fitted(Middle);
+  for (int Col = 0; Col < Grid.ColCount(); ++Col)
+    EXPECT_EQ(Grid.ColWidths(Col), Col == Case.Col ? Width : Grid.DefaultColWidth())
+        << "column " << Col;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, GridViewDoubleClick,
+    testing::Values(
+        TDoubleClickCase{"OnColumn2sBorder",
+                         [](const TStringGrid& G) { return QPoint(G.CellRect(2, 0).Right, 5); }, 2,
+                         FitsHeader},
+        TDoubleClickCase{"ThreePixelsLeftOfIt",
+                         [](const TStringGrid& G) { return QPoint(G.CellRect(2, 0).Right - 3, 5); },
+                         2, FitsHeader},
+        TDoubleClickCase{"ThreePixelsRightOfIt",
+                         [](const TStringGrid& G) { return QPoint(G.CellRect(2, 0).Right + 3, 5); },
+                         2, FitsHeader},
+        TDoubleClickCase{"OnColumn1sBorder",
+                         [](const TStringGrid& G) { return QPoint(G.CellRect(1, 0).Right, 5); }, 1,
+                         FitsMiddle},
+        TDoubleClickCase{
+            "InsideTheHeaderCell",
+            [](const TStringGrid& G) { return QPoint(G.CellRect(2, 0).Right - 20, 5); }, -1,
+            FitsNothing},
+        TDoubleClickCase{"OnTheBorderBelowTheHeader",
+                         [](const TStringGrid& G) {
+                           return QPoint(G.CellRect(2, 0).Right, G.CellRect(2, 3).Top + 5);
+                         },
+                         -1, FitsNothing}),
+    CaseName());
+
+// Scrolled down, the far text is on screen and counts.
+TEST_F(GridViewFit, ADoubleClickOnAHeaderBorderFitsARowScrolledIntoView) {
   Grid.SetTopRow(85);
-  Grid.SetColWidths(2, Grid.DefaultColWidth());
   QTest::mouseDClick(Client(), Qt::LeftButton, {}, QPoint(Grid.CellRect(2, 0).Right, 5));
   EXPECT_EQ(Grid.ColWidths(2), Fitted(ToQString(Grid.Cells(2, 90))));
 }
 
 // A fitted column stops at the width of the view: wider, it could never be
 // seen whole nor its border reached to narrow it again.
-TEST_F(GridViewTest, AColumnFittedToATextWiderThanTheViewTakesTheViewsWidth) {
+TEST_F(GridView, AColumnFittedToATextWiderThanTheViewTakesTheViewsWidth) {
   Grid.SetCells(2, 3, std::string(200, 'W'));
   QTest::mouseDClick(Client(), Qt::LeftButton, {}, QPoint(Grid.CellRect(2, 0).Right, 5));
   EXPECT_EQ(Grid.ColWidths(2), Client()->width());
 }
 
-TEST_F(GridViewTest, AnErrorInAModelHandlerReachesTheErrorBox) {
+TEST_F(GridView, AnErrorInAModelHandlerReachesTheErrorBox) {
   TErrorBoxSpy Spy;
   Grid.SetOnKeyDown([](TObject*, std::uint16_t&, TShiftState) { throw Exception("Taste"); });
   QTest::keyClick(&View, Qt::Key_Down);
@@ -425,7 +472,7 @@ TEST(GridViewPaintFailure, ShowsOneErrorBoxAndTheViewWorksOn) {
   TApplication::Instance()->SetErrorBox({});
 }
 
-TEST_F(GridViewTest, PaintingAtOnceLandsInTheBackingImage) {
+TEST_F(GridView, PaintingAtOnceLandsInTheBackingImage) {
   Shot();
   TRect Cell = Grid.CellRect(2, 2);
   Grid.Canvas().BrushColor = clRed;
@@ -452,7 +499,7 @@ protected:
 
 // What the model paints at once reaches the screen as the area it touched,
 // without a repaint of the whole grid.
-TEST_F(GridViewTest, PaintingAtOnceShowsOnlyTheAreaItTouched) {
+TEST_F(GridView, PaintingAtOnceShowsOnlyTheAreaItTouched) {
   Shot();
   TPaintSpy Spy(Client());
   TRect Cell = Grid.CellRect(2, 2);
@@ -465,32 +512,32 @@ TEST_F(GridViewTest, PaintingAtOnceShowsOnlyTheAreaItTouched) {
   EXPECT_EQ(Painted, QRegion(Cell.Left, Cell.Top, Cell.Width(), Cell.Height()));
 }
 
-TEST_F(GridViewTest, KeyCodesAreTheGridsVirtualKeys) {
-  struct {
-    int QtKey;
-    std::uint16_t Key;
-  } const Cases[] = {
-      {Qt::Key_Tab, VK_TAB},
-      {Qt::Key_Return, VK_RETURN},
-      {Qt::Key_Escape, VK_ESCAPE},
-      {Qt::Key_PageUp, VK_PRIOR},
-      {Qt::Key_PageDown, VK_NEXT},
-      {Qt::Key_End, VK_END},
-      {Qt::Key_Home, VK_HOME},
-      {Qt::Key_Left, VK_LEFT},
-      {Qt::Key_Up, VK_UP},
-      {Qt::Key_Right, VK_RIGHT},
-      {Qt::Key_Down, VK_DOWN},
-      {Qt::Key_Insert, VK_INSERT},
-      {Qt::Key_Delete, VK_DELETE},
-      {Qt::Key_F2, VK_F2},
-      {Qt::Key_C, 'C'},
-      {Qt::Key_7, '7'},
-      {Qt::Key_Percent, 0},
-  };
-  for (const auto& Case : Cases)
-    EXPECT_EQ(TGridView::VirtualKey(Case.QtKey), Case.Key) << Case.QtKey;
+struct TKeyCodeCase : TNamedCase {
+  int QtKey;
+  std::uint16_t Key;
+};
+
+class GridViewKeyCode : public testing::TestWithParam<TKeyCodeCase> {};
+
+TEST_P(GridViewKeyCode, IsTheGridsVirtualKey) {
+  EXPECT_EQ(TGridView::VirtualKey(GetParam().QtKey), GetParam().Key);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GridViewKeyCode,
+    testing::Values(
+        TKeyCodeCase{"Tab", Qt::Key_Tab, VK_TAB}, TKeyCodeCase{"Return", Qt::Key_Return, VK_RETURN},
+        TKeyCodeCase{"Escape", Qt::Key_Escape, VK_ESCAPE},
+        TKeyCodeCase{"PageUp", Qt::Key_PageUp, VK_PRIOR},
+        TKeyCodeCase{"PageDown", Qt::Key_PageDown, VK_NEXT},
+        TKeyCodeCase{"End", Qt::Key_End, VK_END}, TKeyCodeCase{"Home", Qt::Key_Home, VK_HOME},
+        TKeyCodeCase{"Left", Qt::Key_Left, VK_LEFT}, TKeyCodeCase{"Up", Qt::Key_Up, VK_UP},
+        TKeyCodeCase{"Right", Qt::Key_Right, VK_RIGHT}, TKeyCodeCase{"Down", Qt::Key_Down, VK_DOWN},
+        TKeyCodeCase{"Insert", Qt::Key_Insert, VK_INSERT},
+        TKeyCodeCase{"Delete", Qt::Key_Delete, VK_DELETE}, TKeyCodeCase{"F2", Qt::Key_F2, VK_F2},
+        TKeyCodeCase{"LetterC", Qt::Key_C, 'C'}, TKeyCodeCase{"Digit7", Qt::Key_7, '7'},
+        TKeyCodeCase{"PercentSign", Qt::Key_Percent, 0}),
+    CaseName());
 
 } // namespace
 } // namespace kest::test

@@ -37,9 +37,9 @@ using TCells = std::set<TCell>;
 const QColor Red(255, 0, 0);
 
 // Header clicks sort by the German collation whatever the machine says.
-class KestGridViewTest : public GermanLocaleTest {
+class KestGridView : public GermanLocaleTest {
 protected:
-  KestGridViewTest() {
+  KestGridView() {
     Fill(Grid, TableOf(8, 30, Position), 1, 1);
     Grid.SetSelectionColor(clRed);
     Grid.SetSelectionTextColor(clWhite);
@@ -123,8 +123,7 @@ const Qt::KeyboardModifiers Plain = Qt::NoModifier;
 const Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
 const Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
 
-class KestGridViewMarksTest : public KestGridViewTest,
-                              public testing::WithParamInterface<TMarkCase> {};
+class KestGridViewMarks : public KestGridView, public testing::WithParamInterface<TMarkCase> {};
 
 // The marks are in the store right after the last click, and every cell
 // whose mark that click changed already shows it: marked cells in the
@@ -132,7 +131,7 @@ class KestGridViewMarksTest : public KestGridViewTest,
 // painted as marks), unmarked ones in any other colour. A cell marked
 // before the click may show another colour until the view repaints it;
 // after the repaint every cell shows its mark.
-TEST_P(KestGridViewMarksTest, ClicksMarkWhatTheMethodSaysAndShowItAtOnce) {
+TEST_P(KestGridViewMarks, ClicksMarkWhatTheMethodSaysAndShowItAtOnce) {
   const TMarkCase& Case = GetParam();
   Grid.SetSelectMethod(Case.Method);
   TCells Before;
@@ -160,7 +159,7 @@ TEST_P(KestGridViewMarksTest, ClicksMarkWhatTheMethodSaysAndShowItAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Clicks, KestGridViewMarksTest,
+    Clicks, KestGridViewMarks,
     testing::Values(
         TMarkCase{
             "FreeAPlainClickMarksItsCellAlone", smFree, {{Plain, 2, 2}, {Plain, 4, 3}}, {{4, 3}}},
@@ -191,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A marked row's header is painted red to its edge; once the row is
 // unmarked no ring of red stays around it, nor around any other header.
-TEST_F(KestGridViewTest, AnUnmarkedRowsHeaderKeepsNoRedFrame) {
+TEST_F(KestGridView, AnUnmarkedRowsHeaderKeepsNoRedFrame) {
   Grid.SetSelectMethod(smCompleteRows);
   Click(Plain, 2, 5);
   // The view paints between press and release, as it does for a user:
@@ -216,7 +215,7 @@ TEST_F(KestGridViewTest, AnUnmarkedRowsHeaderKeepsNoRedFrame) {
 
 // Under the range method the marks follow the selection rectangle and show
 // in the highlight at once.
-TEST_F(KestGridViewTest, RangeMarksAreTheSelectionRectangleInTheHighlight) {
+TEST_F(KestGridView, RangeMarksAreTheSelectionRectangleInTheHighlight) {
   Click(Plain, 2, 2);
   Click(Shift, 3, 4);
   EXPECT_EQ(Marked(), Block(2, 2, 3, 4));
@@ -227,7 +226,7 @@ TEST_F(KestGridViewTest, RangeMarksAreTheSelectionRectangleInTheHighlight) {
 
 // The sizing cursor shows where the grid's own press handler resizes, and
 // a drag from there sizes the line as it goes, marking nothing.
-TEST_F(KestGridViewTest, TheSizingCursorFollowsTheGridsPressClassification) {
+TEST_F(KestGridView, TheSizingCursorFollowsTheGridsPressClassification) {
   Grid.SetOptions(Grid.Options() | goColSizing | goRowSizing);
   TRect Cell = Grid.CellRect(2, 2);
   const QPoint Points[] = {{Cell.Right, 10},      {Cell.Right + 4, 10},
@@ -258,7 +257,7 @@ std::vector<std::string> Column2(const TKestGrid& Grid) {
   return Texts;
 }
 
-TEST_F(KestGridViewTest, AHeaderClickSortsTheRowsAndShowsThemSorted) {
+TEST_F(KestGridView, AHeaderClickSortsTheRowsAndShowsThemSorted) {
   const std::vector<std::string> Words = {"delta", "alpha", "echo", "charlie", "bravo"};
   Grid.SetRowCount(1 + static_cast<int>(Words.size()));
   for (int Row = 1; Row < Grid.RowCount(); ++Row)
@@ -287,14 +286,14 @@ TEST_F(KestGridViewTest, AHeaderClickSortsTheRowsAndShowsThemSorted) {
 
 // --- clipboard ---------------------------------------------------------------------------
 
-class KestGridClipboardTest : public KestGridViewTest {
+class KestGridClipboard : public KestGridView {
 protected:
-  KestGridClipboardTest() {
+  KestGridClipboard() {
     SetClipboard(&System);
     Grid.SetEnableClipboardShortcuts(true);
     Grid.SetSelectMethod(smFree);
   }
-  ~KestGridClipboardTest() override { SetClipboard(nullptr); }
+  ~KestGridClipboard() override { SetClipboard(nullptr); }
 
   void Key(Qt::Key Letter) { QTest::keyClick(&View, Letter, Qt::ControlModifier); }
   static QString SystemText() { return QGuiApplication::clipboard()->text(); }
@@ -303,7 +302,7 @@ protected:
   TErrorBoxSpy Errors;
 };
 
-TEST_F(KestGridClipboardTest, CtrlCPutsTheMarkedCellsOnTheSystemClipboard) {
+TEST_F(KestGridClipboard, CtrlCPutsTheMarkedCellsOnTheSystemClipboard) {
   Grid.SetCells(1, 2, "Grüße");
   Grid.SetCells(3, 2, "Öl");
   Grid.SetCells(3, 3, "Straße");
@@ -316,7 +315,7 @@ TEST_F(KestGridClipboardTest, CtrlCPutsTheMarkedCellsOnTheSystemClipboard) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
-TEST_F(KestGridClipboardTest, CtrlXEmptiesTheMarkedCellsAfterCopyingThem) {
+TEST_F(KestGridClipboard, CtrlXEmptiesTheMarkedCellsAfterCopyingThem) {
   Grid.SetCells(2, 2, "Kühl");
   Click(Plain, 2, 2);
   Key(Qt::Key_X);
@@ -325,7 +324,7 @@ TEST_F(KestGridClipboardTest, CtrlXEmptiesTheMarkedCellsAfterCopyingThem) {
   EXPECT_TRUE(Grid.IsCellMarked(2, 2));
 }
 
-TEST_F(KestGridClipboardTest, CtrlVPastesTheSystemClipboardAtTheFirstMarkedCell) {
+TEST_F(KestGridClipboard, CtrlVPastesTheSystemClipboardAtTheFirstMarkedCell) {
   QGuiApplication::clipboard()->setText("Zürich\tÄrger\r\nx\ty");
   Click(Plain, 3, 4);
   Key(Qt::Key_V);
@@ -338,7 +337,7 @@ TEST_F(KestGridClipboardTest, CtrlVPastesTheSystemClipboardAtTheFirstMarkedCell)
 }
 
 // Copy and paste meet again: what was copied comes back byte for byte.
-TEST_F(KestGridClipboardTest, ACopyPastedElsewhereGivesTheSameTexts) {
+TEST_F(KestGridClipboard, ACopyPastedElsewhereGivesTheSameTexts) {
   Grid.SetCells(1, 1, "Müller");
   Grid.SetCells(2, 1, "Köln");
   Click(Plain, 1, 1);
@@ -350,7 +349,7 @@ TEST_F(KestGridClipboardTest, ACopyPastedElsewhereGivesTheSameTexts) {
   EXPECT_EQ(Grid.Cells(5, 6), "Köln");
 }
 
-TEST_F(KestGridClipboardTest, WithTheShortcutsOffOrInTheEditorTheKeysLeaveTheGridAlone) {
+TEST_F(KestGridClipboard, WithTheShortcutsOffOrInTheEditorTheKeysLeaveTheGridAlone) {
   QGuiApplication::clipboard()->setText("fremd");
   Grid.SetCells(2, 2, "eigen");
   Click(Plain, 2, 2);

@@ -1,4 +1,5 @@
 #include <kest/platform/qt/qtcanvas.h>
+#include "tests/support/params.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -19,32 +20,34 @@ QPalette MarkedPalette() {
   return Palette;
 }
 
-TEST(QtCanvasTest, ResolvesSystemColoursFromThePaletteAndPlainOnesFromTheirBytes) {
-  struct {
-    TColor Color;
-    QColor Expected;
-  } const Cases[] = {
-      {clWindow, QColor(1, 2, 3)},
-      {clWindowText, QColor(4, 5, 6)},
-      {clHighlight, QColor(7, 8, 9)},
-      {clHighlightText, QColor(10, 11, 12)},
-      {clBtnFace, QColor(13, 14, 15)},
-      {clBtnText, QColor(16, 17, 18)},
-      {clRed, QColor(255, 0, 0)},
-      {clWhite, QColor(255, 255, 255)},
-      {0x00FF8040, QColor(0x40, 0x80, 0xFF)},
-      {clBlack, QColor(0, 0, 0)},
-  };
-  QPalette Palette = MarkedPalette();
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Color);
-    EXPECT_EQ(TQtCanvas::ResolveColor(Case.Color, Palette), Case.Expected);
-  }
+struct TColorCase : TNamedCase {
+  TColor Color;
+  QColor Expected;
+};
+
+class QtCanvasColor : public testing::TestWithParam<TColorCase> {};
+
+TEST_P(QtCanvasColor, SystemColoursComeFromThePaletteAndPlainOnesFromTheirBytes) {
+  EXPECT_EQ(TQtCanvas::ResolveColor(GetParam().Color, MarkedPalette()), GetParam().Expected);
 }
 
-class QtCanvasDrawingTest : public testing::Test {
+INSTANTIATE_TEST_SUITE_P(
+    Colors, QtCanvasColor,
+    testing::Values(TColorCase{"Window", clWindow, QColor(1, 2, 3)},
+                    TColorCase{"WindowText", clWindowText, QColor(4, 5, 6)},
+                    TColorCase{"Highlight", clHighlight, QColor(7, 8, 9)},
+                    TColorCase{"HighlightText", clHighlightText, QColor(10, 11, 12)},
+                    TColorCase{"BtnFace", clBtnFace, QColor(13, 14, 15)},
+                    TColorCase{"BtnText", clBtnText, QColor(16, 17, 18)},
+                    TColorCase{"Red", clRed, QColor(255, 0, 0)},
+                    TColorCase{"White", clWhite, QColor(255, 255, 255)},
+                    TColorCase{"BytesInBlueGreenRedOrder", 0x00FF8040, QColor(0x40, 0x80, 0xFF)},
+                    TColorCase{"Black", clBlack, QColor(0, 0, 0)}),
+    CaseName());
+
+class QtCanvasDrawing : public testing::Test {
 protected:
-  QtCanvasDrawingTest() : Image(40, 30, QImage::Format_ARGB32_Premultiplied) {
+  QtCanvasDrawing() : Image(40, 30, QImage::Format_ARGB32_Premultiplied) {
     Widget.setPalette(MarkedPalette());
     Image.fill(Qt::white);
   }
@@ -55,7 +58,7 @@ protected:
   TQtCanvas Canvas{Widget, Image, [this](const QRect& Area) { Damaged.push_back(Area); }};
 };
 
-TEST_F(QtCanvasDrawingTest, OutsideAPaintPassEveryCallPaintsAtOnceAndReportsItsArea) {
+TEST_F(QtCanvasDrawing, OutsideAPaintPassEveryCallPaintsAtOnceAndReportsItsArea) {
   Canvas.BrushColor = clBtnFace;
   Canvas.FillRect({2, 3, 12, 13});
   EXPECT_EQ(Image.pixelColor(2, 3), QColor(13, 14, 15));
@@ -64,7 +67,7 @@ TEST_F(QtCanvasDrawingTest, OutsideAPaintPassEveryCallPaintsAtOnceAndReportsItsA
   EXPECT_EQ(Damaged, (std::vector<QRect>{QRect(2, 3, 10, 10)}));
 }
 
-TEST_F(QtCanvasDrawingTest, LinesAreOnePixelAndInsideAPassNothingIsReported) {
+TEST_F(QtCanvasDrawing, LinesAreOnePixelAndInsideAPassNothingIsReported) {
   Canvas.BeginPaint();
   Canvas.Line(5, 0, 5, 9, clRed);
   Canvas.Line(0, 20, 19, 20, clBlack);
@@ -77,7 +80,7 @@ TEST_F(QtCanvasDrawingTest, LinesAreOnePixelAndInsideAPassNothingIsReported) {
   EXPECT_TRUE(Damaged.empty());
 }
 
-TEST_F(QtCanvasDrawingTest, TextStaysInsideItsRectangleInTheFontColour) {
+TEST_F(QtCanvasDrawing, TextStaysInsideItsRectangleInTheFontColour) {
   Canvas.FontColor = clBlack;
   Canvas.TextRect({0, 0, 10, 30}, 2, 2, "WWWWWW");
   bool Inside = false;

@@ -1,4 +1,5 @@
 #include <kest/platform/qt/qtclipboard.h>
+#include "tests/support/params.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -7,25 +8,29 @@
 namespace kest::test {
 namespace {
 
-TEST(QtClipboardTest, TextGoesToTheSystemClipboardAndComesBackAsUtf8) {
-  struct {
-    const char* Name;
-    std::string Put, System, Back;
-  } const Cases[] = {
-      {"utf-8", "Grüße\tKiel\r\n", "Grüße\tKiel\r\n", "Grüße\tKiel\r\n"},
-      {"cp1252", "M\xFCller", "Müller", "Müller"},
-      {"empty", "", "", ""},
-  };
+struct TClipboardTextCase : TNamedCase {
+  std::string Put, System, Back;
+};
+
+class QtClipboardText : public testing::TestWithParam<TClipboardTextCase> {};
+
+TEST_P(QtClipboardText, GoesToTheSystemClipboardAndComesBackAsUtf8) {
+  const TClipboardTextCase& Case = GetParam();
   TQtClipboard Clipboard;
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    Clipboard.SetText(Case.Put);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(Case.System));
-    EXPECT_EQ(Clipboard.Text(), Case.Back);
-  }
+  Clipboard.SetText(Case.Put);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(Case.System));
+  EXPECT_EQ(Clipboard.Text(), Case.Back);
 }
 
-TEST(QtClipboardTest, HasTextFollowsTheSystemClipboard) {
+INSTANTIATE_TEST_SUITE_P(Texts, QtClipboardText,
+                         testing::Values(TClipboardTextCase{"Utf8", "Grüße\tKiel\r\n",
+                                                            "Grüße\tKiel\r\n", "Grüße\tKiel\r\n"},
+                                         TClipboardTextCase{"Cp1252", "M\xFCller", "Müller",
+                                                            "Müller"},
+                                         TClipboardTextCase{"Empty", "", "", ""}),
+                         CaseName());
+
+TEST(QtClipboard, HasTextFollowsTheSystemClipboard) {
   TQtClipboard Clipboard;
   QGuiApplication::clipboard()->clear();
   EXPECT_FALSE(Clipboard.HasText());

@@ -67,11 +67,11 @@ public:
 
 // The window sorts by the German collation, as its data and captions are
 // German, whatever the machine says.
-class DemoWindowTest : public GermanLocaleTest {
+class DemoWindow : public GermanLocaleTest {
 protected:
   // Open false leaves opening the window to the derived fixture, which
   // may first put files into the folder.
-  explicit DemoWindowTest(bool WithData = true, const TDemoOptions& Options = {}, bool Open = true)
+  explicit DemoWindow(bool WithData = true, const TDemoOptions& Options = {}, bool Open = true)
       : FOldDir(QDir::currentPath()) {
     if (WithData)
       QFile::copy(KEST_DEMO_DATA, FDir.filePath(DataFileName));
@@ -91,7 +91,7 @@ protected:
     for (int Wait = 0; Wait < 250 && Errors.Shown.empty() && Shown("RowCnt") == "0"; ++Wait)
       QTest::qWait(20);
   }
-  ~DemoWindowTest() override {
+  ~DemoWindow() override {
     Window.reset();
     QDir::setCurrent(FOldDir);
   }

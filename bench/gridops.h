@@ -17,9 +17,9 @@
 
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
-#include "tests/fuzz/fuzzsupport.h"
-#include "tests/fuzz/gridmodel.h"
-#include "tests/fuzz/plaintext.h"
+#include "bench/byteinput.h"
+#include "bench/pressview.h"
+#include "bench/workfolder.h"
 
 #include <array>
 #include <cstdint>
