@@ -638,20 +638,6 @@ bool ValidRange(const TKestList& List, int L, int R) {
 
 } // namespace
 
-void TKestList::SortRange(int L, int R) {
-  if (!ValidRange(*this, L, R))
-    return;
-  int Direction = FSortDescending ? -1 : 1;
-  WithRun(*this, L, R, [&](auto& Run) { QuickSort(Run, L, R, Direction); });
-}
-
-void TKestList::SortRangeByObject(int L, int R) {
-  if (!ValidRange(*this, L, R))
-    return;
-  TObjectRun Run(*this, L, R);
-  RunThenRestore([&] { QuickSort(Run, L, R, 1); }, [&] { Run.Apply(); });
-}
-
 // =============================================================================
 // [SECTION] Passes and searches
 // =============================================================================
@@ -698,14 +684,6 @@ void TKestList::SortKeys() {
           SortZeroRun(*this, Run, FSortStart, Last);
       },
       TKeys::Keep);
-}
-
-void TKestList::SortZeroRunAsText() {
-  const int Last = Count() - 1;
-  if (!ValidRange(*this, FSortStart, Last))
-    return;
-  TNumberRun Numbers(*this, FSortStart, Last);
-  RunThenRestore([&] { SortZeroRun(*this, Numbers, FSortStart, Last); }, [&] { Numbers.Apply(); });
 }
 
 void TKestList::OrderTiesByObject() {

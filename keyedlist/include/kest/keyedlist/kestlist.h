@@ -164,16 +164,6 @@ public:
   bool HasTimePart() const { return FHasTimePart; }
   bool HasAmPm() const { return FHasAmPm; }
 
-  // These serve the list itself; tests may call them.
-  void SwapItems(int I, int J);
-  void GrowCapacity();
-  void InsertAt(int Index, const std::string& S);
-  void SetCapacity(int NewCapacity);
-  void CompileDateTimeFormat(const std::string& Format);
-  void SortRange(int L, int R);
-  void SortRangeByObject(int L, int R);
-  void SortZeroRunAsText();
-
 private:
   friend struct TKestListAccess;
   struct TKestItem {
@@ -181,10 +171,16 @@ private:
     std::intptr_t Object = 0;
   };
 
+  void SwapItems(int I, int J);
+  void GrowCapacity();
+  void InsertAt(int Index, const std::string& S);
+  void SetCapacity(int NewCapacity);
+  void CompileDateTimeFormat(const std::string& Format);
+
   void CheckIndex(int Index) const;
   void CheckNotSorted() const;
   void ResortAfterKeyChange();
-  void SortKeys(); // SortRange over the sortable part plus the zero run
+  void SortKeys(); // the sortable part, then the zero run of a numeric sort
   std::string_view CutKey(std::string_view Text) const;
 
   TKestSortType FKeyType = soString;
