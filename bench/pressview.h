@@ -3,7 +3,7 @@
 // operations that drive a grid (gridops.h).
 #pragma once
 
-#include <kest/platform/grids.h>
+#include <kest/basegrid/grids.h>
 
 #include <vector>
 

@@ -15,7 +15,7 @@
 // click-sort counted by its time beyond SortCompleteRows.
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/collate.h>
-#include <kest/platform/qt/gridview.h>
+#include <kest/qt/gridview.h>
 #include "bench/benchtiming.h"
 #include "bench/griddata.h"
 #include "bench/memoryfigures.h"

@@ -1,12 +1,12 @@
 # cmake --install puts the libraries, their public headers (include/kest/...)
 # and the package KestGrid in the prefix; find_package(KestGrid) then gives
-# the targets KestGrid::platform, KestGrid::keyedlist, KestGrid::grid and,
-# when built with Qt, KestGrid::platform_qt.
+# the targets KestGrid::platform, KestGrid::basegrid, KestGrid::keyedlist,
+# KestGrid::grid and, when built with Qt, KestGrid::platform_qt.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(KEST_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KestGrid)
-set(KEST_INSTALLED_TARGETS kest_platform kest_keyedlist kest_grid)
+set(KEST_INSTALLED_TARGETS kest_platform kest_basegrid kest_keyedlist kest_grid)
 if(KEST_WITH_QT)
   list(APPEND KEST_INSTALLED_TARGETS kest_platform_qt)
 endif()

@@ -1,6 +1,6 @@
 #include "demo/DemoLayout.h"
 
-#include <kest/platform/qt/radiogroup.h>
+#include "demo/radiogroup.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>

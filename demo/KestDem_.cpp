@@ -6,8 +6,8 @@
 //   inserting and deleting
 #include "demo/KestDem_.h"
 
-#include <kest/platform/qt/application.h>
 #include <kest/platform/runthenrestore.h>
+#include <kest/qt/application.h>
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -10,13 +10,13 @@
 #pragma once
 
 #include <kest/grid/KestGrid.h>
-#include <kest/platform/qt/checkbox.h>
-#include <kest/platform/qt/gridview.h>
-#include <kest/platform/qt/radiogroup.h>
-#include <kest/platform/qt/spinedit.h>
+#include <kest/qt/gridview.h>
 #include "demo/DemoCommandLine.h"
 #include "demo/DemoLayout.h"
 #include "demo/DemoProgress.h"
+#include "demo/checkbox.h"
+#include "demo/radiogroup.h"
+#include "demo/spinedit.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // kestdemo: the demo window on "KestDemo.dat" in the current directory.
 // Its options (kestdemo --help) set what no control of the window reaches.
-#include <kest/platform/qt/application.h>
-#include <kest/platform/qt/qtclipboard.h>
+#include <kest/qt/application.h>
+#include <kest/qt/qtclipboard.h>
 #include "demo/DemoCommandLine.h"
 #include "demo/KestDem_.h"
 

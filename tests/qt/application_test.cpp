@@ -1,5 +1,5 @@
-#include <kest/platform/qt/application.h>
 #include <kest/platform/sysutils.h>
+#include <kest/qt/application.h>
 #include "tests/qt/error_box_spy.h"
 #include "tests/support/params.h"
 

@@ -2,7 +2,7 @@
 // the application object would have shown.
 #pragma once
 
-#include <kest/platform/qt/application.h>
+#include <kest/qt/application.h>
 
 #include <ostream>
 #include <string>

@@ -1,7 +1,7 @@
 // The view over a plain base grid: what it paints, how input reaches the
 // model, and how scroll bars, client size and the in-place editor follow.
-#include <kest/platform/qt/gridview.h>
-#include "platform/qt/qttext.h"
+#include <kest/qt/gridview.h>
+#include "qt/qttext.h"
 #include "tests/qt/error_box_spy.h"
 #include "tests/qt/viewpoints.h"
 #include "tests/support/gridtable.h"

@@ -7,8 +7,8 @@
 //   click-sorting
 //   clipboard
 #include <kest/grid/KestGrid.h>
-#include <kest/platform/qt/gridview.h>
-#include <kest/platform/qt/qtclipboard.h>
+#include <kest/qt/gridview.h>
+#include <kest/qt/qtclipboard.h>
 #include "tests/qt/error_box_spy.h"
 #include "tests/qt/viewpoints.h"
 #include "tests/support/gridtable.h"

@@ -1,7 +1,7 @@
 // The main of every widget test program: one application object for all
 // tests, on Qt's offscreen platform unless the environment names another.
 // Listing the tests needs no application at all.
-#include <kest/platform/qt/application.h>
+#include <kest/qt/application.h>
 
 #include <gtest/gtest.h>
 

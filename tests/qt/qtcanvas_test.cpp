@@ -1,4 +1,4 @@
-#include <kest/platform/qt/qtcanvas.h>
+#include <kest/qt/qtcanvas.h>
 #include "tests/support/params.h"
 
 #include <QWidget>

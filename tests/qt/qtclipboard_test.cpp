@@ -1,4 +1,4 @@
-#include <kest/platform/qt/qtclipboard.h>
+#include <kest/qt/qtclipboard.h>
 #include "tests/support/params.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Points of a cell on the screen, for clicks and for reading its colour.
 #pragma once
 
-#include <kest/platform/graphics.h>
+#include <kest/basegrid/graphics.h>
 
 #include <QPoint>
 

@@ -2,7 +2,7 @@
 // tests set up and compare cell contents.
 #pragma once
 
-#include <kest/platform/grids.h>
+#include <kest/basegrid/grids.h>
 
 #include <functional>
 #include <string>

@@ -23,11 +23,11 @@
 //                       into lines, shared by the files and the clipboard
 #pragma once
 
+#include <kest/basegrid/graphics.h>
+#include <kest/basegrid/grids.h>
 #include <kest/grid/KestMarkStore.h>
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/classes.h>
-#include <kest/platform/graphics.h>
-#include <kest/platform/grids.h>
 #include <kest/platform/linereader.h>
 #include <kest/platform/sysutils.h>
 

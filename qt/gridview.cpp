@@ -6,10 +6,10 @@
 //   --- mouse                            presses, cursor shape, column fitting
 //   --- keyboard and focus               Qt's keys as virtual key codes, focus
 //   --- the in-place editor              opening, placing, its keys, closing
-#include <kest/platform/qt/gridview.h>
+#include <kest/qt/gridview.h>
 
-#include <kest/platform/qt/application.h>
-#include "platform/qt/qttext.h"
+#include <kest/qt/application.h>
+#include "qt/qttext.h"
 
 #include <QApplication>
 #include <QFocusEvent>

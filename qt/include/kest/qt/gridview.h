@@ -10,8 +10,8 @@
 // the model that Qt starts runs through TApplication::Guard.
 #pragma once
 
-#include <kest/platform/grids.h>
-#include <kest/platform/qt/qtcanvas.h>
+#include <kest/basegrid/grids.h>
+#include <kest/qt/qtcanvas.h>
 
 #include <QAbstractScrollArea>
 #include <QImage>

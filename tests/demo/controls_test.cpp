@@ -1,10 +1,10 @@
 // The spin edit, check box and radio group: values, ranges and when their
 // handlers run (on the user's changes, guarded; from code, nested in the
 // caller with errors reaching it).
-#include <kest/platform/qt/checkbox.h>
-#include <kest/platform/qt/radiogroup.h>
-#include <kest/platform/qt/spinedit.h>
 #include <kest/platform/sysutils.h>
+#include "demo/checkbox.h"
+#include "demo/radiogroup.h"
+#include "demo/spinedit.h"
 #include "tests/qt/error_box_spy.h"
 #include "tests/support/errors.h"
 #include "tests/support/params.h"

@@ -11,10 +11,10 @@
 //   painting
 //   the cell store
 //   clipboard
-#include <kest/platform/cellstore.h>
+#include <kest/basegrid/cellstore.h>
+#include <kest/basegrid/grids.h>
 #include <kest/platform/clipboard.h>
-#include <kest/platform/grids.h>
-#include "tests/platform/grid_test_helpers.h"
+#include "tests/basegrid/grid_test_helpers.h"
 #include "tests/support/errors.h"
 #include "tests/support/params.h"
 

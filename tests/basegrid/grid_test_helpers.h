@@ -2,8 +2,8 @@
 // repaint requests, so that tests can look at what a view would see.
 #pragma once
 
-#include <kest/platform/graphics.h>
-#include <kest/platform/grids.h>
+#include <kest/basegrid/graphics.h>
+#include <kest/basegrid/grids.h>
 
 #include <string>
 #include <vector>

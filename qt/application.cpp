@@ -1,4 +1,4 @@
-#include <kest/platform/qt/application.h>
+#include <kest/qt/application.h>
 
 #include <QMessageBox>
 #include <QPushButton>

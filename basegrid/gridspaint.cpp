@@ -1,4 +1,4 @@
-#include <kest/platform/grids.h>
+#include <kest/basegrid/grids.h>
 
 #include <algorithm>
 

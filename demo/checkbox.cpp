@@ -1,6 +1,6 @@
-#include <kest/platform/qt/checkbox.h>
+#include "demo/checkbox.h"
 
-#include <kest/platform/qt/application.h>
+#include <kest/qt/application.h>
 
 #include <QSignalBlocker>
 

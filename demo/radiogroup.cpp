@@ -1,6 +1,6 @@
-#include <kest/platform/qt/radiogroup.h>
+#include "demo/radiogroup.h"
 
-#include <kest/platform/qt/application.h>
+#include <kest/qt/application.h>
 
 #include <QFontMetrics>
 #include <QRadioButton>

@@ -1,6 +1,6 @@
-#include <kest/platform/qt/spinedit.h>
+#include "demo/spinedit.h"
 
-#include <kest/platform/qt/application.h>
+#include <kest/qt/application.h>
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

@@ -2,7 +2,7 @@
 //
 //   --- mouse     presses, sizing lines by dragging, Click and DblClick
 //   --- keyboard  navigation, Tab, the editor's keys, KeyUp and KeyPress
-#include <kest/platform/grids.h>
+#include <kest/basegrid/grids.h>
 
 #include <algorithm>
 

@@ -13,9 +13,9 @@
 //   gridsinput.cpp     mouse, keyboard, Click and DblClick
 #pragma once
 
-#include <kest/platform/cellstore.h>
+#include <kest/basegrid/cellstore.h>
+#include <kest/basegrid/graphics.h>
 #include <kest/platform/classes.h>
-#include <kest/platform/graphics.h>
 #include <kest/platform/sysutils.h>
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 //   --- extents           default and single widths and heights, client size
 //   --- scrolling         LeftCol and TopRow, the shown lines, sizing lines
 //   --- cells and points  CellRect and MouseCoord
-#include <kest/platform/grids.h>
+#include <kest/basegrid/grids.h>
 
 #include <algorithm>
 

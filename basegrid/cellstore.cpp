@@ -5,7 +5,7 @@
 //   --- texts and objects   reading and writing cells, single or by row
 //   --- moving whole lines  moves, swaps and permutations of map entries
 //   --- text blocks         references, appending, releasing, compaction
-#include <kest/platform/cellstore.h>
+#include <kest/basegrid/cellstore.h>
 
 #include <kest/platform/sysutils.h>
 

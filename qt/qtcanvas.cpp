@@ -1,6 +1,6 @@
-#include <kest/platform/qt/qtcanvas.h>
+#include <kest/qt/qtcanvas.h>
 
-#include "platform/qt/qttext.h"
+#include "qt/qttext.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include <kest/platform/qt/qtclipboard.h>
+#include <kest/qt/qtclipboard.h>
 
-#include "platform/qt/qttext.h"
+#include "qt/qttext.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

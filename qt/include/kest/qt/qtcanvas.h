@@ -5,7 +5,7 @@
 // the rectangle it touched, so the view can show it.
 #pragma once
 
-#include <kest/platform/graphics.h>
+#include <kest/basegrid/graphics.h>
 
 #include <QColor>
 #include <QImage>

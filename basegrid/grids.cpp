@@ -5,7 +5,7 @@
 //   --- current cell and selection
 //   --- options, editor, drawing switch, focus
 //   --- notifications
-#include <kest/platform/grids.h>
+#include <kest/basegrid/grids.h>
 
 #include <algorithm>
 
