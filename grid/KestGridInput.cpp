@@ -28,12 +28,6 @@ bool IsNavigationKey(std::uint16_t Key) {
 
 } // namespace
 
-// The base grid sizes lines with the same rule, so a press is either a
-// resize for both or for neither.
-bool TKestGrid::IsResizePress(int X, int Y) const {
-  return IsSizingPress(X, Y);
-}
-
 // --- mouse -------------------------------------------------------------------------
 
 // Presses the marks do not follow (right and middle button, double press)
@@ -46,21 +40,21 @@ void TKestGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
     return;
   }
   if (Button != mbLeft) {
-    FMouseState = 2;
+    FMouseState = msOtherButton;
     return;
   }
   if (Shift & ssDouble) {
     DblClick();
     return;
   }
-  if (IsResizePress(X, Y)) {
+  if (IsSizingPress(X, Y)) {
     TStringGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
   const TGridCoord Cell = MouseCoord(X, Y);
   if (!FFreezeSelection)
     MarksFollowPress(Shift);
-  FMouseState = 1;
+  FMouseState = msMarking;
   // A header press needs a cell under the point: a press on the empty room
   // beside the last column (below the last row) of a header line has no
   // cell to make current and goes to the base grid, which ignores it.
@@ -107,16 +101,16 @@ void TKestGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     RunThenRestore([&] { DispatchHeaderClick(); },
                    [&] {
                      FHeaderClick = false;
-                     FMouseState = 0;
+                     FMouseState = msUp;
                    });
     TStringGrid::MouseUp(Button, Shift, X, Y);
     return;
   }
   FHeaderClick = false;
   FitSelectionMarks();
-  if (FMouseState == 1 && !FFreezeSelection)
+  if (FMouseState == msMarking && !FFreezeSelection)
     MarksFollowRelease(Shift);
-  FMouseState = 0;
+  FMouseState = msUp;
   TStringGrid::MouseUp(Button, Shift, X, Y);
 }
 

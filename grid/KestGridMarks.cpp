@@ -317,7 +317,7 @@ void TKestGrid::SetSelectMethod(TKestSelectMethod Value) {
 // While a press, a header press or a key is going on, fitting the store is
 // left to the release or the key-up; reading a mark still fits it first.
 void TKestGrid::DrawCell(int ACol, int ARow, TRect Rect, TGridDrawState State) {
-  if (FMouseState != 1 && !FHeaderClick && !FKeyHeld)
+  if (FMouseState != msMarking && !FHeaderClick && !FKeyHeld)
     FitSelectionMarks();
   if (DefaultDrawing()) {
     TCanvas& Paper = Canvas();

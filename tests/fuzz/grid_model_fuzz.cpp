@@ -21,9 +21,9 @@
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
 #include <kest/platform/collate.h>
+#include "bench/gridops.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/fuzz/gridmodel.h"
-#include "bench/gridops.h"
 #include "tests/fuzz/plaintext.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
@@ -374,7 +374,7 @@ void CompareMarks(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
 }
 
 void CompareInput(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
-  Is.Same(Grid.MouseState(), M.MouseState, "mouse state");
+  Is.Same(static_cast<std::uint8_t>(Grid.MouseState()), M.MouseState, "mouse state");
   Is.Same(Grid.KeyHeld(), M.KeyHeld, "key held");
   Is.Same(Grid.HeaderClick(), M.HeaderClick, "header click");
   Is.Same(Grid.HeaderDownOnEdge(), M.HeaderDownOnEdge, "header press on the edge");

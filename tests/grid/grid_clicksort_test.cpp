@@ -2,8 +2,8 @@
 // directions, the presses that wait for their release, and a grid that
 // keeps its header lines when a sort fails.
 #include <kest/grid/KestGrid.h>
-#include "tests/support/gridinput.h"
 #include "tests/support/errors.h"
+#include "tests/support/gridinput.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/params.h"
 
@@ -119,11 +119,10 @@ TEST_P(ClickSortNoHeaderClick, PressesThatAreNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, ClickSortNoHeaderClick,
-    testing::Values(
-        TNoHeaderClickCase{"TheCornerCell", true, true, 0, 0, 0},
-        TNoHeaderClickCase{"ARowHeaderWhileOnlyColumnsSort", true, false, 0, 2, 1},
-        TNoHeaderClickCase{"AColumnHeaderWhileOnlyRowsSort", false, true, 2, 0, 1},
-        TNoHeaderClickCase{"AColumnHeaderWhileNothingSorts", false, false, 2, 0, 1}),
+    testing::Values(TNoHeaderClickCase{"TheCornerCell", true, true, 0, 0, 0},
+                    TNoHeaderClickCase{"ARowHeaderWhileOnlyColumnsSort", true, false, 0, 2, 1},
+                    TNoHeaderClickCase{"AColumnHeaderWhileOnlyRowsSort", false, true, 2, 0, 1},
+                    TNoHeaderClickCase{"AColumnHeaderWhileNothingSorts", false, false, 2, 0, 1}),
     CaseName());
 
 struct TEdgePressCase : TNamedCase {
@@ -321,7 +320,7 @@ TEST_P(ClickSortFailedPress, LeavesTheGridWithItsHeaderLines) {
   EXPECT_TRUE(Grid.HeaderClick());
   Grid.MouseUp(mbLeft, 0, At.X, At.Y);
   EXPECT_FALSE(Grid.HeaderClick());
-  EXPECT_EQ(Grid.MouseState(), 0);
+  EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -372,7 +371,7 @@ TEST_F(ClickSort, AnEdgeSortThatFailsAtTheReleaseStillEndsThePress) {
   EXPECT_THROW_MSG(Release(Grid, 0, 0), E_Format_Invalid,
                    "\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM");
   EXPECT_FALSE(Grid.HeaderClick());
-  EXPECT_EQ(Grid.MouseState(), 0);
+  EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp);
 
   ColClicks.clear();
   Key(Grid, VK_DOWN);

@@ -232,10 +232,10 @@ TEST_F(GridInput, RightAndMiddlePressesReachNeitherTheMarksNorTheBaseGrid) {
     TPoint At = Centre(Grid, 3, 4);
 
     Grid.MouseDown(Button, 0, At.X, At.Y);
-    EXPECT_EQ(Grid.MouseState(), 2) << Name;
+    EXPECT_EQ(Grid.MouseState(), TKestGrid::msOtherButton) << Name;
     Grid.MouseUp(Button, 0, At.X, At.Y);
 
-    EXPECT_EQ(Grid.MouseState(), 0) << Name;
+    EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp) << Name;
     EXPECT_EQ(Downs, 0) << Name;
     EXPECT_EQ(Ups, 1) << Name;
     EXPECT_EQ(MarkMap(Grid), "2:01000") << Name;
@@ -258,7 +258,7 @@ TEST_F(GridInput, ADoublePressOnlyRaisesTheDoubleClick) {
   TPoint At = Centre(Grid, 3, 4);
 
   Grid.MouseDown(mbLeft, ssLeft | ssDouble, At.X, At.Y);
-  EXPECT_EQ(Grid.MouseState(), 0);
+  EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp);
   Grid.MouseUp(mbLeft, 0, At.X, At.Y);
 
   EXPECT_EQ(Doubles, 1);
@@ -306,9 +306,9 @@ TEST_P(GridInputResizePress, APressResizesExactlyWhereTheClassificationSaysAndTh
   Pressed.SetGridLineWidth(Case.LineWidth);
   const int Before = Extents(Pressed);
 
-  EXPECT_EQ(Pressed.IsResizePress(Case.X, Case.Y), Case.Resizes);
+  EXPECT_EQ(Pressed.IsSizingPress(Case.X, Case.Y), Case.Resizes);
   Pressed.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
-  EXPECT_EQ(Pressed.MouseState(), Case.Resizes ? 0 : 1);
+  EXPECT_EQ(Pressed.MouseState(), Case.Resizes ? TKestGrid::msUp : TKestGrid::msMarking);
   EXPECT_EQ(MarkMap(Pressed), Case.Resizes ? "1:01000" : "");
   Pressed.MouseMove(ssLeft, Case.X + 10, Case.Y + 10);
   Pressed.MouseUp(mbLeft, 0, Case.X + 10, Case.Y + 10);
@@ -431,12 +431,12 @@ INSTANTIATE_TEST_SUITE_P(
 // store is fitted at the release or the key-up.
 TEST_F(GridInput, WhileAPressOrAKeyIsHeldPaintingLeavesTheStoreToTheRelease) {
   Press(Grid, 1, 2);
-  EXPECT_EQ(Grid.MouseState(), 1);
+  EXPECT_EQ(Grid.MouseState(), TKestGrid::msMarking);
   Grid.SetRowCount(25);
   Grid.PaintGrid();
   EXPECT_EQ(Grid.SelectionMarks().Count(), 20) << "press held";
   Release(Grid, 1, 2);
-  EXPECT_EQ(Grid.MouseState(), 0);
+  EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp);
   EXPECT_EQ(Grid.SelectionMarks().Count(), 25) << "released";
 
   std::uint16_t Code = 'A';

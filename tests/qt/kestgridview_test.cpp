@@ -236,7 +236,7 @@ TEST_F(KestGridView, TheSizingCursorFollowsTheGridsPressClassification) {
   for (QPoint At : Points) {
     Hover(At);
     bool Sizing = Client()->cursor().shape() != Qt::ArrowCursor;
-    EXPECT_EQ(Sizing, Grid.IsResizePress(At.x(), At.y())) << At.x() << "," << At.y();
+    EXPECT_EQ(Sizing, Grid.IsSizingPress(At.x(), At.y())) << At.x() << "," << At.y();
   }
   Grid.SetSelectMethod(smFree);
   TCells MarkedBefore = Marked();

@@ -261,11 +261,12 @@ public:
   TGridRect LastSelection() const { return FLastSelection; }
   const std::string& BlankMarks() const { return FBlankMarks; }
   const std::string& FullMarks() const { return FFullMarks; }
-  // Mouse and keys (KestGridInput.cpp).
-  std::uint8_t MouseState() const { return FMouseState; }
+  // Mouse and keys (KestGridInput.cpp). Between a press and its release
+  // the marks follow a left press on a cell (msMarking); a press of another
+  // button is only waited out (msOtherButton).
+  enum TMouseState : std::uint8_t { msUp, msMarking, msOtherButton };
+  TMouseState MouseState() const { return FMouseState; }
   bool KeyHeld() const { return FKeyHeld; }
-  // Whether a left press at (X, Y) starts a column or row resize.
-  bool IsResizePress(int X, int Y) const;
   // Click-sorting (KestGridClickSort.cpp).
   void HeaderPress(int ACol, int ARow);
   void DispatchHeaderClick();
@@ -435,7 +436,7 @@ private:
   std::string FBlankMarks;
   std::string FFullMarks;
   TGridRect FLastSelection;
-  std::uint8_t FMouseState = 0;
+  TMouseState FMouseState = msUp;
   bool FKeyHeld = false;
   TColor FSelectionColor = clRed;
   TColor FSelectionTextColor = clWhite;
