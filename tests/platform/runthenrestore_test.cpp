@@ -24,9 +24,9 @@ const TRestoreCase RestoreCases[] = {
     {"RestoreRaisesWhileWorkUnwinds", true, true, "restore"},
 };
 
-class RunThenRestoreTest : public testing::TestWithParam<TRestoreCase> {};
+class RestoreOnBothPaths : public testing::TestWithParam<TRestoreCase> {};
 
-TEST_P(RunThenRestoreTest, RestoresOnceAfterTheWorkAndPassesTheErrorOn) {
+TEST_P(RestoreOnBothPaths, RestoresOnceAfterTheWorkAndPassesTheErrorOn) {
   const TRestoreCase& Case = GetParam();
   int Level = 0;
   int Restores = 0;
@@ -56,7 +56,7 @@ TEST_P(RunThenRestoreTest, RestoresOnceAfterTheWorkAndPassesTheErrorOn) {
   EXPECT_EQ(Raised, Case.Raised);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RunThenRestoreTest, testing::ValuesIn(RestoreCases),
+INSTANTIATE_TEST_SUITE_P(Paths, RestoreOnBothPaths, testing::ValuesIn(RestoreCases),
                          [](const testing::TestParamInfo<TRestoreCase>& Info) {
                            return std::string(Info.param.Name);
                          });
