@@ -15,9 +15,9 @@
 // text. Every cell starts as its name ("c2r3"), beyond the counts too.
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
+#include "bench/gridops.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/fuzz/gridmodel.h"
-#include "bench/gridops.h"
 #include "tests/support/errors.h"
 
 #include <algorithm>
