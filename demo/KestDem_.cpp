@@ -6,6 +6,7 @@
 //   inserting and deleting
 #include "demo/KestDem_.h"
 
+#include <kest/platform/files.h>
 #include <kest/platform/runthenrestore.h>
 #include <kest/qt/application.h>
 
@@ -22,11 +23,8 @@
 #include <QStyle>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <limits>
 #include <string>
 
@@ -129,18 +127,6 @@ std::string RowLabel(int Row) {
 // Room for seven digits in each count box of a user's file, in designed
 // pixels; what lies right of the boxes moves over by it.
 constexpr int CountBoxExtra = 36;
-
-// Opens without waiting (a FIFO without a writer) and is no folder: the
-// load can go ahead. Otherwise the load itself raises the fitting error.
-bool OpensForReading(const std::string& FileName) {
-  int Fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (Fd < 0)
-    return false;
-  struct stat Info {};
-  bool Ok = ::fstat(Fd, &Info) == 0 && !S_ISDIR(Info.st_mode);
-  ::close(Fd);
-  return Ok;
-}
 
 // FNV-1a over a length and the bytes: enough to tell any edit apart.
 void Mix(std::uint64_t& Hash, std::string_view Bytes) {
@@ -496,17 +482,14 @@ void TForm1::LoadDataFile() {
   KestGrid1.LoadFromFile(FDataFile, Separator);
 }
 
-// The grid keeps the texts of cells beyond a short line's end, so a user's
-// file goes into an emptied grid: it then shows exactly the file. A file
-// that cannot be opened leaves the grid as it was, with the load's error.
-// A load that ends early keeps the rows read; the boxes show them.
+// With the file layout kept, the grid empties itself once the file has
+// opened, so it then shows exactly the file. A file that cannot be opened
+// leaves the grid and the window as they were, with the load's error; a
+// load that ends early keeps the rows read, and the boxes show them.
 void TForm1::LoadUserFile() {
   TBusyCursor Busy;
-  if (!OpensForReading(FDataFile))
+  if (TInputFile Probe; !Probe.Open(FDataFile))
     KestGrid1.LoadFromFile(FDataFile, Separator);
-  // The store is emptied behind the grid's back: the view repaints it all.
-  KestGrid1.CellStore().ClearLines(true, 0, INT_MAX);
-  KestGrid1.SetColor(KestGrid1.Color());
   FLoadComplete = false;
   FProgress->Begin("Loading " + windowTitle() + " ...", true);
   try {

@@ -387,8 +387,10 @@ void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Sep
   OpenForReading(File, FileName);
   std::vector<TRowLayout>().swap(FRowLayouts);
   FByteOrderMark = false;
-  if (FKeepFileLayout)
+  if (FKeepFileLayout) {
     RunOrOutOfMemory([&] { CellStore().ClearLines(true, 0, CellStore().RowExtent()); });
+    InvalidateGrid(); // cells the file leaves empty are no longer what a view shows
+  }
   TRowLoader Loader(*this, Separator, -1, 0, File.Size(), FKeepFileLayout ? &FRowLayouts : nullptr);
   ReadRows(File, Loader);
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
