@@ -11,10 +11,10 @@
 
 #include <kest/grid/KestGrid.h>
 #include <kest/qt/gridview.h>
-#include "demo/DemoCommandLine.h"
-#include "demo/DemoLayout.h"
-#include "demo/DemoProgress.h"
 #include "demo/checkbox.h"
+#include "demo/democommandline.h"
+#include "demo/demolayout.h"
+#include "demo/demoprogress.h"
 #include "demo/radiogroup.h"
 #include "demo/spinedit.h"
 

@@ -2,8 +2,8 @@
 // Its options (kestdemo --help) set what no control of the window reaches.
 #include <kest/qt/application.h>
 #include <kest/qt/qtclipboard.h>
-#include "demo/DemoCommandLine.h"
 #include "demo/KestDem_.h"
+#include "demo/democommandline.h"
 
 #include <QScreen>
 

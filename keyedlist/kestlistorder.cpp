@@ -11,7 +11,7 @@
 // first eight bytes are then put in order by what follows them.
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/collate.h>
-#include "keyedlist/kestkeyblocks.h"
+#include "keyedlist/keyblocks.h"
 
 #include <algorithm>
 #include <array>

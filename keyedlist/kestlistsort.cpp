@@ -9,8 +9,8 @@
 #include <kest/platform/asciichars.h>
 #include <kest/platform/collate.h>
 #include <kest/platform/runthenrestore.h>
-#include "keyedlist/kestbigblocks.h"
-#include "keyedlist/kestkeyblocks.h"
+#include "keyedlist/bigblocks.h"
+#include "keyedlist/keyblocks.h"
 
 #include <array>
 #include <cfenv>

@@ -14,7 +14,7 @@
 #include <kest/basegrid/cellstore.h>
 #include <kest/basegrid/grids.h>
 #include <kest/platform/clipboard.h>
-#include "tests/basegrid/grid_test_helpers.h"
+#include "tests/basegrid/recorders.h"
 #include "tests/support/errors.h"
 #include "tests/support/params.h"
 

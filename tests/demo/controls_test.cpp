@@ -5,7 +5,7 @@
 #include "demo/checkbox.h"
 #include "demo/radiogroup.h"
 #include "demo/spinedit.h"
-#include "tests/qt/error_box_spy.h"
+#include "tests/qt/errorboxspy.h"
 #include "tests/support/errors.h"
 #include "tests/support/params.h"
 

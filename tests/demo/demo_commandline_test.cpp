@@ -1,7 +1,7 @@
 // The demo's command line: the options it knows set the grid settings no
 // control reaches, one more argument names the file; anything else ends the
 // program with the usage.
-#include "demo/DemoCommandLine.h"
+#include "demo/democommandline.h"
 #include "tests/support/demofixture.h"
 #include "tests/support/params.h"
 

@@ -1,7 +1,7 @@
 // The progress dialog of long work: hidden for short work, shown once the
 // work lasted half a second, closed by the last report, and a Cancel that
 // the next report hands back to the grid where the work can stop.
-#include "demo/DemoProgress.h"
+#include "demo/demoprogress.h"
 
 #include <QProgressDialog>
 #include <QPushButton>

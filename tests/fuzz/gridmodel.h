@@ -5,9 +5,9 @@
 //
 // Where each concern lives:
 //   gridmodel.cpp          cells, counts, lines, files, the clipboard
-//   gridmodel_sort.cpp     the sorts, the permutation and UndoSort
-//   gridmodel_search.cpp   FindFirst..., FindNext and ReverseSearch
-//   gridmodel_marks.cpp    the mark store and its routines, presses,
+//   gridmodelsort.cpp     the sorts, the permutation and UndoSort
+//   gridmodelsearch.cpp   FindFirst..., FindNext and ReverseSearch
+//   gridmodelmarks.cpp    the mark store and its routines, presses,
 //                          releases, keys and click-sorting
 //
 // The base grid is the platform's: where the grid's rules read its current
@@ -78,7 +78,7 @@ public:
   std::string SavedText(std::string_view Separator) const;
   void LoadText(std::string_view Data, std::string_view Separator);
 
-  // --- sorting (gridmodel_sort.cpp) ---------------------------------------------
+  // --- sorting (gridmodelsort.cpp) ---------------------------------------------
   // The sorts whose order of equal keys is the list's quicksort's take the
   // permutation from the grid's SortIndex (null when the grid's sort failed)
   // after checking it: a permutation that leaves the fixed positions alone
@@ -92,7 +92,7 @@ public:
   void ReorderCompleteRows(int KeyCol, const std::vector<std::string>& Values);
   void UndoSort();
 
-  // --- search (gridmodel_search.cpp) ----------------------------------------------
+  // --- search (gridmodelsearch.cpp) ----------------------------------------------
   struct TFound {
     bool Found = false;
     int Col = -1;
@@ -105,7 +105,7 @@ public:
   TFound FindNext();
   void SetReverseSearch(bool Value);
 
-  // --- marks, mouse, keys and click-sorting (gridmodel_marks.cpp) ---------------
+  // --- marks, mouse, keys and click-sorting (gridmodelmarks.cpp) ---------------
   void BuildMarkStrings();
   void FitSelectionMarks();
   void ClearSelectionMarks();
@@ -203,7 +203,7 @@ private:
   TCell& Place(int C, int R);
   std::vector<TLine> FCells; // rows of cells
 
-  // Sorting (gridmodel_sort.cpp).
+  // Sorting (gridmodelsort.cpp).
   void PrepareIndex();
   void SortCompleteLines(bool Rows, int KeyLine);
   void SortOneLine(bool Row, int Line, const TKestList* GridIndex);
@@ -216,7 +216,7 @@ private:
   int FSortRowCount = 0;
   int FSortColCount = 0;
 
-  // Search (gridmodel_search.cpp).
+  // Search (gridmodelsearch.cpp).
   bool Advance();
   bool Matches(std::string_view CellText, double Value) const;
   TFound StartSearch(const std::string& S, TGridRect Area, bool RowWise);
@@ -225,7 +225,7 @@ private:
   int FSearchRow = 0;
   bool FSearchRowWise = false;
 
-  // Marks and input (gridmodel_marks.cpp).
+  // Marks and input (gridmodelmarks.cpp).
   void SetMarkChar(int C, int R, char Mark);
   void MarksFollowPress(TShiftState Shift, const TBaseView& Base);
   void MarksFollowRelease(TShiftState Shift, const TBaseView& Base);

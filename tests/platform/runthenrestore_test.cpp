@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace kest {
+namespace kest::test {
 namespace {
 
 struct TRestoreCase {
@@ -62,4 +62,4 @@ INSTANTIATE_TEST_SUITE_P(Paths, RestoreOnBothPaths, testing::ValuesIn(RestoreCas
                          });
 
 } // namespace
-} // namespace kest
+} // namespace kest::test

@@ -1,6 +1,6 @@
 #include <kest/platform/sysutils.h>
 #include <kest/qt/application.h>
-#include "tests/qt/error_box_spy.h"
+#include "tests/qt/errorboxspy.h"
 #include "tests/support/params.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // model, and how scroll bars, client size and the in-place editor follow.
 #include <kest/qt/gridview.h>
 #include "qt/qttext.h"
-#include "tests/qt/error_box_spy.h"
+#include "tests/qt/errorboxspy.h"
 #include "tests/qt/viewpoints.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/params.h"

@@ -9,7 +9,7 @@
 #include <kest/grid/KestGrid.h>
 #include <kest/qt/gridview.h>
 #include <kest/qt/qtclipboard.h>
-#include "tests/qt/error_box_spy.h"
+#include "tests/qt/errorboxspy.h"
 #include "tests/qt/viewpoints.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/locale.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "demo/KestDem_.h"
-#include "tests/qt/error_box_spy.h"
+#include "tests/qt/errorboxspy.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/locale.h"
 

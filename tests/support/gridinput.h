@@ -4,7 +4,7 @@
 #pragma once
 
 #include <kest/grid/KestGrid.h>
-#include "tests/basegrid/grid_test_helpers.h"
+#include "tests/basegrid/recorders.h"
 
 #include <cstdint>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "demo/DemoCommandLine.h"
+#include "demo/democommandline.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "demo/DemoProgress.h"
+#include "demo/demoprogress.h"
 
 #include <QApplication>
 #include <QProgressDialog>

@@ -1,4 +1,4 @@
-#include "demo/DemoLayout.h"
+#include "demo/demolayout.h"
 
 #include "demo/radiogroup.h"
 
