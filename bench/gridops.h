@@ -20,6 +20,7 @@
 #include "bench/byteinput.h"
 #include "bench/pressview.h"
 #include "bench/workfolder.h"
+#include "grid/KestGridAccess.h"
 
 #include <array>
 #include <cstdint>
@@ -508,34 +509,34 @@ inline TPressView PressViewOf(const TStringGrid& Grid, TPoint At) {
 inline void RunMarkRoutine(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
   switch (Op.A) {
   case mrFit:
-    Grid.FitSelectionMarks();
+    TKestGridAccess::FitSelectionMarks(Grid);
     return;
   case mrClear:
-    Grid.ClearSelectionMarks();
+    TKestGridAccess::ClearSelectionMarks(Grid);
     return;
   case mrMarkSelectionRect:
-    Grid.MarkSelectionRect();
+    TKestGridAccess::MarkSelectionRect(Grid);
     return;
   case mrSetCellMark:
-    Grid.SetCellMark(Op.B, Op.C, Op.D != 0);
+    TKestGridAccess::SetCellMark(Grid, Op.B, Op.C, Op.D != 0);
     return;
   case mrMarkRow:
-    Grid.MarkRow(Op.C);
+    TKestGridAccess::MarkRow(Grid, Op.C);
     return;
   case mrUnmarkRow:
-    Grid.UnmarkRow(Op.C);
+    TKestGridAccess::UnmarkRow(Grid, Op.C);
     return;
   case mrRowsFollow:
-    Grid.RowsFollowSelection();
+    TKestGridAccess::RowsFollowSelection(Grid);
     return;
   case mrCellsFollow:
-    Grid.CellsFollowSelection();
+    TKestGridAccess::CellsFollowSelection(Grid);
     return;
   case mrIsCellMarked:
-    Result.Found = Grid.IsCellMarked(Op.B, Op.C);
+    Result.Found = TKestGridAccess::IsCellMarked(Grid, Op.B, Op.C);
     return;
   default:
-    Grid.BuildMarkStrings();
+    TKestGridAccess::BuildMarkStrings(Grid);
     return;
   }
 }
@@ -619,13 +620,13 @@ inline void ApplyToGrid(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
     Grid.SetUseFixed(static_cast<HandleFixed>(Op.A));
     return;
   case opCopy:
-    Grid.CopyToClipboard();
+    TKestGridAccess::CopyToClipboard(Grid);
     return;
   case opCut:
-    Grid.CutToClipboard();
+    TKestGridAccess::CutToClipboard(Grid);
     return;
   case opPaste:
-    Grid.PasteFromClipboard();
+    TKestGridAccess::PasteFromClipboard(Grid);
     return;
   case opClipboardText:
     Clipboard().SetText(Op.Text);
@@ -634,7 +635,7 @@ inline void ApplyToGrid(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
     Grid.SetPasteToCursor(Op.A != 0);
     return;
   case opMarkString: {
-    TMarkStore& Marks = Grid.SelectionMarks();
+    TMarkStore& Marks = TKestGridAccess::SelectionMarks(Grid);
     if (Op.A < Marks.Count())
       Marks.Put(Op.A, Op.Text);
     else
@@ -642,7 +643,7 @@ inline void ApplyToGrid(TKestGrid& Grid, const TGridOp& Op, TOpResult& Result) {
     return;
   }
   case opMarkCount: {
-    TMarkStore& Marks = Grid.SelectionMarks();
+    TMarkStore& Marks = TKestGridAccess::SelectionMarks(Grid);
     while (Marks.Count() > Op.A)
       Marks.Delete(Marks.Count() - 1);
     while (Marks.Count() < Op.A)

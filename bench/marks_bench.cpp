@@ -14,6 +14,7 @@
 // them.
 #include <kest/grid/KestGrid.h>
 #include "bench/benchtiming.h"
+#include "grid/KestGridAccess.h"
 
 #include <kest/platform/clipboard.h>
 
@@ -38,7 +39,7 @@ void ClickAt(TKestGrid& Grid, int ACol, int ARow, TShiftState Keys) {
 }
 
 int MarkedRows(const TKestGrid& Grid) {
-  const TMarkStore& Marks = Grid.SelectionMarks();
+  const TMarkStore& Marks = TKestGridAccess::SelectionMarks(Grid);
   int Count = 0;
   for (int R = Marks.NextHeld(0); R >= 0; R = Marks.NextHeld(R + 1))
     Count += Marks.Text(R).find('1') != std::string::npos;
@@ -57,7 +58,7 @@ void Measure(TKestSelectMethod Method, int Rows, Figures& F) {
   // A store that keeps a string for every row pays for the rows here.
   F.Setup.push_back(Seconds([&] {
     Grid.SetSelectMethod(Method);
-    Grid.FitSelectionMarks();
+    TKestGridAccess::FitSelectionMarks(Grid);
   }));
   F.Mark.push_back(Seconds([&] {
     ClickAt(Grid, 1, 1, 0);
@@ -92,8 +93,8 @@ SquareFigures MeasureSquare(TKestSelectMethod Method, int Side) {
     Grid.SetTopRow(1000);
     ClickAt(Grid, 3, 1001, ssShift);
   });
-  F.Copy = Seconds([&] { Grid.CopyToClipboard(); });
-  F.Held = Grid.SelectionMarks().HeldCount();
+  F.Copy = Seconds([&] { TKestGridAccess::CopyToClipboard(Grid); });
+  F.Held = TKestGridAccess::SelectionMarks(Grid).HeldCount();
   return F;
 }
 

@@ -1,5 +1,7 @@
 // Construction, properties, the date-key settings and the HandleFixed rule.
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridLayout.h"
+#include "grid/markstore.h"
 
 #include <algorithm>
 #include <string_view>

@@ -29,6 +29,7 @@
 // them back should a write still run out of memory.
 #include <kest/grid/KestGrid.h>
 #include "grid/KestGridLines.h"
+#include "grid/markstore.h"
 
 #include <kest/platform/clipboard.h>
 
@@ -66,8 +67,7 @@ bool IsBlankRow(const std::string& Marks, int ColCount) {
 // raises the list's index error); RowCount when there is none. A row the
 // store does not hold reads as its blank string, which is marked only when
 // it is not ColCount long.
-int NextMarkedRow(const TKestGrid& Grid, int Row) {
-  const TMarkStore& Store = Grid.SelectionMarks();
+int NextMarkedRow(const TKestGrid& Grid, const TMarkStore& Store, int Row) {
   const int Stored = std::min(Store.Count(), Grid.RowCount());
   const bool BlankMarked = !IsBlankRow(Store.Blank(), Grid.ColCount());
   for (; Row < Stored; ++Row) {
@@ -107,11 +107,10 @@ struct TMarkBox {
   std::size_t Width() const { return LastCol - FirstCol + 1; }
 };
 
-TMarkBox FindMarkBox(const TKestGrid& Grid) {
-  const TMarkStore& Store = Grid.SelectionMarks();
+TMarkBox FindMarkBox(const TKestGrid& Grid, const TMarkStore& Store) {
   TMarkBox Box;
-  for (int Row = NextMarkedRow(Grid, 0); Row < Grid.RowCount();
-       Row = NextMarkedRow(Grid, Row + 1)) {
+  for (int Row = NextMarkedRow(Grid, Store, 0); Row < Grid.RowCount();
+       Row = NextMarkedRow(Grid, Store, Row + 1)) {
     const std::string& Marks = Store.Text(Row);
     const std::size_t First = FirstMark(Marks, "Incorrect New Selection1");
     if (Box.Empty())
@@ -175,8 +174,7 @@ void AppendLine(std::string& Text, std::span<const std::string_view> Fields) {
   To[1] = LineFeed;
 }
 
-std::string BoxText(const TKestGrid& Grid, const TMarkBox& Box) {
-  const TMarkStore& Store = Grid.SelectionMarks();
+std::string BoxText(const TKestGrid& Grid, const TMarkStore& Store, const TMarkBox& Box) {
   const TCellStore& Cells = Grid.CellStore();
   const std::string FullRun(Box.Width(), '1');
   std::vector<std::string_view> Fields(Box.Width());
@@ -262,11 +260,11 @@ int AsCount(std::size_t Size) {
 
 // Where a paste without PasteToCursor starts: the first '1' of the first
 // marked row, or the top-left cell when no row is marked.
-TGridCoord FirstMarkedCell(const TKestGrid& Grid) {
-  const int Row = NextMarkedRow(Grid, 0);
+TGridCoord FirstMarkedCell(const TKestGrid& Grid, const TMarkStore& Store) {
+  const int Row = NextMarkedRow(Grid, Store, 0);
   if (Row >= Grid.RowCount())
     return {0, 0};
-  const std::string& Marks = Grid.SelectionMarks().Text(Row);
+  const std::string& Marks = Store.Text(Row);
   return {static_cast<int>(FirstMark(Marks, "Incorrect New Selection2")), Row};
 }
 
@@ -376,42 +374,42 @@ private:
   std::vector<std::string_view> FFields;
 };
 
-// --- shortcuts and the routines ----------------------------------------------
-
-void RunShortcut(TKestGrid& Grid, char Key) {
-  switch (Key) {
-  case CopyKey:
-    Grid.CopyToClipboard();
-    return;
-  case CutKey:
-    Grid.CutToClipboard();
-    return;
-  case PasteKey:
-    Grid.PasteFromClipboard();
-    return;
-  default:
-    return;
-  }
-}
-
 } // namespace
+
+// --- shortcuts and the routines ----------------------------------------------
 
 // While the cell editor is active the keys are the editor's, so that copying
 // and pasting inside a cell's text works. An error leaves at once: the base
 // handling does not see that key.
 void TKestGrid::KeyPress(char& Key) {
   if (FEnableClipboardShortcuts && !EditorMode())
-    RunShortcut(*this, Key);
+    RunShortcut(Key);
   TStringGrid::KeyPress(Key);
+}
+
+void TKestGrid::RunShortcut(char Key) {
+  switch (Key) {
+  case CopyKey:
+    CopyToClipboard();
+    return;
+  case CutKey:
+    CutToClipboard();
+    return;
+  case PasteKey:
+    PasteFromClipboard();
+    return;
+  default:
+    return;
+  }
 }
 
 // Nothing marked leaves the clipboard as it is rather than emptying it.
 void TKestGrid::CopyToClipboard() {
   RunOrOutOfMemory([this] {
-    const TMarkBox Box = FindMarkBox(*this);
+    const TMarkBox Box = FindMarkBox(*this, *FSelectionMarks);
     if (Box.Empty())
       return;
-    Clipboard().SetText(BoxText(*this, Box));
+    Clipboard().SetText(BoxText(*this, *FSelectionMarks, Box));
   });
 }
 
@@ -420,7 +418,8 @@ void TKestGrid::CopyToClipboard() {
 void TKestGrid::CutToClipboard() {
   CopyToClipboard();
   const TMarkStore& Store = *FSelectionMarks;
-  for (int Row = NextMarkedRow(*this, 0); Row < RowCount(); Row = NextMarkedRow(*this, Row + 1)) {
+  for (int Row = NextMarkedRow(*this, *FSelectionMarks, 0); Row < RowCount();
+       Row = NextMarkedRow(*this, *FSelectionMarks, Row + 1)) {
     const std::string& Marks = Store.Text(Row);
     for (std::size_t Col = Marks.size(); Col-- > 0;)
       if (Marks[Col] == '1')
@@ -435,7 +434,7 @@ void TKestGrid::PasteFromClipboard() {
     return;
   RunOrOutOfMemory([&] {
     std::string Text = Board.Text();
-    const TGridCoord Start = FPasteToCursor ? TGridCoord{Col(), Row()} : FirstMarkedCell(*this);
+    const TGridCoord Start = FPasteToCursor ? TGridCoord{Col(), Row()} : FirstMarkedCell(*this, *FSelectionMarks);
     TPaste Paste(*this, Text, Start);
     try {
       Paste.Run();

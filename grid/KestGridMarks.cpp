@@ -17,6 +17,7 @@
 // Painting "at once" draws on the canvas right away and only where a cell
 // is shown, so marking a million rows costs the mark strings, not pixels.
 #include <kest/grid/KestGrid.h>
+#include "grid/markstore.h"
 
 #include <algorithm>
 

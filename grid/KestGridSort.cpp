@@ -18,6 +18,8 @@
 // completes, so UndoSort does nothing meanwhile.
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/runthenrestore.h>
+#include "grid/KestGridLayout.h"
+#include "keyedlist/kestlistaccess.h"
 
 #include <algorithm>
 #include <optional>
@@ -123,7 +125,7 @@ void TKestGrid::PrepareSortIndex(int SortStart) {
 // one update.
 void TKestGrid::AppendLine(TKestList& List, bool Row, int Index) const {
   const int Count = Row ? ColCount() : RowCount();
-  List.CheckRoomFor(Count);
+  TKestListAccess::CheckRoomFor(List, Count);
   const TCellStore& Cells = CellStore();
   List.BeginUpdate();
   RunThenRestore(
@@ -168,11 +170,11 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted())
     return false;
   const int Count = Rows ? RowCount() : ColCount();
-  List.CheckRoomFor(Count); // SortIndex receives an item per line
+  TKestListAccess::CheckRoomFor(List, Count); // SortIndex receives an item per line
   // The working memory of the order takes the place of the list's items.
-  List.ReleaseItemMemory();
+  TKestListAccess::ReleaseItemMemory(List);
   const TCellStore& Cells = CellStore();
-  std::optional<std::vector<int>> Order = List.StableOrder(Count, [&](int K) {
+  std::optional<std::vector<int>> Order = TKestListAccess::StableOrder(List, Count, [&](int K) {
     if (!Rows)
       return CellView(K, KeyLine);
     if ((K - List.SortStart()) % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere
@@ -184,7 +186,7 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   std::vector<int> Inverse(Order->size());
   for (std::size_t K = 0; K < Order->size(); ++K)
     Inverse[static_cast<std::size_t>((*Order)[K])] = static_cast<int>(K);
-  List.AssignPositions(Inverse);
+  TKestListAccess::AssignPositions(List, Inverse);
   ReportProgress(1, 2);
   if (!IsIdentity(*Order))
     MoveCompleteLines(Rows, *Order);
@@ -262,7 +264,7 @@ void TKestGrid::SortEveryLine(bool Rows) {
   FSortIndexIsPermutation = false;
   FSortIndex->Clear();
   // SortIndex receives an item per cell of the sorted lines.
-  FSortIndex->CheckRoomFor(CheckedMul(std::max(Lines - FirstLine, 0), Length));
+  TKestListAccess::CheckRoomFor(*FSortIndex, CheckedMul(std::max(Lines - FirstLine, 0), Length));
   TKestList Working;
   Working.SetKeyPos(FKeyPos);
   Working.SetKeyLen(FKeyLen);

@@ -9,6 +9,7 @@
 // outside the grid asks for nothing the grid could do sensibly; such calls
 // leave it as it is.
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridLayout.h"
 
 #include <algorithm>
 #include <functional>

@@ -16,6 +16,7 @@
 #include <kest/platform/linereader.h>
 #include <kest/platform/outputbuffer.h>
 #include <kest/platform/runthenrestore.h>
+#include "grid/KestGridLayout.h"
 #include "grid/KestGridLines.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ constexpr long long ReserveThreshold = 1 << 20;
 // too seldom to cost anything.
 constexpr int RowsPerReport = 8192;
 
-using TRowLayout = TKestGrid::TRowLayout;
+using TRowLayout = TKestRowLayout;
 
 // --- errors ------------------------------------------------------------------------
 

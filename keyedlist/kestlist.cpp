@@ -1,6 +1,7 @@
 // Storage of TKestList: the item array, its growth, the overridden list
 // operations, change notifications and what sorted mode forbids.
 #include <kest/keyedlist/kestlist.h>
+#include "keyedlist/kestlistaccess.h"
 
 #include <algorithm>
 #include <charconv>

@@ -8,6 +8,7 @@
 //                                   24- or 12-hour clock, the key text
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/asciichars.h>
+#include "keyedlist/kestlistaccess.h"
 
 #include <span>
 
@@ -215,6 +216,16 @@ void TKestList::SetDateTimeFormat(const std::string& Value) {
     return;
   FDateTimeFormat = Value;
   CompileDateTimeFormat(Value);
+}
+
+void TKestList::SetShortYearExpand(bool Value) {
+  FKeptKeys.reset();
+  FShortYearExpand = Value;
+}
+
+void TKestList::SetShortYearBorder(int Value) {
+  FKeptKeys.reset();
+  FShortYearBorder = Value;
 }
 
 // The format is a date part of exactly three fields (unless it starts with

@@ -10,6 +10,7 @@
 #include <kest/platform/collate.h>
 #include <kest/platform/runthenrestore.h>
 #include "keyedlist/bigblocks.h"
+#include "keyedlist/kestlistaccess.h"
 #include "keyedlist/keyblocks.h"
 
 #include <array>
@@ -230,66 +231,59 @@ double ReadNumber(std::string_view Text) {
 // [SECTION] Sort runs
 // =============================================================================
 
-// Moves items without the notifications of the public operations.
-struct TKestListAccess {
-  static std::unique_ptr<TKestKeptKeys>& KeptKeys(TKestList& List) { return List.FKeptKeys; }
-
-  static void SetKeyTypeQuietly(TKestList& List, TKestSortType Type) { List.FKeyType = Type; }
-
-  // Puts the item that was at Order[k] at First + k, for every k. Items that
-  // fit the caches follow each cycle of the permutation, in place. Many
-  // items are gathered in their new order and moved back instead: the reads
-  // are independent of each other, so they overlap, where a cycle waits for
-  // one item after the other. That takes a second array of items, which
-  // only huge pages make quick to bring in; without them the cycles it is.
-  static void Permute(TKestList& List, int First, TBigVector<std::int32_t>& Order) {
-    const bool Large = Order.size() * sizeof(TKestList::TKestItem) >= TBigBlocks::HugePage;
-    if (Large && TBigBlocks::HugePagesOffered()) {
-      Gather(List, First, Order);
-      return;
-    }
-    FollowCycles(List, First, Order);
+// Puts the item that was at Order[k] at First + k, for every k. Items that
+// fit the caches follow each cycle of the permutation, in place. Many
+// items are gathered in their new order and moved back instead: the reads
+// are independent of each other, so they overlap, where a cycle waits for
+// one item after the other. That takes a second array of items, which
+// only huge pages make quick to bring in; without them the cycles it is.
+void TKestListAccess::Permute(TKestList& List, int First, TBigVector<std::int32_t>& Order) {
+  const bool Large = Order.size() * sizeof(TKestList::TKestItem) >= TBigBlocks::HugePage;
+  if (Large && TBigBlocks::HugePagesOffered()) {
+    Gather(List, First, Order);
+    return;
   }
+  FollowCycles(List, First, Order);
+}
 
-  static void Gather(TKestList& List, int First, const TBigVector<std::int32_t>& Order) {
-    auto& Items = List.FItems;
-    constexpr std::size_t Ahead = 16; // items fetched ahead of the one moved
-    TBigVector<TKestList::TKestItem> Gathered;
-    Gathered.reserve(Order.size());
-    for (std::size_t K = 0; K < Order.size(); ++K) {
-      if (K + Ahead < Order.size())
-        __builtin_prefetch(&Items[static_cast<std::size_t>(Order[K + Ahead])]);
-      Gathered.push_back(std::move(Items[static_cast<std::size_t>(Order[K])]));
-    }
-    std::move(Gathered.begin(), Gathered.end(), Items.begin() + First);
+void TKestListAccess::Gather(TKestList& List, int First, const TBigVector<std::int32_t>& Order) {
+  auto& Items = List.FItems;
+  constexpr std::size_t Ahead = 16; // items fetched ahead of the one moved
+  TBigVector<TKestList::TKestItem> Gathered;
+  Gathered.reserve(Order.size());
+  for (std::size_t K = 0; K < Order.size(); ++K) {
+    if (K + Ahead < Order.size())
+      __builtin_prefetch(&Items[static_cast<std::size_t>(Order[K + Ahead])]);
+    Gathered.push_back(std::move(Items[static_cast<std::size_t>(Order[K])]));
   }
+  std::move(Gathered.begin(), Gathered.end(), Items.begin() + First);
+}
 
-  // Every item moves once. Order is used up.
-  static void FollowCycles(TKestList& List, int First, TBigVector<std::int32_t>& Order) {
-    auto& Items = List.FItems;
-    for (std::size_t K = 0; K < Order.size(); ++K) {
-      const std::int32_t Home = First + static_cast<std::int32_t>(K);
-      if (Order[K] == Home)
-        continue;
-      TKestList::TKestItem Held = std::move(Items[Home]);
-      std::size_t J = K;
-      for (;;) {
-        const std::int32_t Source = Order[J];
-        const std::int32_t Target = First + static_cast<std::int32_t>(J);
-        Order[J] = Target;
-        if (Source == Home) {
-          Items[Target] = std::move(Held);
-          break;
-        }
-        J = static_cast<std::size_t>(Source - First);
-        // The next step reads the item that Order[J] names; fetch it while
-        // this one moves.
-        __builtin_prefetch(&Items[static_cast<std::size_t>(Order[J])]);
-        Items[Target] = std::move(Items[Source]);
+// Every item moves once. Order is used up.
+void TKestListAccess::FollowCycles(TKestList& List, int First, TBigVector<std::int32_t>& Order) {
+  auto& Items = List.FItems;
+  for (std::size_t K = 0; K < Order.size(); ++K) {
+    const std::int32_t Home = First + static_cast<std::int32_t>(K);
+    if (Order[K] == Home)
+      continue;
+    TKestList::TKestItem Held = std::move(Items[Home]);
+    std::size_t J = K;
+    for (;;) {
+      const std::int32_t Source = Order[J];
+      const std::int32_t Target = First + static_cast<std::int32_t>(J);
+      Order[J] = Target;
+      if (Source == Home) {
+        Items[Target] = std::move(Held);
+        break;
       }
+      J = static_cast<std::size_t>(Source - First);
+      // The next step reads the item that Order[J] names; fetch it while
+      // this one moves.
+      __builtin_prefetch(&Items[static_cast<std::size_t>(Order[J])]);
+      Items[Target] = std::move(Items[Source]);
     }
   }
-};
+}
 
 namespace {
 

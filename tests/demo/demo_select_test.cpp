@@ -2,6 +2,7 @@
 // drives them: Shift extends from the anchor, Ctrl adds, a drag spans a
 // block, columns can be widened; without options the designed settings
 // stay. Also the look of the disabled Next button.
+#include "grid/KestGridAccess.h"
 #include "tests/qt/viewpoints.h"
 #include "tests/support/demofixture.h"
 #include "tests/support/params.h"
@@ -64,7 +65,7 @@ protected:
     TCells Cells;
     for (int Row = 0; Row < Grid().RowCount(); ++Row)
       for (int Col = 0; Col < Grid().ColCount(); ++Col)
-        if (Grid().IsCellMarked(Col, Row))
+        if (TKestGridAccess::IsCellMarked(Grid(), Col, Row))
           Cells.emplace(Col, Row);
     return Cells;
   }

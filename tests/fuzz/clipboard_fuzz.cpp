@@ -16,6 +16,7 @@
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
 #include "bench/gridops.h"
+#include "grid/KestGridAccess.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/fuzz/gridmodel.h"
 #include "tests/support/errors.h"
@@ -99,7 +100,7 @@ void SetUp(TKestGrid& Grid, TRefGrid& Model, const TCase& Case) {
     Grid.SetCells(Cell.Col, Cell.Row, Cell.Text);
     Model.SetText(Cell.Col, Cell.Row, Cell.Text);
   }
-  TMarkStore& Store = Grid.SelectionMarks();
+  TMarkStore& Store = TKestGridAccess::SelectionMarks(Grid);
   Store.Clear();
   for (const std::string& Marks : Case.Marks)
     Store.Add(Marks);
@@ -130,7 +131,7 @@ void CheckPaste(const TCase& Case) {
   Model.ClipboardHasText = true;
   Model.ClipboardText = Case.Text;
   const TBaseView Before = ViewOf(Grid);
-  const std::string GridError = Raised([&] { Grid.PasteFromClipboard(); });
+  const std::string GridError = Raised([&] { TKestGridAccess::PasteFromClipboard(Grid); });
   const std::string ModelError = Raised([&] { Model.PasteFromClipboard(Before); });
   Check(GridError == ModelError, "paste fails as the reference does",
         GridError + " | " + ModelError);
@@ -199,7 +200,7 @@ void CheckRoundTrip(const TKestGrid& Source, const TCase& Case, const std::strin
   for (int R = 0; R < Rows; ++R)
     for (int C = 0; C < Cols; ++C)
       Target.SetCells(C, R, "old");
-  TMarkStore& Store = Target.SelectionMarks();
+  TMarkStore& Store = TKestGridAccess::SelectionMarks(Target);
   Store.Clear();
   for (int R = 0; R < Case.Rows; ++R) {
     std::string Marks(static_cast<std::size_t>(Case.Cols), '0');
@@ -208,7 +209,7 @@ void CheckRoundTrip(const TKestGrid& Source, const TCase& Case, const std::strin
     Store.Add(Marks);
   }
   Clipboard().SetText(Text);
-  Target.PasteFromClipboard();
+  TKestGridAccess::PasteFromClipboard(Target);
   for (int R = 0; R < Rows; ++R)
     for (int C = 0; C < Cols; ++C) {
       const bool InBox =
@@ -232,8 +233,9 @@ void CheckCopy(const TCase& Case) {
   Clipboard().SetText(Untouched);
   Model.ClipboardHasText = true;
   Model.ClipboardText = Untouched;
-  const std::string GridError =
-      Raised([&] { Case.Cut ? Grid.CutToClipboard() : Grid.CopyToClipboard(); });
+  const std::string GridError = Raised([&] {
+    Case.Cut ? TKestGridAccess::CutToClipboard(Grid) : TKestGridAccess::CopyToClipboard(Grid);
+  });
   const std::string ModelError =
       Raised([&] { Case.Cut ? Model.CutToClipboard() : Model.CopyToClipboard(); });
   Check(GridError == ModelError, "copy fails as the reference does",

@@ -5,6 +5,7 @@
 // less 20 are ShortYearBorder, so '<' is the default), the format up to the
 // first line feed, then one text per line.
 #include <kest/keyedlist/kestlist.h>
+#include "keyedlist/kestlistaccess.h"
 #include "tests/fuzz/fuzzsupport.h"
 
 #include <algorithm>
@@ -89,8 +90,8 @@ void CheckSort(TKestList& List, const std::vector<std::string>& Texts,
                const std::vector<std::optional<std::string>>& Keys) {
   const bool AllRead =
       std::all_of(Keys.begin(), Keys.end(), [](auto& Key) { return Key.has_value(); });
-  auto Planned = List.StableOrder(static_cast<int>(Texts.size()),
-                                  [&](int K) { return std::string_view(Texts[K]); });
+  auto Planned = TKestListAccess::StableOrder(List, static_cast<int>(Texts.size()),
+                                              [&](int K) { return std::string_view(Texts[K]); });
   Check(Planned.has_value() == AllRead || Texts.size() < 2,
         "the planned order exists exactly when every key reads");
   try {

@@ -22,6 +22,7 @@
 #include <kest/platform/clipboard.h>
 #include <kest/platform/collate.h>
 #include "bench/gridops.h"
+#include "grid/KestGridAccess.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/fuzz/gridmodel.h"
 #include "tests/fuzz/plaintext.h"
@@ -362,39 +363,40 @@ void CompareCells(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
 }
 
 void CompareMarks(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
-  const TMarkStore& Marks = Grid.SelectionMarks();
+  const TMarkStore& Marks = TKestGridAccess::SelectionMarks(Grid);
   Is.Same(static_cast<std::size_t>(Marks.Count()), M.Marks.size(), "mark rows");
   for (int R = 0; R < Marks.Count(); ++R)
     Is.SameText(Marks.Text(R), M.Marks[static_cast<std::size_t>(R)],
                 "marks of row " + std::to_string(R));
-  Is.SameText(Grid.BlankMarks(), M.BlankMarks, "blank marks");
-  Is.SameText(Grid.FullMarks(), M.FullMarks, "full marks");
-  Is.Same(Grid.LastSelection(), M.LastSelection, "LastSelection");
+  Is.SameText(TKestGridAccess::BlankMarks(Grid), M.BlankMarks, "blank marks");
+  Is.SameText(TKestGridAccess::FullMarks(Grid), M.FullMarks, "full marks");
+  Is.Same(TKestGridAccess::LastSelection(Grid), M.LastSelection, "LastSelection");
   Is.Same(Grid.SelectMethod(), M.SelectMethod, "SelectMethod");
 }
 
 void CompareInput(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
-  Is.Same(static_cast<std::uint8_t>(Grid.MouseState()), M.MouseState, "mouse state");
-  Is.Same(Grid.KeyHeld(), M.KeyHeld, "key held");
-  Is.Same(Grid.HeaderClick(), M.HeaderClick, "header click");
-  Is.Same(Grid.HeaderDownOnEdge(), M.HeaderDownOnEdge, "header press on the edge");
+  Is.Same(static_cast<std::uint8_t>(TKestGridAccess::MouseState(Grid)), M.MouseState,
+          "mouse state");
+  Is.Same(TKestGridAccess::KeyHeld(Grid), M.KeyHeld, "key held");
+  Is.Same(TKestGridAccess::HeaderClick(Grid), M.HeaderClick, "header click");
+  Is.Same(TKestGridAccess::HeaderDownOnEdge(Grid), M.HeaderDownOnEdge, "header press on the edge");
   Is.Same(Grid.SavedFixedRows(), M.EffectiveFixedRows(), "effective fixed rows");
   Is.Same(Grid.SavedFixedCols(), M.EffectiveFixedCols(), "effective fixed columns");
-  Is.SameText(Grid.ColSortDirs(), M.ColSortDirs, "column sort directions");
-  Is.SameText(Grid.RowSortDirs(), M.RowSortDirs, "row sort directions");
+  Is.SameText(TKestGridAccess::ColSortDirs(Grid), M.ColSortDirs, "column sort directions");
+  Is.SameText(TKestGridAccess::RowSortDirs(Grid), M.RowSortDirs, "row sort directions");
 }
 
 void CompareSearch(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
   Is.Same(Grid.SearchExists(), M.SearchExists, "SearchExists");
-  Is.Same(Grid.SearchActive(), M.SearchActive, "search active");
-  Is.SameText(Grid.SearchText(), M.SearchText, "search text");
+  Is.Same(TKestGridAccess::SearchActive(Grid), M.SearchActive, "search active");
+  Is.SameText(TKestGridAccess::SearchText(Grid), M.SearchText, "search text");
 }
 
 void CompareSortState(TComparison& Is, const TKestGrid& Grid, const TRefGrid& M) {
-  Is.Same(Grid.LastSortKind(), M.LastSortKind, "last sort kind");
-  Is.Same(Grid.SortedLine(), M.SortedLine, "sorted line");
-  Is.Same(Grid.SortFirstRow(), M.SortFirstRow, "first sorted row");
-  Is.Same(Grid.SortFirstCol(), M.SortFirstCol, "first sorted column");
+  Is.Same(TKestGridAccess::LastSortKind(Grid), M.LastSortKind, "last sort kind");
+  Is.Same(TKestGridAccess::SortedLine(Grid), M.SortedLine, "sorted line");
+  Is.Same(TKestGridAccess::SortFirstRow(Grid), M.SortFirstRow, "first sorted row");
+  Is.Same(TKestGridAccess::SortFirstCol(Grid), M.SortFirstCol, "first sorted column");
   Is.Same(Grid.SortDescending(), M.SortDescending, "SortDescending");
   if (!M.SortIndex)
     return;
@@ -512,7 +514,7 @@ void Trace(const std::string& Step, const std::string& Error, const TOpResult& R
   std::printf("%s: %s; reports %d %d,%d %d\n", Step.c_str(), Describe(Error).c_str(), Result.Found,
               Result.Col, Result.Row, Result.Count);
   for (int R = 0; R < Grid.RowCount(); ++R) {
-    const TMarkStore& Marks = Grid.SelectionMarks();
+    const TMarkStore& Marks = TKestGridAccess::SelectionMarks(Grid);
     std::string Line = "  " + (R < Marks.Count() ? Printable(Marks.Text(R)) : "-") + " |";
     for (int C = 0; C < Grid.ColCount(); ++C)
       Line += " " + Printable(Grid.CellView(C, R)) + "|";

@@ -22,6 +22,7 @@
 //   running and comparing
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
+#include "grid/KestGridAccess.h"
 #include "tests/fuzz/fuzzsupport.h"
 
 #include <unistd.h>
@@ -346,16 +347,18 @@ void Compare(TKestGrid& Grid, const TReference& Ref, TInput& Probes) {
   }
   for (const auto& [R, Runs] : Ref.Marks)
     for (const auto& [First, End] : Runs.Runs()) {
-      Check(Grid.IsCellMarked(First, R) && Grid.IsCellMarked(End - 1, R), "a mark",
+      Check(TKestGridAccess::IsCellMarked(Grid, First, R) &&
+                TKestGridAccess::IsCellMarked(Grid, End - 1, R),
+            "a mark",
             std::to_string(First) + ".." + std::to_string(End - 1) + "," + std::to_string(R));
-      Check(!Grid.IsCellMarked(End, R), "the end of a run of marks");
+      Check(!TKestGridAccess::IsCellMarked(Grid, End, R), "the end of a run of marks");
     }
   for (int K = 0; K < 4; ++K) {
     const int C = DecodeLine(Probes, Ref.Cols);
     const int R = DecodeLine(Probes, Ref.Rows);
     Check(Grid.CellStore().Get(C, R) == Ref.Cell(C, R).Text, "a probed cell",
           std::to_string(C) + "," + std::to_string(R));
-    Check(Grid.IsCellMarked(C, R) == Ref.IsMarked(C, R), "a probed mark",
+    Check(TKestGridAccess::IsCellMarked(Grid, C, R) == Ref.IsMarked(C, R), "a probed mark",
           std::to_string(C) + "," + std::to_string(R));
   }
 }
@@ -443,7 +446,7 @@ void Step(TKestGrid& Grid, TReference& Ref, TInput& In) {
     const int C = DecodeLine(In, Ref.Cols);
     const int R = DecodeLine(In, Ref.Rows);
     const bool Marked = In.Byte() % 2 == 0;
-    Grid.SetCellMark(C, R, Marked);
+    TKestGridAccess::SetCellMark(Grid, C, R, Marked);
     Ref.SetCellMark(C, R, Marked);
     return;
   }
@@ -451,9 +454,9 @@ void Step(TKestGrid& Grid, TReference& Ref, TInput& In) {
     const int R = DecodeLine(In, Ref.Rows);
     const bool Marked = In.Byte() % 2 == 0;
     if (Marked)
-      Grid.MarkRow(R);
+      TKestGridAccess::MarkRow(Grid, R);
     else
-      Grid.UnmarkRow(R);
+      TKestGridAccess::UnmarkRow(Grid, R);
     Ref.MarkCells(R, 0, Ref.Cols, Marked);
     return;
   }
@@ -465,7 +468,7 @@ void Step(TKestGrid& Grid, TReference& Ref, TInput& In) {
     return;
   }
   case 11:
-    Grid.ClearSelectionMarks();
+    TKestGridAccess::ClearSelectionMarks(Grid);
     Ref.Marks.clear();
     return;
   case 12: {
@@ -475,7 +478,7 @@ void Step(TKestGrid& Grid, TReference& Ref, TInput& In) {
     const std::optional<std::string> Expected = Ref.CopiedText();
     if (!Expected || Expected->empty())
       return;
-    Grid.CopyToClipboard();
+    TKestGridAccess::CopyToClipboard(Grid);
     Check(Clipboard().Text() == *Expected, "the copied text", Clipboard().Text());
     return;
   }
@@ -511,7 +514,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Trace)
       std::fprintf(stderr, "step %d: %d x %d, %zu cells, %zu marked rows\n", Steps, Ref.Cols,
                    Ref.Rows, Ref.Cells.size(), Ref.Marks.size());
-    Grid.FitSelectionMarks();
+    TKestGridAccess::FitSelectionMarks(Grid);
     Ref.FitMarks();
     Compare(Grid, Ref, In);
   }

@@ -2,6 +2,7 @@
 // directions, the presses that wait for their release, and a grid that
 // keeps its header lines when a sort fails.
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridAccess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridinput.h"
 #include "tests/support/gridtable.h"
@@ -66,10 +67,10 @@ TEST_F(ClickSort, EachColumnHeaderAlternatesItsOwnDirection) {
     EXPECT_EQ(Texts(Grid)[0], (Strings{"", "A", "B", "C"})) << Step.Name;
     EXPECT_EQ(ColClicks, (std::vector<std::pair<TObject*, int>>{{nullptr, Step.Col}})) << Step.Name;
     EXPECT_EQ(Grid.SortDescending(), Step.Descending) << Step.Name;
-    EXPECT_EQ(Grid.ColSortDirs(), Step.Dirs) << Step.Name;
+    EXPECT_EQ(TKestGridAccess::ColSortDirs(Grid), Step.Dirs) << Step.Name;
     EXPECT_EQ(Grid.Col(), 1) << Step.Name;
     EXPECT_EQ(Grid.Row(), 1) << Step.Name;
-    EXPECT_FALSE(Grid.HeaderClick()) << Step.Name;
+    EXPECT_FALSE(TKestGridAccess::HeaderClick(Grid)) << Step.Name;
   }
   EXPECT_EQ(Clicks, 0) << "a header press raises no OnClick";
   EXPECT_EQ(Downs, 0) << "the base grid never saw the presses";
@@ -86,7 +87,7 @@ TEST_F(ClickSort, EachRowHeaderSortsTheColumnsByItsRow) {
   EXPECT_EQ(Texts(Grid)[2], (Strings{"r2", "z", "a", "3"})) << "descending";
   EXPECT_TRUE(Grid.SortDescending());
   EXPECT_EQ(RowClicks, (std::vector<std::pair<TObject*, int>>{{nullptr, 1}, {nullptr, 1}}));
-  EXPECT_EQ(Grid.RowSortDirs(), "dddd");
+  EXPECT_EQ(TKestGridAccess::RowSortDirs(Grid), "dddd");
   EXPECT_TRUE(ColClicks.empty());
 }
 
@@ -153,7 +154,7 @@ TEST_P(ClickSortEdgePress, SortsAtTheReleaseAnyOtherPressAtThePress) {
   Press(Pressed, Case.Col, Case.Row);
   const std::size_t AtPress = Events.size();
   EXPECT_EQ(Texts(Pressed) == Case.Data, Case.AtRelease);
-  EXPECT_EQ(Pressed.HeaderDownOnEdge(), Case.AtRelease);
+  EXPECT_EQ(TKestGridAccess::HeaderDownOnEdge(Pressed), Case.AtRelease);
   Release(Pressed, Case.Col, Case.Row);
 
   EXPECT_EQ(AtPress, Case.AtRelease ? 0u : 1u);
@@ -236,7 +237,7 @@ TEST_F(ClickSort, AHandlerThatSwitchesTheSortOffStopsThatClicksSort) {
   Click(Grid, 3, 0);
   EXPECT_EQ(ColClicks.size(), 1u);
   EXPECT_EQ(Texts(Grid), Before);
-  EXPECT_EQ(Grid.ColSortDirs(), "d");
+  EXPECT_EQ(TKestGridAccess::ColSortDirs(Grid), "d");
 }
 
 TEST_F(ClickSort, KeysAndClicksOnOrdinaryCellsRaiseOnClickAndNoHeaderClick) {
@@ -256,11 +257,11 @@ TEST_F(ClickSort, TheDirectionLettersAreFittedToTheLineCount) {
   Grid.SetColCount(8);
   Grid.SetClickSortCols(true);
   Click(Grid, 3, 0);
-  EXPECT_EQ(Grid.ColSortDirs(), "dddadddd");
+  EXPECT_EQ(TKestGridAccess::ColSortDirs(Grid), "dddadddd");
   Grid.SetColCount(2);
-  Grid.ClickSortByCol(1);
-  EXPECT_EQ(Grid.ColSortDirs(), "da");
-  EXPECT_EQ(Grid.RowSortDirs(), "d");
+  TKestGridAccess::ClickSortByCol(Grid, 1);
+  EXPECT_EQ(TKestGridAccess::ColSortDirs(Grid), "da");
+  EXPECT_EQ(TKestGridAccess::RowSortDirs(Grid), "d");
 }
 
 // Between the press and its release the grid has no fixed lines, while the
@@ -287,9 +288,9 @@ TEST_F(ClickSort, DuringTheHeaderPressTheEffectiveCountsKeepTheRealOnes) {
   EXPECT_EQ(Grid.FixedRows(), 1);
   EXPECT_EQ(Grid.FixedCols(), 1);
   EXPECT_EQ(Grid.Options(), Options);
-  EXPECT_TRUE(Grid.HeaderClick());
+  EXPECT_TRUE(TKestGridAccess::HeaderClick(Grid));
   Release(Grid, 2, 0);
-  EXPECT_FALSE(Grid.HeaderClick());
+  EXPECT_FALSE(TKestGridAccess::HeaderClick(Grid));
 }
 
 struct TFailedPressCase : TNamedCase {
@@ -317,10 +318,10 @@ TEST_P(ClickSortFailedPress, LeavesTheGridWithItsHeaderLines) {
   EXPECT_EQ(Grid.FixedCols(), 1);
   EXPECT_EQ(Grid.Options(), Options);
   EXPECT_EQ(Texts(Grid), Before);
-  EXPECT_TRUE(Grid.HeaderClick());
+  EXPECT_TRUE(TKestGridAccess::HeaderClick(Grid));
   Grid.MouseUp(mbLeft, 0, At.X, At.Y);
-  EXPECT_FALSE(Grid.HeaderClick());
-  EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp);
+  EXPECT_FALSE(TKestGridAccess::HeaderClick(Grid));
+  EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msUp);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -347,7 +348,7 @@ TEST_P(ClickSortBeside, APressBesideTheLastHeaderCellIsNoHeaderPress) {
   Grid.SetOnFixedColClick([&](TObject*, int) { ++Events; });
   Grid.SetOnFixedRowClick([&](TObject*, int) { ++Events; });
   Grid.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
-  EXPECT_FALSE(Grid.HeaderClick());
+  EXPECT_FALSE(TKestGridAccess::HeaderClick(Grid));
   Grid.MouseUp(mbLeft, 0, Case.X, Case.Y);
   EXPECT_EQ(Events, 0);
   EXPECT_EQ(Texts(Grid), Before);
@@ -370,8 +371,8 @@ TEST_F(ClickSort, AnEdgeSortThatFailsAtTheReleaseStillEndsThePress) {
   Press(Grid, 0, 0);
   EXPECT_THROW_MSG(Release(Grid, 0, 0), E_Format_Invalid,
                    "\"x\" AM or PM expected. DateTimeFormat=hh:mm AMPM");
-  EXPECT_FALSE(Grid.HeaderClick());
-  EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp);
+  EXPECT_FALSE(TKestGridAccess::HeaderClick(Grid));
+  EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msUp);
 
   ColClicks.clear();
   Key(Grid, VK_DOWN);

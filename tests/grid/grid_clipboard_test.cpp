@@ -10,6 +10,7 @@
 //   round trip
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
+#include "grid/KestGridAccess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/params.h"
@@ -58,7 +59,7 @@ Strings BlankMarks(int Rows) {
 }
 
 void SetMarksOf(TKestGrid& Grid, const Strings& Marks) {
-  TMarkStore& Store = Grid.SelectionMarks();
+  TMarkStore& Store = TKestGridAccess::SelectionMarks(Grid);
   Store.Clear();
   for (const std::string& Row : Marks)
     Store.Add(Row);
@@ -66,8 +67,8 @@ void SetMarksOf(TKestGrid& Grid, const Strings& Marks) {
 
 Strings MarksOf(const TKestGrid& Grid) {
   Strings Result;
-  for (int Row = 0; Row < Grid.SelectionMarks().Count(); ++Row)
-    Result.push_back(Grid.SelectionMarks().Get(Row));
+  for (int Row = 0; Row < TKestGridAccess::SelectionMarks(Grid).Count(); ++Row)
+    Result.push_back(TKestGridAccess::SelectionMarks(Grid).Get(Row));
   return Result;
 }
 
@@ -104,7 +105,7 @@ TEST_P(GridClipboardCopy, CopyWritesTheBoxOfTheMarks) {
   Fill(Grid, Named(7, 5), 1, 1);
   Grid.SetColCount(5); // columns 5 and 6 keep their texts beyond the count
   SetMarks(C.Marks);
-  Grid.CopyToClipboard();
+  TKestGridAccess::CopyToClipboard(Grid);
   EXPECT_EQ(Board.Content, C.Text);
   EXPECT_EQ(Board.Sets, 1);
   Board.Sets = 0;
@@ -145,7 +146,7 @@ TEST_F(GridClipboard, CopyWritesCellTextsByteForByte) {
   Grid.SetCells(1, 2, "Größe");
   Grid.SetCells(2, 2, "");
   SetMarks({"00000", "01100", "01100", "00000", "00000"});
-  Grid.CopyToClipboard();
+  TKestGridAccess::CopyToClipboard(Grid);
   EXPECT_EQ(Board.Content, "x\ty\tp\r\nq\r\nGröße\t");
 }
 
@@ -153,8 +154,8 @@ TEST_F(GridClipboard, NothingMarkedLeavesTheClipboardAndTheCellsAlone) {
   Fill(Grid, Named(5, 5));
   SetMarks(BlankMarks(5));
   Offer("kept");
-  Grid.CopyToClipboard();
-  Grid.CutToClipboard();
+  TKestGridAccess::CopyToClipboard(Grid);
+  TKestGridAccess::CutToClipboard(Grid);
   EXPECT_EQ(Board.Content, "kept");
   EXPECT_EQ(Board.Sets, 0);
   EXPECT_EQ(Texts(Grid), Named(5, 5));
@@ -166,7 +167,7 @@ TEST_F(GridClipboard, CutEmptiesTheMarkedCellsAndKeepsTheMarks) {
   Fill(Grid, Named(5, 5));
   const Strings Marked = {"00000", "01100", "00000", "10120", "00000"};
   SetMarks(Marked);
-  Grid.CutToClipboard();
+  TKestGridAccess::CutToClipboard(Grid);
   EXPECT_EQ(Board.Content, "\tb1\tc1\r\n\t\t\r\na3\t\tc3");
   Table Expected = Named(5, 5);
   Expected[1][1] = Expected[1][2] = Expected[3][0] = Expected[3][2] = "";
@@ -192,11 +193,11 @@ TEST_P(GridClipboardBadMarks, BadMarksFailBeforeTheClipboardOrACellIsTouched) {
   Grid.SetPasteToCursor(C.ToCursor);
   Board.Sets = 0;
   Offer("zz");
-  EXPECT_EQ(Raised([&] { Grid.CopyToClipboard(); }), C.CopyError);
-  EXPECT_EQ(Raised([&] { Grid.CutToClipboard(); }), C.CopyError);
+  EXPECT_EQ(Raised([&] { TKestGridAccess::CopyToClipboard(Grid); }), C.CopyError);
+  EXPECT_EQ(Raised([&] { TKestGridAccess::CutToClipboard(Grid); }), C.CopyError);
   EXPECT_EQ(Board.Sets, 0);
   EXPECT_EQ(Texts(Grid), Named(5, 5)) << "cut emptied a cell";
-  EXPECT_EQ(Raised([&] { Grid.PasteFromClipboard(); }), C.PasteError);
+  EXPECT_EQ(Raised([&] { TKestGridAccess::PasteFromClipboard(Grid); }), C.PasteError);
   if (!C.PasteError.empty()) {
     EXPECT_EQ(Texts(Grid), Named(5, 5)) << "paste wrote a cell";
   }
@@ -236,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GridClipboard, PasteWithoutTextDoesNothing) {
   Fill(Grid, Named(5, 5));
   SetMarks({"00000", "02000"}); // would fail, were there text
-  Grid.PasteFromClipboard();
+  TKestGridAccess::PasteFromClipboard(Grid);
   EXPECT_EQ(Texts(Grid), Named(5, 5));
 }
 
@@ -274,7 +275,7 @@ TEST_P(GridClipboardPasteAtCursor, PasteAtTheCursorWritesLineByLine) {
   Pasted.SetPasteToCursor(true);
   SetMarksOf(Pasted, {"00000", "00000", "00110", "00000", "00000"}); // not read
   Offer(C.Text);
-  Pasted.PasteFromClipboard();
+  TKestGridAccess::PasteFromClipboard(Pasted);
   EXPECT_EQ((TGridCoord{Pasted.ColCount(), Pasted.RowCount()}), C.Counts);
   ExpectWrites(Pasted, C.Writes, C.Name);
   EXPECT_EQ(MarksOf(Pasted), (Strings{"00000", "00000", "00110", "00000", "00000"}));
@@ -381,7 +382,7 @@ TEST_P(GridClipboardPasteAtMarks, PasteWithoutPasteToCursorStartsAtTheFirstMarke
   Fill(Pasted, Named(5, 5), 1, 1);
   SetMarksOf(Pasted, C.Marks);
   Offer("p\tq\r\nr");
-  Pasted.PasteFromClipboard();
+  TKestGridAccess::PasteFromClipboard(Pasted);
   EXPECT_EQ((TGridCoord{Pasted.ColCount(), Pasted.RowCount()}), C.Counts);
   const int X = C.Start.X;
   const int Y = C.Start.Y;

@@ -9,6 +9,7 @@
 //   painting, clicking and copying a huge grid
 //   copy, cut and paste out of memory
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridAccess.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridinput.h"
@@ -85,7 +86,7 @@ void ExpectMarks(TFindings& Found, TKestGrid& Grid, const TMarked& Marked,
         Rows.insert(Near);
   for (int R : Rows)
     for (int C : Cols)
-      Found.Expect(Grid.IsCellMarked(C, R) == IsIn(Marked, C, R),
+      Found.Expect(TKestGridAccess::IsCellMarked(Grid, C, R) == IsIn(Marked, C, R),
                    Step + ": mark of " + std::to_string(C) + "," + std::to_string(R));
 }
 
@@ -128,7 +129,7 @@ TEST_P(HugeGrid, PaintsClicksAndCopiesInLittleMemory) {
               Click(Grid, 5, 60, ssCtrl);
               ExpectMarks(Found, Grid, Case.AfterCtrl, "after the Ctrl-click");
               Grid.PaintGrid();
-              Grid.CopyToClipboard();
+              TKestGridAccess::CopyToClipboard(Grid);
               Found.Expect(Clipboard().Text() == CopiedText(Grid, Case.AfterCtrl),
                            "the copied text");
 
@@ -138,7 +139,7 @@ TEST_P(HugeGrid, PaintsClicksAndCopiesInLittleMemory) {
               ExpectMarks(Found, Grid, Case.AfterDown, "after the Down key");
               Grid.SetCells(2, 3, "cut me");
               const std::string Copied = CopiedText(Grid, Case.AfterDown);
-              Grid.CutToClipboard();
+              TKestGridAccess::CutToClipboard(Grid);
               Found.ExpectEqual(Clipboard().Text(), Copied, "the cut text");
               Found.ExpectEqual(Grid.Cells(2, 3), "", "the cut cell");
               Found.ExpectEqual(Grid.Cells(3, 3), Case.Method == smCompleteRows ? "" : "c3",
@@ -178,7 +179,9 @@ TEST(HugeGridMarks, TakeMemoryForTheRowsThatHoldAMark) {
               Grid.PaintGrid();
               Click(Grid, 1, 1);
               Click(Grid, 2, 20, ssShift);
-              Found.Expect(Grid.IsCellMarked(2, 20) && !Grid.IsCellMarked(3, 20), "the marks");
+              Found.Expect(TKestGridAccess::IsCellMarked(Grid, 2, 20) &&
+                               !TKestGridAccess::IsCellMarked(Grid, 3, 20),
+                           "the marks");
               const std::size_t Grown = AddressSpace() - Before;
               Found.Expect(Grown < 64 * MiB, "grew by " + std::to_string(Grown / MiB) + " MB");
               Grid.SetCanvas(nullptr);
@@ -200,14 +203,18 @@ TEST(HugeGridMarks, FitToTwoBillionRows) {
               const int Rows = 2000000000;
               Found.ExpectEqual(Raised([&] {
                                   Grid.SetRowCount(Rows);
-                                  Grid.FitSelectionMarks();
-                                  Grid.MarkRow(Rows - 1);
+                                  TKestGridAccess::FitSelectionMarks(Grid);
+                                  TKestGridAccess::MarkRow(Grid, Rows - 1);
                                 }),
                                 "", "fitting and marking the last row");
-              Found.Expect(Grid.SelectionMarks().Count() == Rows, "a mark string per row");
-              Found.ExpectEqual(Grid.SelectionMarks().Text(Rows - 1), "11111", "the last row");
-              Found.ExpectEqual(Grid.SelectionMarks().Text(Rows - 2), "00000", "the row above");
-              Found.ExpectEqual(Grid.SelectionMarks().Text(1), "11111", "the selected row");
+              Found.Expect(TKestGridAccess::SelectionMarks(Grid).Count() == Rows,
+                           "a mark string per row");
+              Found.ExpectEqual(TKestGridAccess::SelectionMarks(Grid).Text(Rows - 1), "11111",
+                                "the last row");
+              Found.ExpectEqual(TKestGridAccess::SelectionMarks(Grid).Text(Rows - 2), "00000",
+                                "the row above");
+              Found.ExpectEqual(TKestGridAccess::SelectionMarks(Grid).Text(1), "11111",
+                                "the selected row");
               return Found.Text();
             }),
             "");
@@ -276,15 +283,17 @@ TEST(ClipboardOutOfMemory, CopyAndCutRaiseAndChangeNothing) {
               Grid.SetCells(Huge - 1, 3999, "last");
               Grid.SetSelectMethod(smFree);
               SetMarkMap(Grid, "");
-              Grid.SetCellMark(0, 1, true);
-              Grid.SetCellMark(Huge - 1, 3999, true);
+              TKestGridAccess::SetCellMark(Grid, 0, 1, true);
+              TKestGridAccess::SetCellMark(Grid, Huge - 1, 3999, true);
               THeldClipboard Board;
               Board.SetText("before");
               const TGridState Before = StateOf(Grid, Board);
               LimitAddressSpace(AddressSpace() + 256 * MiB);
-              Found.ExpectEqual(Raised([&] { Grid.CopyToClipboard(); }), OutOfMemory, "copy");
+              Found.ExpectEqual(Raised([&] { TKestGridAccess::CopyToClipboard(Grid); }),
+                                OutOfMemory, "copy");
               ExpectSameState(Found, Before, StateOf(Grid, Board));
-              Found.ExpectEqual(Raised([&] { Grid.CutToClipboard(); }), OutOfMemory, "cut");
+              Found.ExpectEqual(Raised([&] { TKestGridAccess::CutToClipboard(Grid); }), OutOfMemory,
+                                "cut");
               ExpectSameState(Found, Before, StateOf(Grid, Board));
               Found.ExpectEqual(Grid.Cells(Huge - 1, 3999), "last", "the last marked cell");
               return Found.Text();
@@ -321,7 +330,8 @@ TEST_P(PasteOutOfMemory, RaisesAndChangesNothing) {
                 Board.Held += Case.Line + "\r\n";
               const TGridState Before = StateOf(Grid, Board);
               LimitAddressSpace(AddressSpace() + 256 * MiB);
-              Found.ExpectEqual(Raised([&] { Grid.PasteFromClipboard(); }), OutOfMemory, "paste");
+              Found.ExpectEqual(Raised([&] { TKestGridAccess::PasteFromClipboard(Grid); }),
+                                OutOfMemory, "paste");
               ExpectSameState(Found, Before, StateOf(Grid, Board));
               return Found.Text();
             }),

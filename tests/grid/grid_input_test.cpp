@@ -7,6 +7,7 @@
 //   keys
 //   FreezeSelection
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridAccess.h"
 #include "tests/support/gridinput.h"
 #include "tests/support/params.h"
 
@@ -232,10 +233,10 @@ TEST_F(GridInput, RightAndMiddlePressesReachNeitherTheMarksNorTheBaseGrid) {
     TPoint At = Centre(Grid, 3, 4);
 
     Grid.MouseDown(Button, 0, At.X, At.Y);
-    EXPECT_EQ(Grid.MouseState(), TKestGrid::msOtherButton) << Name;
+    EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msOtherButton) << Name;
     Grid.MouseUp(Button, 0, At.X, At.Y);
 
-    EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp) << Name;
+    EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msUp) << Name;
     EXPECT_EQ(Downs, 0) << Name;
     EXPECT_EQ(Ups, 1) << Name;
     EXPECT_EQ(MarkMap(Grid), "2:01000") << Name;
@@ -258,7 +259,7 @@ TEST_F(GridInput, ADoublePressOnlyRaisesTheDoubleClick) {
   TPoint At = Centre(Grid, 3, 4);
 
   Grid.MouseDown(mbLeft, ssLeft | ssDouble, At.X, At.Y);
-  EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp);
+  EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msUp);
   Grid.MouseUp(mbLeft, 0, At.X, At.Y);
 
   EXPECT_EQ(Doubles, 1);
@@ -308,7 +309,8 @@ TEST_P(GridInputResizePress, APressResizesExactlyWhereTheClassificationSaysAndTh
 
   EXPECT_EQ(Pressed.IsSizingPress(Case.X, Case.Y), Case.Resizes);
   Pressed.MouseDown(mbLeft, ssLeft, Case.X, Case.Y);
-  EXPECT_EQ(Pressed.MouseState(), Case.Resizes ? TKestGrid::msUp : TKestGrid::msMarking);
+  EXPECT_EQ(TKestGridAccess::MouseState(Pressed),
+            Case.Resizes ? TKestGridAccess::msUp : TKestGridAccess::msMarking);
   EXPECT_EQ(MarkMap(Pressed), Case.Resizes ? "1:01000" : "");
   Pressed.MouseMove(ssLeft, Case.X + 10, Case.Y + 10);
   Pressed.MouseUp(mbLeft, 0, Case.X + 10, Case.Y + 10);
@@ -431,23 +433,23 @@ INSTANTIATE_TEST_SUITE_P(
 // store is fitted at the release or the key-up.
 TEST_F(GridInput, WhileAPressOrAKeyIsHeldPaintingLeavesTheStoreToTheRelease) {
   Press(Grid, 1, 2);
-  EXPECT_EQ(Grid.MouseState(), TKestGrid::msMarking);
+  EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msMarking);
   Grid.SetRowCount(25);
   Grid.PaintGrid();
-  EXPECT_EQ(Grid.SelectionMarks().Count(), 20) << "press held";
+  EXPECT_EQ(TKestGridAccess::SelectionMarks(Grid).Count(), 20) << "press held";
   Release(Grid, 1, 2);
-  EXPECT_EQ(Grid.MouseState(), TKestGrid::msUp);
-  EXPECT_EQ(Grid.SelectionMarks().Count(), 25) << "released";
+  EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msUp);
+  EXPECT_EQ(TKestGridAccess::SelectionMarks(Grid).Count(), 25) << "released";
 
   std::uint16_t Code = 'A';
   Grid.KeyDown(Code, 0);
-  EXPECT_TRUE(Grid.KeyHeld());
+  EXPECT_TRUE(TKestGridAccess::KeyHeld(Grid));
   Grid.SetRowCount(30);
   Grid.PaintGrid();
-  EXPECT_EQ(Grid.SelectionMarks().Count(), 25) << "key held";
+  EXPECT_EQ(TKestGridAccess::SelectionMarks(Grid).Count(), 25) << "key held";
   Grid.KeyUp(Code, 0);
-  EXPECT_FALSE(Grid.KeyHeld());
-  EXPECT_EQ(Grid.SelectionMarks().Count(), 30) << "key up";
+  EXPECT_FALSE(TKestGridAccess::KeyHeld(Grid));
+  EXPECT_EQ(TKestGridAccess::SelectionMarks(Grid).Count(), 30) << "key up";
 }
 
 // --- FreezeSelection -------------------------------------------------------------------------

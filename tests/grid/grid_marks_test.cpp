@@ -9,6 +9,7 @@
 //   following the base selection
 //   marks belong to positions
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridAccess.h"
 #include "tests/support/gridinput.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/params.h"
@@ -84,12 +85,13 @@ TEST_P(GridMarksFit, PaintingFitsTheStoreToChangedCounts) {
   SetMarkMap(Fitted, "0:10000 1:01000 2:00100 3:00010 4:00001");
   Fitted.SetRowCount(Case.Rows);
   Fitted.SetColCount(Case.Cols);
-  EXPECT_EQ(Fitted.SelectionMarks().Count(), 5) << "counts alone touch nothing";
+  EXPECT_EQ(TKestGridAccess::SelectionMarks(Fitted).Count(), 5) << "counts alone touch nothing";
   Fitted.PaintGrid();
   EXPECT_EQ(MarkMap(Fitted), Case.Want);
-  ASSERT_EQ(Fitted.SelectionMarks().Count(), Case.Rows);
+  ASSERT_EQ(TKestGridAccess::SelectionMarks(Fitted).Count(), Case.Rows);
   for (int R = 0; R < Case.Rows; ++R)
-    EXPECT_EQ(Fitted.SelectionMarks().Text(R).size(), static_cast<std::size_t>(Case.Cols))
+    EXPECT_EQ(TKestGridAccess::SelectionMarks(Fitted).Text(R).size(),
+              static_cast<std::size_t>(Case.Cols))
         << "row " << R;
 }
 
@@ -142,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, GridMarksExtended,
 // Checking every string would make each paint cost O(rows).
 TEST_F(GridMarks, TheStoreIsInShapeByItsCountAndItsFirstString) {
   SetMarkMap(Grid, "3:0001");
-  Grid.FitSelectionMarks();
+  TKestGridAccess::FitSelectionMarks(Grid);
   EXPECT_EQ(MarkMap(Grid), "3:0001");
 }
 
@@ -173,7 +175,7 @@ TEST_P(GridMarksNewMethod, ANewMethodMarksTheBaseSelectionAfresh) {
   Changed.SetSelection({1, 2, 2, 3});
   Changed.SetFreezeSelection(Case.Freeze);
   SetMarkMap(Changed, "0:10000 4:00001");
-  const TGridRect Last = Changed.LastSelection();
+  const TGridRect Last = TKestGridAccess::LastSelection(Changed);
   Paper.Calls.clear();
   Changed.SetRepaintListener(&Repaints);
 
@@ -181,7 +183,7 @@ TEST_P(GridMarksNewMethod, ANewMethodMarksTheBaseSelectionAfresh) {
 
   EXPECT_EQ(Changed.SelectMethod(), Case.To);
   EXPECT_EQ(MarkMap(Changed), Case.Want);
-  EXPECT_EQ(Changed.LastSelection(), Last);
+  EXPECT_EQ(TKestGridAccess::LastSelection(Changed), Last);
   std::vector<TFill> Want;
   if (Case.Paint == MarkedRows)
     for (int R : {2, 3})
@@ -318,10 +320,10 @@ TEST_F(GridMarks, ClearingRepaintsExactlyTheMarkedCellsThatAreShown) {
   SetMarkMap(Grid, "1:10100 3:01001 30:00100");
   Canvas.Calls.clear();
 
-  Grid.ClearSelectionMarks();
+  TKestGridAccess::ClearSelectionMarks(Grid);
 
   EXPECT_EQ(MarkMap(Grid), "");
-  EXPECT_EQ(Grid.SelectionMarks().Count(), 40);
+  EXPECT_EQ(TKestGridAccess::SelectionMarks(Grid).Count(), 40);
   EXPECT_EQ(Fills(Canvas), (std::vector<TFill>{CellFill(Grid, 0, 1, clBtnFace, clBtnText, true),
                                                CellFill(Grid, 2, 1, clWindow, clWindowText),
                                                CellFill(Grid, 1, 3, clWindow, clWindowText),
@@ -329,7 +331,7 @@ TEST_F(GridMarks, ClearingRepaintsExactlyTheMarkedCellsThatAreShown) {
 }
 
 struct TGridMarksWholeRowsCase : TNamedCase {
-  void (TKestGrid::*Routine)(int);
+  void (*Routine)(TKestGrid&, int);
   int Row;
   const char* Before;
   const char* Want;
@@ -343,7 +345,7 @@ TEST_P(GridMarksWholeRows, WholeRowsAreMarkedAndUnmarkedWhereTheyExist) {
   Grid.SetRowCount(40);
   SetMarkMap(Grid, Case.Before);
   Canvas.Calls.clear();
-  (Grid.*Case.Routine)(Case.Row);
+  Case.Routine(Grid, Case.Row);
   EXPECT_EQ(MarkMap(Grid), Case.Want);
   std::vector<TFill> Want;
   if (Case.Paint == MarkedRow)
@@ -355,18 +357,18 @@ TEST_P(GridMarksWholeRows, WholeRowsAreMarkedAndUnmarkedWhereTheyExist) {
 
 INSTANTIATE_TEST_SUITE_P(
     Routines, GridMarksWholeRows,
-    testing::Values(TGridMarksWholeRowsCase{"mark", &TKestGrid::MarkRow, 2, "1:01000",
+    testing::Values(TGridMarksWholeRowsCase{"mark", &TKestGridAccess::MarkRow, 2, "1:01000",
                                             "1:01000 2:11111", MarkedRow},
-                    TGridMarksWholeRowsCase{"unmark", &TKestGrid::UnmarkRow, 2, "2:01010", "",
+                    TGridMarksWholeRowsCase{"unmark", &TKestGridAccess::UnmarkRow, 2, "2:01010", "",
                                             UnmarkedRow},
-                    TGridMarksWholeRowsCase{"mark a row not shown", &TKestGrid::MarkRow, 30, "",
-                                            "30:11111", NoPaint},
-                    TGridMarksWholeRowsCase{"mark above the grid", &TKestGrid::MarkRow, -1,
+                    TGridMarksWholeRowsCase{"mark a row not shown", &TKestGridAccess::MarkRow, 30,
+                                            "", "30:11111", NoPaint},
+                    TGridMarksWholeRowsCase{"mark above the grid", &TKestGridAccess::MarkRow, -1,
                                             "1:01000", "1:01000", NoPaint},
-                    TGridMarksWholeRowsCase{"mark below the grid", &TKestGrid::MarkRow, 40,
+                    TGridMarksWholeRowsCase{"mark below the grid", &TKestGridAccess::MarkRow, 40,
                                             "1:01000", "1:01000", NoPaint},
-                    TGridMarksWholeRowsCase{"unmark below the grid", &TKestGrid::UnmarkRow, 40,
-                                            "1:01000", "1:01000", NoPaint}),
+                    TGridMarksWholeRowsCase{"unmark below the grid", &TKestGridAccess::UnmarkRow,
+                                            40, "1:01000", "1:01000", NoPaint}),
     CaseName());
 
 // Painted at once, a fixed cell is inset by a pixel, but the cell painting
@@ -375,8 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GridMarks, AFixedCellPaintedAtOnceIsAlsoPaintedWholeAgain) {
   Grid.SetSelectMethod(smCompleteRows);
   Listener.Cells.clear();
-  Grid.UnmarkRow(1);
-  Grid.MarkRow(3);
+  TKestGridAccess::UnmarkRow(Grid, 1);
+  TKestGridAccess::MarkRow(Grid, 3);
   std::vector<std::pair<int, int>> Asked;
   for (const TGridCoord& Cell : Listener.Cells)
     Asked.emplace_back(Cell.X, Cell.Y);
@@ -409,7 +411,7 @@ TEST_P(GridMarksSetCellMark, SetCellMarkChangesOneCellOrUnderCompleteRowsTheWhol
     Drawn.push_back({ACol, ARow, State});
   });
 
-  Grid.SetCellMark(Case.Col, Case.Row, Case.Value);
+  TKestGridAccess::SetCellMark(Grid, Case.Col, Case.Row, Case.Value);
 
   EXPECT_EQ(MarkMap(Grid), Case.Want);
   std::vector<TFill> Want;
@@ -464,9 +466,9 @@ TEST_P(GridMarksIsCellMarked, IsCellMarkedReadsEveryCharacterButZeroAsAMark) {
   SetMarkMap(Grid, "2:0x100");
   Grid.SetRowCount(6);
 
-  EXPECT_EQ(Grid.IsCellMarked(Case.Col, Case.Row), Case.Want)
+  EXPECT_EQ(TKestGridAccess::IsCellMarked(Grid, Case.Col, Case.Row), Case.Want)
       << "cell " << Case.Col << "," << Case.Row;
-  EXPECT_EQ(Grid.SelectionMarks().Count(), 6) << "reading fits the store";
+  EXPECT_EQ(TKestGridAccess::SelectionMarks(Grid).Count(), 6) << "reading fits the store";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, GridMarksIsCellMarked,
@@ -496,9 +498,9 @@ TEST_P(GridMarksShortString, AShortMarkStringHoldsNoMarkBeyondItsEndAndGrowsToTa
   Short.SetSelectMethod(smFree);
   Short.SetSelection({3, 2, 4, 2});
   SetMarkMap(Short, "");
-  Short.SelectionMarks().Put(2, "0");
+  TKestGridAccess::SelectionMarks(Short).Put(2, "0");
 
-  EXPECT_FALSE(Short.IsCellMarked(3, 2));
+  EXPECT_FALSE(TKestGridAccess::IsCellMarked(Short, 3, 2));
   Case.Change(Short);
 
   EXPECT_EQ(MarkMap(Short), Case.Want);
@@ -506,12 +508,13 @@ TEST_P(GridMarksShortString, AShortMarkStringHoldsNoMarkBeyondItsEndAndGrowsToTa
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, GridMarksShortString,
-    testing::Values(TGridMarksShortStringCase{"marking the selection",
-                                              [](TKestGrid& G) { G.MarkSelectionRect(); },
-                                              "2:00011"},
-                    TGridMarksShortStringCase{"marking one cell",
-                                              [](TKestGrid& G) { G.SetCellMark(4, 2, true); },
-                                              "2:00001"}),
+    testing::Values(
+        TGridMarksShortStringCase{"marking the selection",
+                                  [](TKestGrid& G) { TKestGridAccess::MarkSelectionRect(G); },
+                                  "2:00011"},
+        TGridMarksShortStringCase{"marking one cell",
+                                  [](TKestGrid& G) { TKestGridAccess::SetCellMark(G, 4, 2, true); },
+                                  "2:00001"}),
     CaseName());
 
 // --- following the base selection ------------------------------------------------------
@@ -528,15 +531,15 @@ TEST_P(GridMarksRowsFollow, RowMarksFollowTheChangeOfTheSelection) {
   Grid.SetRowCount(20);
   Grid.SetSelectMethod(smCompleteRows);
   Grid.SetSelection({1, Case.FromTop, 1, Case.FromBottom});
-  Grid.RowsFollowSelection();
+  TKestGridAccess::RowsFollowSelection(Grid);
   SetMarkMap(Grid, Rows(Case.FromTop, Case.FromBottom, "11111"));
   const TGridRect To{1, Case.ToTop, 1, Case.ToBottom};
   Grid.SetSelection(To);
 
-  Grid.RowsFollowSelection();
+  TKestGridAccess::RowsFollowSelection(Grid);
 
   EXPECT_EQ(MarkMap(Grid), Case.Want);
-  EXPECT_EQ(Grid.LastSelection(), To);
+  EXPECT_EQ(TKestGridAccess::LastSelection(Grid), To);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -564,16 +567,16 @@ TEST_P(GridMarksCellsFollow, CellMarksFollowTheChangeOfTheSelectionAndOthersStay
   Grid.SetRowCount(20);
   Grid.SetSelectMethod(smFree);
   Grid.SetSelection(Case.From);
-  Grid.CellsFollowSelection();
-  Grid.ClearSelectionMarks();
-  Grid.MarkSelectionRect();
-  Grid.SetCellMark(4, 9, true);
+  TKestGridAccess::CellsFollowSelection(Grid);
+  TKestGridAccess::ClearSelectionMarks(Grid);
+  TKestGridAccess::MarkSelectionRect(Grid);
+  TKestGridAccess::SetCellMark(Grid, 4, 9, true);
   Grid.SetSelection(Case.To);
 
-  Grid.CellsFollowSelection();
+  TKestGridAccess::CellsFollowSelection(Grid);
 
   EXPECT_EQ(MarkMap(Grid), Case.Want);
-  EXPECT_EQ(Grid.LastSelection(), Case.To);
+  EXPECT_EQ(TKestGridAccess::LastSelection(Grid), Case.To);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -614,7 +617,7 @@ TEST_P(GridMarksPositions, MarksStayAtTheirPositionsWhenCellsMove) {
   Moved.PaintGrid();
   EXPECT_EQ(Moved.Cells(1, 1), Case.WantRow1) << "the cells moved";
   EXPECT_EQ(MarkMap(Moved), "1:111");
-  EXPECT_EQ(Moved.SelectionMarks().Count(), Case.WantRows);
+  EXPECT_EQ(TKestGridAccess::SelectionMarks(Moved).Count(), Case.WantRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(

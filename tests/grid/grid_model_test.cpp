@@ -1,5 +1,6 @@
 // The grid's construction, its properties and the date-key settings.
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridAccess.h"
 #include "tests/support/errors.h"
 #include "tests/support/locale.h"
 
@@ -20,13 +21,13 @@ TEST_F(KestGridModel, ANewGridStartsWithTheDocumentedState) {
   EXPECT_EQ(Grid.KeyLen(), 2147483647);
   EXPECT_EQ(Grid.UseFixed(), hfNot);
   EXPECT_FALSE(Grid.SearchExists());
-  EXPECT_EQ(Grid.LastSortKind(), skNone);
+  EXPECT_EQ(TKestGridAccess::LastSortKind(Grid), skNone);
   EXPECT_EQ(Grid.SortIndex().Count(), 0);
   EXPECT_EQ(Grid.SelectionColor(), clRed);
   EXPECT_EQ(Grid.SelectionTextColor(), clWhite);
   EXPECT_EQ(Grid.DateTimeFormat(), "m/d/yy h:mm:ss AMPM") << "the list's default without locale";
 
-  const TMarkStore& Marks = Grid.SelectionMarks();
+  const TMarkStore& Marks = TKestGridAccess::SelectionMarks(Grid);
   ASSERT_EQ(Marks.Count(), 5);
   for (int R = 0; R < 5; ++R)
     EXPECT_EQ(Marks.Get(R), R == 1 ? "01000" : "00000") << "row " << R;
@@ -35,7 +36,7 @@ TEST_F(KestGridModel, ANewGridStartsWithTheDocumentedState) {
   Grid.UndoSort();
   Grid.UndoSort();
   EXPECT_EQ(Grid.Cells(1, 1), "x");
-  EXPECT_EQ(Grid.LastSortKind(), skNone);
+  EXPECT_EQ(TKestGridAccess::LastSortKind(Grid), skNone);
 }
 
 TEST_F(KestGridModel, DateKeySettingsGoToSortIndexOnlyWhenTheGridsCopyChanges) {
@@ -66,7 +67,7 @@ TEST_F(KestGridModel, SavedFixedCountsCountOnlyDuringAHeaderPress) {
   Grid.SetSavedFixedCols(2);
   EXPECT_EQ(Grid.SavedFixedRows(), 1);
   EXPECT_EQ(Grid.SavedFixedCols(), 1);
-  Grid.SetHeaderClick(true);
+  TKestGridAccess::SetHeaderClick(Grid, true);
   EXPECT_EQ(Grid.SavedFixedRows(), 3);
   EXPECT_EQ(Grid.SavedFixedCols(), 2);
 }

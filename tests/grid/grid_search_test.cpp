@@ -7,6 +7,7 @@
 //   date conversion failures
 //   changing the direction
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridAccess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/locale.h"
@@ -101,7 +102,7 @@ TEST_P(GridSearchArea, FindFirstVisitsTheAreaOfUseFixedInItsOrder) {
   Grid->SetUseFixed(C.UseFixed);
   Grid->SetReverseSearch(C.Reverse);
   EXPECT_EQ(AllMatches(*Grid, First("x", C.RowWise)), C.Order);
-  EXPECT_FALSE(Grid->SearchActive());
+  EXPECT_FALSE(TKestGridAccess::SearchActive(*Grid));
   EXPECT_TRUE(Grid->SearchExists());
 }
 
@@ -222,7 +223,7 @@ TEST_F(GridSearch, AreaUsesTheEffectiveFixedCountsOfAHeaderPress) {
   auto Grid = FilledGrid(3, 4, 1, 1, "x");
   Grid->SetSavedFixedRows(2);
   Grid->SetSavedFixedCols(0);
-  Grid->SetHeaderClick(true);
+  TKestGridAccess::SetHeaderClick(*Grid, true);
   EXPECT_EQ(AllMatches(*Grid, First("x", true)),
             (CellList{{0, 2}, {1, 2}, {2, 2}, {0, 3}, {1, 3}, {2, 3}}));
 }
@@ -244,7 +245,7 @@ TEST_F(GridSearch, MatchInTheLastCellExhaustsTheSearchWithoutFurtherTests) {
   int Row = -1;
   ASSERT_TRUE(Grid->FindFirst("Kiel", true, Col, Row));
   EXPECT_EQ((TCell{Col, Row}), (TCell{1, 1}));
-  EXPECT_FALSE(Grid->SearchActive());
+  EXPECT_FALSE(TKestGridAccess::SearchActive(*Grid));
   // A date search over these texts would fail at the first cell it tested.
   Grid->SetKeyType(soDate);
   EXPECT_FALSE(Grid->FindNext(Col, Row));
@@ -259,7 +260,7 @@ TEST_F(GridSearch, FindNextOnANewGridFindsNothing) {
   EXPECT_FALSE(Grid.FindNext(Col, Row));
   EXPECT_EQ((TCell{Col, Row}), (TCell{-1, -1}));
   EXPECT_FALSE(Grid.SearchExists());
-  EXPECT_FALSE(Grid.SearchActive());
+  EXPECT_FALSE(TKestGridAccess::SearchActive(Grid));
 }
 
 // --- match rules --------------------------------------------------------------
@@ -430,7 +431,7 @@ TEST_P(GridSearchKeptText, SubstringSearchKeepsTheSearchTextUpperCased) {
   int Col = -1;
   int Row = -1;
   Grid->FindFirst(C.Search, true, Col, Row);
-  EXPECT_EQ(Grid->SearchText(), C.Kept);
+  EXPECT_EQ(TKestGridAccess::SearchText(*Grid), C.Kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -476,7 +477,7 @@ TEST_P(GridSearchUnreadableDate, UnreadableDateKeyFailsAndTheSearchStaysAtThatCe
       "'" + std::string(C.Unreadable) + "' ist kein gültiges Datum und Zeit";
   for (int Attempt = 0; Attempt < 2; ++Attempt) {
     EXPECT_THROW_MSG(Grid->FindNext(Col, Row), EConvertError, Message);
-    EXPECT_TRUE(Grid->SearchActive());
+    EXPECT_TRUE(TKestGridAccess::SearchActive(*Grid));
   }
   // Once the cell reads, the search goes on from exactly there.
   Grid->SetCells(2, 0, "1.2.24");
@@ -498,7 +499,7 @@ TEST_F(GridSearch, UnreadableDateSearchTextFailsBeforeAnyCell) {
   EXPECT_THROW_MSG(Grid->FindFirst("morgen", true, Col, Row), EConvertError,
                    "'morgen' ist kein gültiges Datum und Zeit");
   EXPECT_TRUE(Grid->SearchExists());
-  EXPECT_TRUE(Grid->SearchActive());
+  EXPECT_TRUE(TKestGridAccess::SearchActive(*Grid));
 }
 
 // --- changing the direction ---------------------------------------------------
@@ -516,7 +517,7 @@ TEST_P(GridSearchReverseAfter, ReverseAfterAnExhaustedSearchRestartsFromTheFarEn
   const CellList Forward = AllMatches(*Grid, First("m", C.RowWise));
   ASSERT_EQ(Forward.size(), 2u);
   Grid->SetReverseSearch(true);
-  EXPECT_TRUE(Grid->SearchActive());
+  EXPECT_TRUE(TKestGridAccess::SearchActive(*Grid));
   int Col = -1;
   int Row = -1;
   ASSERT_TRUE(Grid->FindNext(Col, Row));
@@ -588,7 +589,7 @@ TEST_F(GridSearch, SwitchingBackAndForthWalksTheMatchesAgain) {
   ASSERT_TRUE(Grid->FindNext(Cell.Col, Cell.Row));
   EXPECT_EQ(Cell, (TCell{0, 0}));
   // The reverse walk is exhausted now; going forward starts at the first cell.
-  EXPECT_FALSE(Grid->SearchActive());
+  EXPECT_FALSE(TKestGridAccess::SearchActive(*Grid));
   Grid->SetReverseSearch(false);
   EXPECT_EQ(AllMatches(*Grid, [](TKestGrid& G, int& C, int& R) { return G.FindNext(C, R); }),
             (CellList{{0, 0}, {2, 0}, {4, 0}}));

@@ -7,6 +7,7 @@
 //   one item left to sort
 //   UndoSort after the shape changed
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridAccess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/locale.h"
@@ -53,7 +54,7 @@ TEST_P(GridSortCompleteRows, CompleteRowsByHandleFixed) {
   Grid.SetKeyType(soNumeric);
   Grid.SortCompleteRows(2);
   EXPECT_EQ(Texts(Grid), C.Expected) << "UseFixed " << int(C.Use);
-  EXPECT_EQ(Grid.LastSortKind(), skCompleteRows);
+  EXPECT_EQ(TKestGridAccess::LastSortKind(Grid), skCompleteRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +163,7 @@ TEST_F(GridSort, SingleLineSortsAndUndoFollowTheSortedLine) {
   Grid.SetUseFixed(hfYes);
   Grid.SortCol(2);
   EXPECT_EQ(Column(Grid, 2), (Strings{"b", "c", "1", "7"})) << "texts read 0, in text order";
-  EXPECT_EQ(Grid.SortedLine(), 2);
+  EXPECT_EQ(TKestGridAccess::SortedLine(Grid), 2);
 }
 
 TEST_F(GridSort, AllRowsSortEachRowInItsOwnBlock) {
@@ -185,7 +186,7 @@ TEST_F(GridSort, AllRowsSortEachRowInItsOwnBlock) {
   Grid.SetUseFixed(hfYes);
   Grid.SortAllCols();
   EXPECT_EQ(Column(Grid, 1), (Strings{"3", "4", "c", "z"}));
-  EXPECT_EQ(Grid.LastSortKind(), skAllCols);
+  EXPECT_EQ(TKestGridAccess::LastSortKind(Grid), skAllCols);
 }
 
 TEST_F(GridSort, AllRowsReadDatesWithTheListsDefaultFormat) {
@@ -210,13 +211,13 @@ TEST_F(GridSort, ReorderRowsFollowsTheOrderValues) {
   Order.Add("q");
   EXPECT_THROW_MSG(Grid.ReorderCompleteRows(1, Order), KestGridError, "\"q\" not found in Grid");
   EXPECT_EQ(Texts(Grid), Labelled) << "no cell moved";
-  EXPECT_EQ(Grid.LastSortKind(), skNone);
+  EXPECT_EQ(TKestGridAccess::LastSortKind(Grid), skNone);
 
   Order.Put(3, "B");
   Grid.ReorderCompleteRows(1, Order);
   EXPECT_EQ(Column(Grid, 1), (Strings{"name", "c", "a", "d", "b"}));
   EXPECT_EQ(Column(Grid, 0), (Strings{"", "r1", "r2", "r3", "r4"})) << "hfNot keeps the labels";
-  EXPECT_EQ(Grid.LastSortKind(), skCompleteRows);
+  EXPECT_EQ(TKestGridAccess::LastSortKind(Grid), skCompleteRows);
   Grid.UndoSort();
   EXPECT_EQ(Texts(Grid), Labelled);
 }
@@ -238,7 +239,7 @@ TEST_F(GridSort, AFailingKeyMovesNoCell) {
   const Table Before = Texts(Grid);
   EXPECT_THROW_MSG(Grid.SortCompleteRows(0), EOverflow, msg::FloatOverflow);
   EXPECT_EQ(Texts(Grid), Before);
-  EXPECT_EQ(Grid.LastSortKind(), skNone);
+  EXPECT_EQ(TKestGridAccess::LastSortKind(Grid), skNone);
 
   Grid.SetKeyType(soDate);
   Grid.SetDateTimeFormat("hh:mm AMPM");
@@ -246,7 +247,7 @@ TEST_F(GridSort, AFailingKeyMovesNoCell) {
                    "\"1e39\" AM or PM expected. DateTimeFormat=hh:mm AMPM")
       << "the pivot's key is read first";
   EXPECT_EQ(Texts(Grid), Before);
-  EXPECT_EQ(Grid.SortedLine(), 0) << "the state of the sort is already stored";
+  EXPECT_EQ(TKestGridAccess::SortedLine(Grid), 0) << "the state of the sort is already stored";
 }
 
 TEST_F(GridSort, UndoAfterAFailedSortChangesNothing) {
@@ -256,7 +257,8 @@ TEST_F(GridSort, UndoAfterAFailedSortChangesNothing) {
   Grid.SetCells(0, 2, "1e39");
   const Table Before = Texts(Grid);
   EXPECT_THROW_MSG(Grid.SortCompleteRows(0), EOverflow, msg::FloatOverflow);
-  EXPECT_EQ(Grid.LastSortKind(), skCompleteRows) << "the kind of the last completed sort stays";
+  EXPECT_EQ(TKestGridAccess::LastSortKind(Grid), skCompleteRows)
+      << "the kind of the last completed sort stays";
   Grid.UndoSort();
   EXPECT_EQ(Texts(Grid), Before);
 
@@ -634,7 +636,7 @@ TEST_P(GridSortOneItemShape, AnUnreadableKeyFailsEvenWhenOneItemIsSorted) {
     Grid.SetKeyType(K.Type);
     Grid.SetDateTimeFormat("hh:mm AMPM");
     EXPECT_EQ(Raised([&] { S.Sort(Grid); }), K.Error) << "key: " << K.Name;
-    EXPECT_EQ(Grid.LastSortKind(), skNone) << "key: " << K.Name;
+    EXPECT_EQ(TKestGridAccess::LastSortKind(Grid), skNone) << "key: " << K.Name;
   }
 }
 

@@ -8,6 +8,7 @@
 //   inserting and deleting
 //   assign
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridAccess.h"
 #include "tests/grid/gridfiles.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
@@ -224,7 +225,7 @@ TEST_P(GridTextLoadRowCount, LoadingGrowsRowCountOnlyPastTheEffectiveFixedRows) 
   Grid->SetRow(9);
   if (C.SavedFixedRows >= 0) {
     Grid->SetSavedFixedRows(C.SavedFixedRows);
-    Grid->SetHeaderClick(true);
+    TKestGridAccess::SetHeaderClick(*Grid, true);
   }
   Grid->LoadFromFile(File("r0\r\nr1\r\nr2\r\nr3\r\nr4\r\nr5\r\n"), ";");
   EXPECT_EQ(Grid->RowCount(), 6);

@@ -5,6 +5,7 @@
 //   Sorting: the documented cases
 //   FindKey and IndexOf
 //   The exact sequence, checked against a sort without a key cache
+#include "keyedlist/kestlistaccess.h"
 #include "tests/keyedlist/listfixture.h"
 #include "tests/support/errors.h"
 #include "tests/support/locale.h"
@@ -566,9 +567,10 @@ TEST_F(KestListStableOrder, AgreesWithTheSortAndItsTiePass) {
           List->SetKeyPos(KeyPos);
           List->SetKeyLen(KeyPos == 1 ? 2147483647 : 6);
 
-          auto Order = List->StableOrder(static_cast<int>(Input.size()), [&](int I) {
-            return std::string_view(Input[static_cast<std::size_t>(I)]);
-          });
+          auto Order =
+              TKestListAccess::StableOrder(*List, static_cast<int>(Input.size()), [&](int I) {
+                return std::string_view(Input[static_cast<std::size_t>(I)]);
+              });
           List->Sort();
           List->OrderTiesByObject();
           ASSERT_TRUE(Order);
@@ -596,7 +598,7 @@ TEST_P(KestListStableOrderUnreadable, IsEmpty) {
   auto List = MakeList(C.Texts, C.Type);
   List->SetDateTimeFormat(C.Format);
   int Calls = 0;
-  auto Order = List->StableOrder(static_cast<int>(C.Texts.size()), [&](int I) {
+  auto Order = TKestListAccess::StableOrder(*List, static_cast<int>(C.Texts.size()), [&](int I) {
     ++Calls;
     return std::string_view(C.Texts[static_cast<std::size_t>(I)]);
   });
@@ -628,20 +630,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KestListStableOrder, RangesOfOneOrNoItem) {
   auto List = MakeList({}, soNumeric);
   auto Unreadable = [](int) { return std::string_view("1e39"); };
-  EXPECT_EQ(List->StableOrder(1, Unreadable), (std::vector<std::int32_t>{0}))
+  EXPECT_EQ(TKestListAccess::StableOrder(*List, 1, Unreadable), (std::vector<std::int32_t>{0}))
       << "a single text is not sorted, so its key is never read";
   List->SetSortStart(2);
-  EXPECT_FALSE(List->StableOrder(3, Unreadable))
+  EXPECT_FALSE(TKestListAccess::StableOrder(*List, 3, Unreadable))
       << "a range of one item still has its key read, as the quicksort reads its pivot";
   List->SetSortStart(3);
-  EXPECT_EQ(List->StableOrder(3, Unreadable), (std::vector<std::int32_t>{0, 1, 2}))
+  EXPECT_EQ(TKestListAccess::StableOrder(*List, 3, Unreadable),
+            (std::vector<std::int32_t>{0, 1, 2}))
       << "a start past the last item is an empty range";
   auto LastAlone = MakeList({"1", "2", "1e39"}, soNumeric);
   LastAlone->SetSortStart(2);
   EXPECT_THROW_MSG(LastAlone->Sort(), EOverflow, msg::FloatOverflow)
       << "the list's own sort of one item";
   List->SetSortStart(-1);
-  EXPECT_FALSE(List->StableOrder(3, [](int) { return std::string_view("1"); }))
+  EXPECT_FALSE(TKestListAccess::StableOrder(*List, 3, [](int) { return std::string_view("1"); }))
       << "a negative start is the sort's bound error";
 }
 

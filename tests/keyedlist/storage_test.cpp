@@ -1,5 +1,6 @@
 // Storage of the keyed list: growth, notifications, index and sorted-mode
 // errors.
+#include "keyedlist/kestlistaccess.h"
 #include "tests/keyedlist/listfixture.h"
 #include "tests/support/errors.h"
 #include "tests/support/params.h"
@@ -54,7 +55,7 @@ TEST(KestListStorage, AssignPositionsReplacesItemsInOneChange) {
     }
     EventLog Log;
     Log.Attach(*List);
-    List->AssignPositions(Values);
+    TKestListAccess::AssignPositions(*List, Values);
     EXPECT_EQ(Log.Events, "BA");
     EXPECT_EQ(Texts(*List), Texts(ItemByItem));
     EXPECT_EQ(Objects(*List), Objects(ItemByItem));
@@ -62,8 +63,8 @@ TEST(KestListStorage, AssignPositionsReplacesItemsInOneChange) {
   }
   auto Sorted = MakeList({"a"});
   Sorted->SetSorted(true);
-  EXPECT_THROW_MSG(Sorted->AssignPositions(std::vector<std::int32_t>{1}), EListError,
-                   msg::SortedListError);
+  EXPECT_THROW_MSG(TKestListAccess::AssignPositions(*Sorted, std::vector<std::int32_t>{1}),
+                   EListError, msg::SortedListError);
   EXPECT_EQ(Texts(*Sorted), (Strings{"a"}));
 }
 

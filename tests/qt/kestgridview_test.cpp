@@ -9,6 +9,7 @@
 #include <kest/grid/KestGrid.h>
 #include <kest/qt/gridview.h>
 #include <kest/qt/qtclipboard.h>
+#include "grid/KestGridAccess.h"
 #include "tests/qt/errorboxspy.h"
 #include "tests/qt/viewpoints.h"
 #include "tests/support/gridtable.h"
@@ -84,7 +85,7 @@ protected:
     TCells Cells;
     for (int Row = 0; Row < Grid.RowCount(); ++Row)
       for (int Col = 0; Col < Grid.ColCount(); ++Col)
-        if (Grid.IsCellMarked(Col, Row))
+        if (TKestGridAccess::IsCellMarked(Grid, Col, Row))
           Cells.emplace(Col, Row);
     return Cells;
   }
@@ -321,7 +322,7 @@ TEST_F(KestGridClipboard, CtrlXEmptiesTheMarkedCellsAfterCopyingThem) {
   Key(Qt::Key_X);
   EXPECT_EQ(SystemText(), "Kühl");
   EXPECT_EQ(Grid.Cells(2, 2), "");
-  EXPECT_TRUE(Grid.IsCellMarked(2, 2));
+  EXPECT_TRUE(TKestGridAccess::IsCellMarked(Grid, 2, 2));
 }
 
 TEST_F(KestGridClipboard, CtrlVPastesTheSystemClipboardAtTheFirstMarkedCell) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridAccess.h"
 #include "tests/basegrid/recorders.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ inline void Key(TStringGrid& Grid, std::uint16_t Code, TShiftState Keys = 0) {
 // The rows of the store that hold a mark, as "row:marks" separated by
 // blanks, e.g. "3:01100 5:11111"; the store as it is, not fitted.
 inline std::string MarkMap(const TKestGrid& Grid) {
-  const TMarkStore& Marks = Grid.SelectionMarks();
+  const TMarkStore& Marks = TKestGridAccess::SelectionMarks(Grid);
   std::string Result;
   for (int R = 0; R < Marks.Count(); ++R) {
     if (Marks.Text(R).find_first_not_of('0') == std::string::npos)
@@ -62,8 +63,8 @@ inline std::string MarkMap(const TKestGrid& Grid) {
 // Puts the marks of Map (as MarkMap writes them) into a fitted store with
 // every other row blank, without painting.
 inline void SetMarkMap(TKestGrid& Grid, const std::string& Map) {
-  Grid.FitSelectionMarks();
-  TMarkStore& Marks = Grid.SelectionMarks();
+  TKestGridAccess::FitSelectionMarks(Grid);
+  TMarkStore& Marks = TKestGridAccess::SelectionMarks(Grid);
   for (int R = 0; R < Marks.Count(); ++R)
     Marks.Put(R, std::string(static_cast<std::size_t>(Grid.ColCount()), '0'));
   std::istringstream Rows(Map);

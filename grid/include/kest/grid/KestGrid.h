@@ -13,7 +13,7 @@
 //                       and the ReverseSearch setter
 //   KestGridMarks.cpp   the selection marks (one per cell), SelectMethod,
 //                       the grid's own cell painting and OnDrawCell; the
-//                       mark strings live in a TMarkStore (KestMarkStore.h)
+//                       mark strings live in a TMarkStore (markstore.h)
 //   KestGridInput.cpp   mouse press and release, key down and key up: the
 //                       marks follow the user; the press classification
 //   KestGridClickSort.cpp  sorting by clicks on fixed header cells
@@ -21,11 +21,14 @@
 //                       key-press handling that reaches them
 //   KestGridLines.h     (internal) cutting lines into cells and joining cells
 //                       into lines, shared by the files and the clipboard
+//   KestGridLayout.h    (internal) what a row remembers of its line in the
+//                       file
+//   KestGridAccess.h    (internal) the routines below "private" that the
+//                       tests and benchmarks reach
 #pragma once
 
 #include <kest/basegrid/graphics.h>
 #include <kest/basegrid/grids.h>
-#include <kest/grid/KestMarkStore.h>
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/classes.h>
 #include <kest/platform/linereader.h>
@@ -42,6 +45,9 @@
 namespace kest {
 
 class TInputFile;
+class TMarkStore;
+struct TKestRowLayout;
+struct TKestGridAccess;
 
 // Whether fixed rows and columns take part in sorting and searching.
 enum HandleFixed : std::uint8_t { hfNot, hfSmart, hfYes };
@@ -245,7 +251,10 @@ public:
   // press is in progress, OnClick otherwise.
   void Click() override;
 
-  // --- these serve the component itself; tests may call them ------------------
+private:
+  friend struct TKestGridAccess;
+
+  // --- the component's own routines; tests reach them through TKestGridAccess
   // Selection marks (KestGridMarks.cpp).
   void BuildMarkStrings();
   void FitSelectionMarks();
@@ -296,14 +305,9 @@ public:
   bool HeaderClick() const { return FHeaderClick; }
   void SetHeaderClick(bool Value) { FHeaderClick = Value; }
 
-  // How a loaded line ended and how many cells it had (KestGridText.cpp).
-  using TLineEnd = kest::TLineEnd;
-  struct TRowLayout {
-    int Cells = 0;
-    TLineEnd End = leUnknown; // leUnknown: no layout remembered
-  };
+  // How a loaded line ended and how many cells it had (KestGridLayout.h).
+  using TRowLayout = TKestRowLayout;
 
-private:
   // The number of leading positions that keep their places and the first
   // line that takes part, by UseFixed (see KestGrid.cpp).
   struct TFixedSpan {
@@ -383,6 +387,8 @@ private:
   void ToggleMarks(const TGridRect& Rect);
   void MarksFollowKeyDown();
   void MarkRowsOf(const TGridRect& Rect);
+  // Ctrl+C, Ctrl+X and Ctrl+V (KestGridClipboard.cpp).
+  void RunShortcut(char Key);
   // Click-sorting helpers (KestGridClickSort.cpp).
   void ClickSortLine(std::string& Dirs, int Count, int Line, void (TKestGrid::*Sort)(int));
 

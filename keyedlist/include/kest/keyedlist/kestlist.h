@@ -46,13 +46,10 @@ double ReadNumber(std::string_view Text);
 // the character that ended it.
 int TakeLeadingInteger(std::string& Text);
 
+// The list's own sort, the grid and the tests reach the list's internals
+// through this; it lies beside the sources and is not installed.
 struct TKestListAccess;
-
-// Keys that a finished sort leaves for the pass that usually follows it
-// (OrderTiesByObject), so that no key is converted twice. Internal.
-struct TKestKeptKeys {
-  virtual ~TKestKeptKeys() = default;
-};
+struct TKestKeptKeys;
 
 class TKestList : public TStrings {
 public:
@@ -92,9 +89,6 @@ public:
   virtual void Sort();
 
   int Capacity() const { return FCapacity; }
-  // Raises ERangeError unless Items more items fit: the check that adding
-  // them one by one would fail at, made before anything is added.
-  void CheckRoomFor(long long Items) const;
 
   TKestSortType KeyType() const { return FKeyType; }
   void SetKeyType(TKestSortType Value);
@@ -112,15 +106,9 @@ public:
   const std::string& DateTimeFormat() const { return FDateTimeFormat; }
   void SetDateTimeFormat(const std::string& Value);
   bool ShortYearExpand() const { return FShortYearExpand; }
-  void SetShortYearExpand(bool Value) {
-    FKeptKeys.reset();
-    FShortYearExpand = Value;
-  }
+  void SetShortYearExpand(bool Value);
   int ShortYearBorder() const { return FShortYearBorder; }
-  void SetShortYearBorder(int Value) {
-    FKeptKeys.reset();
-    FShortYearBorder = Value;
-  }
+  void SetShortYearBorder(int Value);
 
   TNotifyEvent OnAfterChange() const { return FOnAfterChange; }
   void SetOnAfterChange(TNotifyEvent Event) { FOnAfterChange = std::move(Event); }
@@ -138,6 +126,25 @@ public:
   // where the text ends first, empty when KeyPos lies beyond it.
   std::string_view Key(int Index) const;
 
+  // The compiled date-time format, for callers that inspect it.
+  int LastToken() const { return FLastToken; }
+  int FirstTimeToken() const { return FFirstTimeToken; }
+  const TFormatToken& Token(int Index) const; // 1 to 10
+  bool HasDatePart() const { return FHasDatePart; }
+  bool HasTimePart() const { return FHasTimePart; }
+  bool HasAmPm() const { return FHasAmPm; }
+
+private:
+  friend struct TKestListAccess;
+  struct TKestItem {
+    TKestText Text;
+    std::intptr_t Object = 0;
+  };
+
+  // What the grid's sorts ask of their lists.
+  // Raises ERangeError unless Items more items fit: the check that adding
+  // them one by one would fail at, made before anything is added.
+  void CheckRoomFor(long long Items) const;
   // The order in which Sort followed by OrderTiesByObject would leave Count
   // items holding the texts Text(0) .. Text(Count - 1) with the objects
   // 0 .. Count - 1, under this list's key settings, worked out without
@@ -155,21 +162,6 @@ public:
   // Hands back the memory the item array keeps beyond Count (which Clear
   // keeps for the next fill), for a caller that needs it elsewhere first.
   void ReleaseItemMemory() { FItems.shrink_to_fit(); }
-
-  // The compiled date-time format, for callers that inspect it.
-  int LastToken() const { return FLastToken; }
-  int FirstTimeToken() const { return FFirstTimeToken; }
-  const TFormatToken& Token(int Index) const; // 1 to 10
-  bool HasDatePart() const { return FHasDatePart; }
-  bool HasTimePart() const { return FHasTimePart; }
-  bool HasAmPm() const { return FHasAmPm; }
-
-private:
-  friend struct TKestListAccess;
-  struct TKestItem {
-    TKestText Text;
-    std::intptr_t Object = 0;
-  };
 
   void SwapItems(int I, int J);
   void GrowCapacity();

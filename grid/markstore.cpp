@@ -1,5 +1,5 @@
 // The mark store: only rows that differ from the blank string are stored.
-#include <kest/grid/KestMarkStore.h>
+#include "grid/markstore.h"
 
 #include <kest/platform/sysutils.h>
 

@@ -1,0 +1,16 @@
+// What a row remembers of the line it was loaded from, while the grid keeps
+// the file's layout (KestGridText.cpp reads and writes it,
+// KestGridStructure.cpp moves it with its row).
+#pragma once
+
+#include <kest/platform/linereader.h>
+
+namespace kest {
+
+// How a loaded line ended and how many cells it had.
+struct TKestRowLayout {
+  int Cells = 0;
+  TLineEnd End = leUnknown; // leUnknown: no layout remembered
+};
+
+} // namespace kest
