@@ -88,19 +88,32 @@ TEST(GridCounts, TextsBeyondTheCountsComeBackWhenTheCountsGrow) {
   EXPECT_EQ(Grid.Cells(3, 3), "");
 }
 
-TEST(GridFixed, InvalidFixedCountsRaiseTheIndexErrorAndChangeNothing) {
-  for (int Value : {-1, 5, 6, INT_MAX}) {
-    TStringGrid Grid;
-    Grid.SetCol(3);
-    Grid.SetRow(2);
-    EXPECT_THROW_MSG(Grid.SetFixedRows(Value), EInvalidGridOperation, msg::GridIndexError) << Value;
-    EXPECT_THROW_MSG(Grid.SetFixedCols(Value), EInvalidGridOperation, msg::GridIndexError) << Value;
-    EXPECT_EQ(Grid.FixedRows(), 1);
-    EXPECT_EQ(Grid.FixedCols(), 1);
-    EXPECT_EQ(Grid.Col(), 3);
-    EXPECT_EQ(Grid.Row(), 2);
-  }
+struct TBadFixedCountCase : TNamedCase {
+  int Value;
+};
+
+class GridFixedInvalid : public testing::TestWithParam<TBadFixedCountCase> {};
+
+TEST_P(GridFixedInvalid, RaisesTheIndexErrorAndChangesNothing) {
+  const int Value = GetParam().Value;
+  TStringGrid Grid;
+  Grid.SetCol(3);
+  Grid.SetRow(2);
+  EXPECT_THROW_MSG(Grid.SetFixedRows(Value), EInvalidGridOperation, msg::GridIndexError);
+  EXPECT_THROW_MSG(Grid.SetFixedCols(Value), EInvalidGridOperation, msg::GridIndexError);
+  EXPECT_EQ(Grid.FixedRows(), 1);
+  EXPECT_EQ(Grid.FixedCols(), 1);
+  EXPECT_EQ(Grid.Col(), 3);
+  EXPECT_EQ(Grid.Row(), 2);
 }
+
+// The grid has five rows and five columns.
+INSTANTIATE_TEST_SUITE_P(Counts, GridFixedInvalid,
+                         testing::Values(TBadFixedCountCase{"negative", -1},
+                                         TBadFixedCountCase{"every line", 5},
+                                         TBadFixedCountCase{"more than the lines", 6},
+                                         TBadFixedCountCase{"the largest int", INT_MAX}),
+                         CaseName());
 
 TEST(GridFixed, ANewFixedCountMakesTheFirstFreeCellCurrentAnchorAndTopLeft) {
   TStringGrid Grid;
@@ -164,14 +177,26 @@ TEST(GridCurrentCell, SettingARowFarDownScrollsItIntoView) {
 
 // --- cells, rows and columns -----------------------------------------------------------
 
-TEST(GridCells, NegativeIndexesAreRefused) {
+struct TNegativeIndexCase : TNamedCase {
+  int Col, Row;
+};
+
+class GridCellsNegative : public testing::TestWithParam<TNegativeIndexCase> {};
+
+TEST_P(GridCellsNegative, IndexesAreRefused) {
+  const int C = GetParam().Col;
+  const int R = GetParam().Row;
   TStringGrid Grid;
-  for (auto [C, R] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {-5, -5}}) {
-    EXPECT_THROW_MSG((void)Grid.Cells(C, R), EInvalidGridOperation, msg::GridIndexError);
-    EXPECT_THROW_MSG(Grid.SetCells(C, R, "x"), EInvalidGridOperation, msg::GridIndexError);
-    EXPECT_THROW_MSG(Grid.SetObjects(C, R, 1), EInvalidGridOperation, msg::GridIndexError);
-  }
+  EXPECT_THROW_MSG((void)Grid.Cells(C, R), EInvalidGridOperation, msg::GridIndexError);
+  EXPECT_THROW_MSG(Grid.SetCells(C, R, "x"), EInvalidGridOperation, msg::GridIndexError);
+  EXPECT_THROW_MSG(Grid.SetObjects(C, R, 1), EInvalidGridOperation, msg::GridIndexError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cells, GridCellsNegative,
+                         testing::Values(TNegativeIndexCase{"column", -1, 0},
+                                         TNegativeIndexCase{"row", 0, -1},
+                                         TNegativeIndexCase{"both", -5, -5}),
+                         CaseName());
 
 TEST(GridCells, RowsAndColsAreCopiesOfTextAndObject) {
   TStringGrid Grid;
@@ -646,43 +671,61 @@ public:
   }
 };
 
-TEST(GridPainting, DefaultColoursAndStatesPerCell) {
-  struct TCase {
-    int Col, Row;
-    TGridDrawState State;
-    TColor Brush, Font;
-    bool FocusFrame;
-  };
-  TStateRecordingGrid Grid;
-  TRecordingCanvas Canvas;
-  Grid.SetCanvas(&Canvas);
-  Grid.SetFocus();
-  Grid.SetSelection({1, 1, 2, 2}); // current cell (2, 2)
-  Grid.SetCells(1, 2, "text");
-  for (const TCase& Case : {TCase{0, 0, gdFixed, clBtnFace, clBtnText, false},
-                            TCase{3, 0, gdFixed, clBtnFace, clBtnText, false},
-                            TCase{1, 2, gdSelected, clHighlight, clHighlightText, false},
-                            TCase{2, 2, gdFocused, clWindow, clWindowText, true},
-                            TCase{3, 3, 0, clWindow, clWindowText, false}}) {
+struct TCellColoursCase : TNamedCase {
+  int Col, Row;
+  TGridDrawState State;
+  TColor Brush, Font;
+  bool FocusFrame;
+};
+
+// Cell (1, 2) holds a text; the selection is (1, 1)-(2, 2) with the current
+// cell at (2, 2), and the grid has the focus.
+class GridPaintingFocused : public testing::Test {
+protected:
+  void SetUp() override {
+    Grid.SetCanvas(&Canvas);
+    Grid.SetFocus();
+    Grid.SetSelection({1, 1, 2, 2});
+    Grid.SetCells(1, 2, "text");
     Canvas.Calls.clear();
     Grid.Seen.clear();
-    Grid.PaintCell(Case.Col, Case.Row);
-    TRect Rect = Grid.CellRect(Case.Col, Case.Row);
-    ASSERT_EQ(Grid.Seen.size(), 1u);
-    EXPECT_EQ(Grid.Seen[0].State, Case.State) << Case.Col << "," << Case.Row;
-    ASSERT_GE(Canvas.Calls.size(), 2u);
-    EXPECT_EQ(Canvas.Calls[0].Kind, TDrawnCall::FillCall);
-    EXPECT_EQ(Canvas.Calls[0].Rect, Rect);
-    EXPECT_EQ(Canvas.Calls[0].Brush, Case.Brush);
-    EXPECT_EQ(Canvas.Calls[1].Kind, TDrawnCall::TextCall);
-    EXPECT_EQ(Canvas.Calls[1].Font, Case.Font);
-    EXPECT_EQ(Canvas.Calls[1].X, Rect.Left + 2);
-    EXPECT_EQ(Canvas.Calls[1].Y, Rect.Top + 2);
-    EXPECT_EQ(Canvas.Calls[1].Text, Grid.Cells(Case.Col, Case.Row));
-    EXPECT_EQ(Canvas.CountOf(TDrawnCall::FocusCall), Case.FocusFrame ? 1 : 0);
   }
+  TStateRecordingGrid Grid;
+  TRecordingCanvas Canvas;
+};
+
+using GridPaintingCells = WithCases<GridPaintingFocused, TCellColoursCase>;
+
+TEST_P(GridPaintingCells, TakeTheDefaultColoursOfTheirState) {
+  const TCellColoursCase& Case = GetParam();
+  Grid.PaintCell(Case.Col, Case.Row);
+  TRect Rect = Grid.CellRect(Case.Col, Case.Row);
+  ASSERT_EQ(Grid.Seen.size(), 1u);
+  EXPECT_EQ(Grid.Seen[0].State, Case.State);
+  ASSERT_GE(Canvas.Calls.size(), 2u);
+  EXPECT_EQ(Canvas.Calls[0].Kind, TDrawnCall::FillCall);
+  EXPECT_EQ(Canvas.Calls[0].Rect, Rect);
+  EXPECT_EQ(Canvas.Calls[0].Brush, Case.Brush);
+  EXPECT_EQ(Canvas.Calls[1].Kind, TDrawnCall::TextCall);
+  EXPECT_EQ(Canvas.Calls[1].Font, Case.Font);
+  EXPECT_EQ(Canvas.Calls[1].X, Rect.Left + 2);
+  EXPECT_EQ(Canvas.Calls[1].Y, Rect.Top + 2);
+  EXPECT_EQ(Canvas.Calls[1].Text, Grid.Cells(Case.Col, Case.Row));
+  EXPECT_EQ(Canvas.CountOf(TDrawnCall::FocusCall), Case.FocusFrame ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, GridPaintingCells,
+    testing::Values(TCellColoursCase{"fixed corner", 0, 0, gdFixed, clBtnFace, clBtnText, false},
+                    TCellColoursCase{"fixed header", 3, 0, gdFixed, clBtnFace, clBtnText, false},
+                    TCellColoursCase{"selected", 1, 2, gdSelected, clHighlight, clHighlightText,
+                                     false},
+                    TCellColoursCase{"current", 2, 2, gdFocused, clWindow, clWindowText, true},
+                    TCellColoursCase{"plain", 3, 3, 0, clWindow, clWindowText, false}),
+    CaseName());
+
+TEST_F(GridPaintingFocused, CellsFollowTheFocusOptionAndTheGridsColours) {
   Grid.SetOptions(Grid.Options() | goDrawFocusSelected);
-  Grid.Seen.clear();
   Grid.PaintCell(2, 2);
   EXPECT_EQ(Grid.Seen[0].State, gdSelected | gdFocused);
   EXPECT_EQ(Grid.Seen[0].Brush, clHighlight);
