@@ -150,8 +150,8 @@ TEST(GridCurrentCell, SettersCheckTheIndexAndRaiseTheClickOnAChange) {
     ++Clicks;
   });
   for (int Bad : {-1, 5, INT_MIN}) {
-    EXPECT_THROW_MSG(Grid.SetCol(Bad), EInvalidGridOperation, msg::GridIndexError);
-    EXPECT_THROW_MSG(Grid.SetRow(Bad), EInvalidGridOperation, msg::GridIndexError);
+    EXPECT_THROW_MSG(Grid.SetCol(Bad), EInvalidGridOperation, msg::GridIndexError) << Bad;
+    EXPECT_THROW_MSG(Grid.SetRow(Bad), EInvalidGridOperation, msg::GridIndexError) << Bad;
   }
   EXPECT_EQ(Clicks, 0);
   Grid.SetCol(1); // unchanged
@@ -290,14 +290,14 @@ TEST(GridGeometry, CellRectAndMouseCoordAgreeWhileScrolled) {
     Grid.SetRow(std::max(R, 1));
     TRect Rect = Grid.CellRect(C, R);
     ASSERT_FALSE(Rect.IsEmpty()) << C << "," << R;
-    EXPECT_EQ(Rect.Width(), Grid.ColWidths(C));
-    EXPECT_EQ(Rect.Height(), Grid.RowHeights(R));
+    EXPECT_EQ(Rect.Width(), Grid.ColWidths(C)) << C << "," << R;
+    EXPECT_EQ(Rect.Height(), Grid.RowHeights(R)) << C << "," << R;
     for (auto [X, Y] : std::vector<std::pair<int, int>>{{Rect.Left, Rect.Top},
                                                         {Rect.Right - 1, Rect.Bottom - 1},
                                                         {Rect.Left + 3, Rect.Top + 5}})
-      EXPECT_EQ(Grid.MouseCoord(X, Y), (TGridCoord{C, R})) << X << "," << Y;
+      EXPECT_EQ(Grid.MouseCoord(X, Y), (TGridCoord{C, R})) << "at " << X << "," << Y;
     // The grid line right after a cell still belongs to it.
-    EXPECT_EQ(Grid.MouseCoord(Rect.Right, Rect.Top).X, C);
+    EXPECT_EQ(Grid.MouseCoord(Rect.Right, Rect.Top).X, C) << C << "," << R;
   }
   EXPECT_TRUE(Grid.CellRect(2, 2).IsEmpty()) << "scrolled out";
   EXPECT_EQ(Grid.CellRect(2, 2), TRect{});
@@ -828,8 +828,8 @@ TEST(GridStore, ManyCellsAndWholeLineMoves) {
     Order[I] = Rows - 1 - I;
   Grid.PermuteRows(0, Order, 1);
   for (int R : {0, 1, 5, Rows - 6, Rows - 1}) {
-    EXPECT_EQ(Grid.Cells(0, R), CellName(0, R));
-    EXPECT_EQ(Grid.Cells(5, R), CellName(5, Rows - 1 - R));
+    EXPECT_EQ(Grid.Cells(0, R), CellName(0, R)) << "row " << R;
+    EXPECT_EQ(Grid.Cells(5, R), CellName(5, Rows - 1 - R)) << "row " << R;
   }
   EXPECT_EQ(Grid.Objects(3, Rows - 6), 35);
 
@@ -883,8 +883,10 @@ INSTANTIATE_TEST_SUITE_P(Cells, GridStoreSwap,
 TEST(GridStore, PermutationsMustBePermutations) {
   TStringGrid Grid;
   for (std::vector<int> Bad : {std::vector<int>{1, 1}, std::vector<int>{0, 2}, {3, 5}}) {
-    EXPECT_THROW_MSG(Grid.PermuteRows(1, Bad), ERangeError, msg::RangeError);
-    EXPECT_THROW_MSG(Grid.PermuteCols(1, Bad), ERangeError, msg::RangeError);
+    EXPECT_THROW_MSG(Grid.PermuteRows(1, Bad), ERangeError, msg::RangeError)
+        << Bad[0] << "," << Bad[1];
+    EXPECT_THROW_MSG(Grid.PermuteCols(1, Bad), ERangeError, msg::RangeError)
+        << Bad[0] << "," << Bad[1];
   }
   Grid.SetCells(1, 0, "h1");
   Grid.SetCells(2, 0, "h2");

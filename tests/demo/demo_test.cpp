@@ -421,7 +421,7 @@ TEST_F(DemoWindow, UseFixedSetsTheGridsHandlingOfFixedLines) {
   for (HandleFixed Value : {hfYes, hfSmart, hfNot}) {
     QRadioButton* Button = Group->Button(Value);
     QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(6, Button->height() / 2));
-    EXPECT_EQ(Grid().UseFixed(), Value);
+    EXPECT_EQ(Grid().UseFixed(), Value) << "after the button of " << int(Value);
   }
 }
 

@@ -221,30 +221,37 @@ INSTANTIATE_TEST_SUITE_P(
         TGridInputExtendedCase{"range, extended", smRange, true, "5:00001 6:00001 7:00001"}),
     CaseName());
 
-TEST_F(GridInput, RightAndMiddlePressesReachNeitherTheMarksNorTheBaseGrid) {
-  for (TMouseButton Button : {mbRight, mbMiddle}) {
-    const char* Name = Button == mbRight ? "right" : "middle";
-    Grid.SetSelectMethod(smFree);
-    Click(Grid, 1, 2);
-    int Downs = 0;
-    int Ups = 0;
-    Grid.SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, int, int) { ++Downs; });
-    Grid.SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int, int) { ++Ups; });
-    TPoint At = Centre(Grid, 3, 4);
+struct TOtherButtonCase : TNamedCase {
+  TMouseButton Button;
+};
 
-    Grid.MouseDown(Button, 0, At.X, At.Y);
-    EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msOtherButton) << Name;
-    Grid.MouseUp(Button, 0, At.X, At.Y);
+using GridInputOtherButton = WithCases<GridInput, TOtherButtonCase>;
 
-    EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msUp) << Name;
-    EXPECT_EQ(Downs, 0) << Name;
-    EXPECT_EQ(Ups, 1) << Name;
-    EXPECT_EQ(MarkMap(Grid), "2:01000") << Name;
-    EXPECT_EQ(Grid.Selection(), (TGridRect{1, 2, 1, 2})) << Name;
-    Grid.SetOnMouseDown(nullptr);
-    Grid.SetOnMouseUp(nullptr);
-  }
+TEST_P(GridInputOtherButton, PressesReachNeitherTheMarksNorTheBaseGrid) {
+  const TMouseButton Button = GetParam().Button;
+  Grid.SetSelectMethod(smFree);
+  Click(Grid, 1, 2);
+  int Downs = 0;
+  int Ups = 0;
+  Grid.SetOnMouseDown([&](TObject*, TMouseButton, TShiftState, int, int) { ++Downs; });
+  Grid.SetOnMouseUp([&](TObject*, TMouseButton, TShiftState, int, int) { ++Ups; });
+  TPoint At = Centre(Grid, 3, 4);
+
+  Grid.MouseDown(Button, 0, At.X, At.Y);
+  EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msOtherButton);
+  Grid.MouseUp(Button, 0, At.X, At.Y);
+
+  EXPECT_EQ(TKestGridAccess::MouseState(Grid), TKestGridAccess::msUp);
+  EXPECT_EQ(Downs, 0);
+  EXPECT_EQ(Ups, 1);
+  EXPECT_EQ(MarkMap(Grid), "2:01000");
+  EXPECT_EQ(Grid.Selection(), (TGridRect{1, 2, 1, 2}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, GridInputOtherButton,
+                         testing::Values(TOtherButtonCase{"right", mbRight},
+                                         TOtherButtonCase{"middle", mbMiddle}),
+                         CaseName());
 
 // The base grid does not see the second press: the current cell stays and
 // no editor opens.
@@ -454,28 +461,35 @@ TEST_F(GridInput, WhileAPressOrAKeyIsHeldPaintingLeavesTheStoreToTheRelease) {
 
 // --- FreezeSelection -------------------------------------------------------------------------
 
-TEST_F(GridInput, AFrozenSelectionKeepsEveryMarkWhileTheCurrentCellMoves) {
-  for (TKestSelectMethod Method : {smRange, smCompleteRows, smFree}) {
-    TRecordingCanvas Paper;
-    TKestGrid Frozen;
-    Prepare(Frozen, Paper);
-    Frozen.SetSelectMethod(Method);
-    Click(Frozen, 1, 2);
-    const std::string Before = MarkMap(Frozen);
-    Frozen.SetFreezeSelection(true);
+struct TSelectMethodCase : TNamedCase {
+  TKestSelectMethod Method;
+};
 
-    Click(Frozen, 3, 4);
-    EXPECT_EQ(Frozen.Selection(), (TGridRect{3, 4, 3, 4})) << Method;
-    Click(Frozen, 2, 6, ssShift);
-    Click(Frozen, 4, 7, ssCtrl);
-    Drag(Frozen, 1, 3, 2, 5);
-    Key(Frozen, VK_DOWN);
-    Key(Frozen, VK_RIGHT, ssShift);
+using GridInputFrozen = WithCases<GridInput, TSelectMethodCase>;
 
-    EXPECT_EQ(Frozen.Selection(), (TGridRect{2, 6, 3, 6})) << Method;
-    EXPECT_EQ(MarkMap(Frozen), Before) << Method;
-  }
+TEST_P(GridInputFrozen, TheSelectionKeepsEveryMarkWhileTheCurrentCellMoves) {
+  Grid.SetSelectMethod(GetParam().Method);
+  Click(Grid, 1, 2);
+  const std::string Before = MarkMap(Grid);
+  Grid.SetFreezeSelection(true);
+
+  Click(Grid, 3, 4);
+  EXPECT_EQ(Grid.Selection(), (TGridRect{3, 4, 3, 4}));
+  Click(Grid, 2, 6, ssShift);
+  Click(Grid, 4, 7, ssCtrl);
+  Drag(Grid, 1, 3, 2, 5);
+  Key(Grid, VK_DOWN);
+  Key(Grid, VK_RIGHT, ssShift);
+
+  EXPECT_EQ(Grid.Selection(), (TGridRect{2, 6, 3, 6}));
+  EXPECT_EQ(MarkMap(Grid), Before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, GridInputFrozen,
+                         testing::Values(TSelectMethodCase{"range", smRange},
+                                         TSelectMethodCase{"complete rows", smCompleteRows},
+                                         TSelectMethodCase{"free", smFree}),
+                         CaseName());
 
 } // namespace
 } // namespace kest::test

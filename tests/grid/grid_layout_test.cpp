@@ -139,15 +139,25 @@ INSTANTIATE_TEST_SUITE_P(Files, GridLayoutRoundTrip, ::testing::ValuesIn(LayoutC
 
 // The byte after the first block decides whether the CR that ends it ends
 // a CR LF: the next line must not start with the LF.
-TEST_F(GridLayout, ALineEndAtTheEndOfTheFirstBlock) {
-  for (bool LineFeedFollows : {true, false}) {
-    Grid.LoadFromFile(File(CarriageReturnAtBlockEnd(LineFeedFollows)), "\t");
-    const int Last = Grid.RowCount() - 1;
-    EXPECT_EQ(Grid.Cells(0, Last), LineFeedFollows ? "next" : "lone");
-    const std::string Before = Grid.Cells(0, Last - 1);
-    EXPECT_TRUE(!Before.empty() && Before.find_first_not_of('p') == std::string::npos) << Before;
-  }
+struct TBlockEndCase : TNamedCase {
+  bool LineFeedFollows;
+};
+
+using GridLayoutBlockEnd = WithCases<GridLayout, TBlockEndCase>;
+
+TEST_P(GridLayoutBlockEnd, ALineEndAtTheEndOfTheFirstBlock) {
+  const bool LineFeedFollows = GetParam().LineFeedFollows;
+  Grid.LoadFromFile(File(CarriageReturnAtBlockEnd(LineFeedFollows)), "\t");
+  const int Last = Grid.RowCount() - 1;
+  EXPECT_EQ(Grid.Cells(0, Last), LineFeedFollows ? "next" : "lone");
+  const std::string Before = Grid.Cells(0, Last - 1);
+  EXPECT_TRUE(!Before.empty() && Before.find_first_not_of('p') == std::string::npos) << Before;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, GridLayoutBlockEnd,
+                         testing::Values(TBlockEndCase{"CR LF across the border", true},
+                                         TBlockEndCase{"a lone CR before the border", false}),
+                         CaseName());
 
 TEST_F(GridLayout, TheByteOrderMarkIsNoPartOfTheFirstCell) {
   Grid.LoadFromFile(File(Mark + "name\tx\n"), "\t");
@@ -401,8 +411,8 @@ TEST_F(GridProgress, CompleteSortsReportTheirPhases) {
       Grid.SortCompleteColumns(0);
     ASSERT_EQ(Calls.size(), 3u) << (Rows ? "rows" : "columns");
     for (long long K = 0; K < 3; ++K) {
-      EXPECT_EQ(Calls[K].Done, K);
-      EXPECT_EQ(Calls[K].Total, 2);
+      EXPECT_EQ(Calls[K].Done, K) << (Rows ? "rows" : "columns");
+      EXPECT_EQ(Calls[K].Total, 2) << (Rows ? "rows" : "columns");
     }
   }
 }

@@ -85,30 +85,38 @@ void CheckFailedSave(TFindings& Found, const fs::path& Old, const std::string& E
 
 // A file saved in place because it has a second name is written only once
 // the whole new content is known to fit.
-TEST_F(GridLimits, SavingBeyondAFileSizeLimitKeepsTheOldFile) {
-  for (const bool Linked : {false, true}) {
-    const fs::path Old = Dir / "old.txt";
-    WriteBytes(Old, "old content\r\n");
-    if (Linked)
-      fs::create_hard_link(Old, Dir / "other name.txt");
-    EXPECT_EQ(InChild([&] {
-                TKestGrid Grid;
-                Fill(Grid, {{std::string(100000, 'n'), "m"}});
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit Limit{};
-                ::getrlimit(RLIMIT_FSIZE, &Limit);
-                Limit.rlim_cur = 4096;
-                ::setrlimit(RLIMIT_FSIZE, &Limit);
-                TFindings Found;
-                CheckFailedSave(Found, Old, Raised([&] { Grid.SaveToFile(Old.string(), ";"); }),
-                                WriteError(Old.string(), EFBIG), Linked ? 2 : 1);
-                return Found.Text();
-              }),
-              "")
-        << (Linked ? "a file with a second hard link" : "a file with one name");
-    fs::remove(Dir / "other name.txt");
-  }
+struct TFileNamesCase : TNamedCase {
+  bool Linked;
+};
+
+using GridLimitsFileSize = WithCases<GridLimits, TFileNamesCase>;
+
+TEST_P(GridLimitsFileSize, SavingBeyondTheLimitKeepsTheOldFile) {
+  const bool Linked = GetParam().Linked;
+  const fs::path Old = Dir / "old.txt";
+  WriteBytes(Old, "old content\r\n");
+  if (Linked)
+    fs::create_hard_link(Old, Dir / "other name.txt");
+  EXPECT_EQ(InChild([&] {
+              TKestGrid Grid;
+              Fill(Grid, {{std::string(100000, 'n'), "m"}});
+              std::signal(SIGXFSZ, SIG_IGN);
+              rlimit Limit{};
+              ::getrlimit(RLIMIT_FSIZE, &Limit);
+              Limit.rlim_cur = 4096;
+              ::setrlimit(RLIMIT_FSIZE, &Limit);
+              TFindings Found;
+              CheckFailedSave(Found, Old, Raised([&] { Grid.SaveToFile(Old.string(), ";"); }),
+                              WriteError(Old.string(), EFBIG), Linked ? 2 : 1);
+              return Found.Text();
+            }),
+            "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, GridLimitsFileSize,
+                         testing::Values(TFileNamesCase{"a file with one name", false},
+                                         TFileNamesCase{"a file with a second hard link", true}),
+                         CaseName());
 
 // Saving goes line by line: a grid of more cells than an int counts, far
 // more than memory holds as text, writes until the file-size limit stops it.

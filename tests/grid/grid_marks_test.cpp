@@ -280,38 +280,47 @@ INSTANTIATE_TEST_SUITE_P(
                                   0, 4, Marked, MarkedText}),
     CaseName());
 
-TEST_F(GridMarks, OnDrawCellFollowsThePaintingOfEveryCellEvenWithoutDefaultDrawing) {
-  for (bool DefaultDrawing : {true, false}) {
-    struct TSeen {
-      TObject* Sender;
-      int Col, Row;
-      TRect Rect;
-      TGridDrawState State;
-      bool AfterText;
-    };
-    std::vector<TSeen> Seen;
-    Grid.SetDefaultDrawing(DefaultDrawing);
-    Grid.SetOnDrawCell([&](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State) {
-      bool AfterText = !Canvas.Calls.empty() && Canvas.Calls.back().Kind == TDrawnCall::TextCall &&
-                       Canvas.Calls.back().Rect == Rect;
-      Seen.push_back({Sender, ACol, ARow, Rect, State, AfterText});
-    });
-    Canvas.Calls.clear();
+struct TDefaultDrawingCase : TNamedCase {
+  bool DefaultDrawing;
+};
 
-    Grid.PaintGrid();
+using GridMarksDrawCell = WithCases<GridMarks, TDefaultDrawingCase>;
 
-    const char* Name = DefaultDrawing ? "default drawing" : "no default drawing";
-    ASSERT_EQ(Seen.size(), 25u) << Name;
-    for (const TSeen& Cell : Seen) {
-      EXPECT_EQ(Cell.Sender, &Grid) << Name;
-      EXPECT_EQ(Cell.Rect, Grid.CellRect(Cell.Col, Cell.Row)) << Name;
-      EXPECT_EQ(Cell.State, Grid.CellState(Cell.Col, Cell.Row)) << Name;
-      EXPECT_EQ(Cell.AfterText, DefaultDrawing) << Name << ", cell " << Cell.Col << "," << Cell.Row;
-    }
-    EXPECT_EQ(Canvas.CountOf(TDrawnCall::FillCall) > 0, DefaultDrawing) << Name;
-    EXPECT_EQ(Canvas.CountOf(TDrawnCall::TextCall) > 0, DefaultDrawing) << Name;
+TEST_P(GridMarksDrawCell, OnDrawCellFollowsThePaintingOfEveryCell) {
+  const bool DefaultDrawing = GetParam().DefaultDrawing;
+  struct TSeen {
+    TObject* Sender;
+    int Col, Row;
+    TRect Rect;
+    TGridDrawState State;
+    bool AfterText;
+  };
+  std::vector<TSeen> Seen;
+  Grid.SetDefaultDrawing(DefaultDrawing);
+  Grid.SetOnDrawCell([&](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State) {
+    bool AfterText = !Canvas.Calls.empty() && Canvas.Calls.back().Kind == TDrawnCall::TextCall &&
+                     Canvas.Calls.back().Rect == Rect;
+    Seen.push_back({Sender, ACol, ARow, Rect, State, AfterText});
+  });
+  Canvas.Calls.clear();
+
+  Grid.PaintGrid();
+
+  ASSERT_EQ(Seen.size(), 25u);
+  for (const TSeen& Cell : Seen) {
+    EXPECT_EQ(Cell.Sender, &Grid);
+    EXPECT_EQ(Cell.Rect, Grid.CellRect(Cell.Col, Cell.Row));
+    EXPECT_EQ(Cell.State, Grid.CellState(Cell.Col, Cell.Row));
+    EXPECT_EQ(Cell.AfterText, DefaultDrawing) << "cell " << Cell.Col << "," << Cell.Row;
   }
+  EXPECT_EQ(Canvas.CountOf(TDrawnCall::FillCall) > 0, DefaultDrawing);
+  EXPECT_EQ(Canvas.CountOf(TDrawnCall::TextCall) > 0, DefaultDrawing);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawing, GridMarksDrawCell,
+                         testing::Values(TDefaultDrawingCase{"default drawing", true},
+                                         TDefaultDrawingCase{"no default drawing", false}),
+                         CaseName());
 
 // --- operations on marks --------------------------------------------------------------
 

@@ -270,22 +270,31 @@ TEST_F(GridText, LoadsLinesOfSeveralMegabytesWhole) {
 
 // Enough rows to span several read blocks, so that ordinary lines are cut
 // at block borders too.
-TEST_F(GridText, LoadsManyRowsAcrossReadBlocks) {
-  for (const std::string LineEnd : {"\r\n", "\n", "\r"}) {
-    Reset();
-    const int Rows = 400000;
-    std::string Bytes;
-    for (int R = 0; R < Rows; ++R)
-      Bytes += "row" + std::to_string(R) + "\t" + std::to_string(R * 7) + LineEnd;
-    Grid->LoadFromFile(File(Bytes), "\t");
-    ASSERT_EQ(Grid->RowCount(), Rows);
-    ASSERT_EQ(Grid->ColCount(), 2);
-    for (int R = 0; R < Rows; ++R) {
-      ASSERT_EQ(Grid->CellView(0, R), "row" + std::to_string(R));
-      ASSERT_EQ(Grid->CellView(1, R), std::to_string(R * 7));
-    }
+struct TLineEndCase : TNamedCase {
+  const char* LineEnd;
+};
+
+using GridTextBlocks = WithCases<GridText, TLineEndCase>;
+
+TEST_P(GridTextBlocks, LoadsManyRowsAcrossReadBlocks) {
+  const std::string LineEnd = GetParam().LineEnd;
+  const int Rows = 400000;
+  std::string Bytes;
+  for (int R = 0; R < Rows; ++R)
+    Bytes += "row" + std::to_string(R) + "\t" + std::to_string(R * 7) + LineEnd;
+  Grid->LoadFromFile(File(Bytes), "\t");
+  ASSERT_EQ(Grid->RowCount(), Rows);
+  ASSERT_EQ(Grid->ColCount(), 2);
+  for (int R = 0; R < Rows; ++R) {
+    ASSERT_EQ(Grid->CellView(0, R), "row" + std::to_string(R));
+    ASSERT_EQ(Grid->CellView(1, R), std::to_string(R * 7));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, GridTextBlocks,
+                         testing::Values(TLineEndCase{"CR LF", "\r\n"}, TLineEndCase{"LF", "\n"},
+                                         TLineEndCase{"CR", "\r"}),
+                         CaseName());
 
 struct TAppendCase : TNamedCase {
   std::string Bytes;

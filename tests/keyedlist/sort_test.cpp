@@ -210,8 +210,8 @@ TEST_F(KestListSort, KeyIsCutByPositionAndLength) {
   for (int Bad : {0, -5}) {
     List->SetKeyPos(Bad);
     List->SetKeyLen(Bad);
-    EXPECT_EQ(List->KeyPos(), 1);
-    EXPECT_EQ(List->KeyLen(), 1);
+    EXPECT_EQ(List->KeyPos(), 1) << Bad;
+    EXPECT_EQ(List->KeyLen(), 1) << Bad;
   }
 }
 

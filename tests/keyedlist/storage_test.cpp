@@ -44,23 +44,40 @@ TEST(KestListStorage, CapacityGrowsByFourEightThenSixteen) {
   EXPECT_EQ(List.Capacity(), 64) << "deleting never shrinks";
 }
 
-TEST(KestListStorage, AssignPositionsReplacesItemsInOneChange) {
-  for (int Count : {0, 3, 5, 17, 49}) {
-    auto List = MakeList({"old", "items"});
-    TKestList ItemByItem;
-    std::vector<std::int32_t> Values;
-    for (int I = 0; I < Count; ++I) {
-      Values.push_back(I % 2 ? -I * 1000 : I);
-      ItemByItem.AddObject(std::to_string(Values.back()), Values.back());
-    }
-    EventLog Log;
-    Log.Attach(*List);
-    TKestListAccess::AssignPositions(*List, Values);
-    EXPECT_EQ(Log.Events, "BA");
-    EXPECT_EQ(Texts(*List), Texts(ItemByItem));
-    EXPECT_EQ(Objects(*List), Objects(ItemByItem));
-    EXPECT_EQ(List->Capacity(), ItemByItem.Capacity()) << Count << " items";
+struct TPositionCountCase : TNamedCase {
+  int Count;
+};
+
+class KestListAssignPositions : public testing::TestWithParam<TPositionCountCase> {};
+
+// The capacity must come out as adding the items one by one would leave it.
+TEST_P(KestListAssignPositions, ReplacesItemsInOneChange) {
+  const int Count = GetParam().Count;
+  auto List = MakeList({"old", "items"});
+  TKestList ItemByItem;
+  std::vector<std::int32_t> Values;
+  for (int I = 0; I < Count; ++I) {
+    Values.push_back(I % 2 ? -I * 1000 : I);
+    ItemByItem.AddObject(std::to_string(Values.back()), Values.back());
   }
+  EventLog Log;
+  Log.Attach(*List);
+  TKestListAccess::AssignPositions(*List, Values);
+  EXPECT_EQ(Log.Events, "BA");
+  EXPECT_EQ(Texts(*List), Texts(ItemByItem));
+  EXPECT_EQ(Objects(*List), Objects(ItemByItem));
+  EXPECT_EQ(List->Capacity(), ItemByItem.Capacity());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, KestListAssignPositions,
+                         testing::Values(TPositionCountCase{"no items", 0},
+                                         TPositionCountCase{"3 items", 3},
+                                         TPositionCountCase{"5 items", 5},
+                                         TPositionCountCase{"17 items", 17},
+                                         TPositionCountCase{"49 items", 49}),
+                         CaseName());
+
+TEST(KestListStorage, AssignPositionsIsRefusedInSortedMode) {
   auto Sorted = MakeList({"a"});
   Sorted->SetSorted(true);
   EXPECT_THROW_MSG(TKestListAccess::AssignPositions(*Sorted, std::vector<std::int32_t>{1}),

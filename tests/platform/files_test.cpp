@@ -208,27 +208,39 @@ TEST_F(Files, ARefusedSaveLeavesNoTemporaryFile) {
 
 // Written in place or not, the file holds exactly the new content, shorter
 // or longer than the old one.
-TEST_F(Files, ACommittedFileHoldsExactlyTheNewContent) {
-  for (const bool Linked : {false, true}) {
-    for (const std::string& New : {std::string("n\r\n"), std::string(3 << 20, 'n')}) {
-      const fs::path Path = Dir / "data.txt";
-      WriteBytes(Path, std::string(1000, 'o'));
-      if (Linked)
-        fs::create_hard_link(Path, Dir / "link.txt");
-      TSafeFileWriter Writer(Path.string());
-      Writer.Write(New.data(), 1);
-      Writer.Write(New.data() + 1, New.size() - 1);
-      Writer.Commit();
-      const std::string Case = (Linked ? "linked, " : "single, ") + std::to_string(New.size());
-      EXPECT_TRUE(ReadBytes(Path) == New) << Case;
-      if (Linked) {
-        EXPECT_TRUE(ReadBytes(Dir / "link.txt") == New) << Case;
-      }
-      EXPECT_EQ(Entries(), Linked ? 2u : 1u) << Case;
-      fs::remove(Dir / "link.txt");
-    }
+struct TCommitCase : TNamedCase {
+  bool Linked;
+  std::string New;
+};
+
+using FilesCommit = WithCases<Files, TCommitCase>;
+
+TEST_P(FilesCommit, TheFileHoldsExactlyTheNewContent) {
+  const bool Linked = GetParam().Linked;
+  const std::string& New = GetParam().New;
+  const fs::path Path = Dir / "data.txt";
+  WriteBytes(Path, std::string(1000, 'o'));
+  if (Linked)
+    fs::create_hard_link(Path, Dir / "link.txt");
+  TSafeFileWriter Writer(Path.string());
+  Writer.Write(New.data(), 1);
+  Writer.Write(New.data() + 1, New.size() - 1);
+  Writer.Commit();
+  EXPECT_TRUE(ReadBytes(Path) == New);
+  if (Linked) {
+    EXPECT_TRUE(ReadBytes(Dir / "link.txt") == New);
   }
+  EXPECT_EQ(Entries(), Linked ? 2u : 1u);
 }
+
+// The old file holds 1000 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Files, FilesCommit,
+    testing::Values(TCommitCase{"one name, shorter", false, "n\r\n"},
+                    TCommitCase{"one name, longer", false, std::string(3 << 20, 'n')},
+                    TCommitCase{"hard linked, shorter", true, "n\r\n"},
+                    TCommitCase{"hard linked, longer", true, std::string(3 << 20, 'n')}),
+    CaseName());
 
 // A FIFO whose reader goes away fails the write; the program goes on, with
 // SIGPIPE neither pending nor blocked afterwards.
