@@ -3,6 +3,7 @@
 // block, columns can be widened; without options the designed settings
 // stay. Also the look of the disabled Next button.
 #include "grid/KestGridAccess.h"
+#include "tests/qt/cellsets.h"
 #include "tests/qt/viewpoints.h"
 #include "tests/support/demofixture.h"
 #include "tests/support/params.h"
@@ -17,17 +18,6 @@
 
 namespace kest::test {
 namespace {
-
-using TCell = std::pair<int, int>; // column, row
-using TCells = std::set<TCell>;
-
-TCells Block(int Left, int Top, int Right, int Bottom) {
-  TCells Cells;
-  for (int Row = Top; Row <= Bottom; ++Row)
-    for (int Col = Left; Col <= Right; ++Col)
-      Cells.emplace(Col, Row);
-  return Cells;
-}
 
 // The options of --select=METHOD, and of --clipboard with it when asked.
 TDemoOptions WithSelect(TKestSelectMethod Method, bool Clipboard = false) {

@@ -105,49 +105,31 @@ void TRefGrid::SetFixedCols(int Value) {
 
 // Outside the contract (nothing to insert, a line outside the grid) the
 // grid stays as it is; inserted cells are empty and carry no object.
-void TRefGrid::InsertRows(int ARow, int Count) {
-  if (Count <= 0 || ARow < 0 || ARow >= RowCount)
+void TRefGrid::InsertLines(bool Rows, int At, int Count) {
+  const int Lines = Rows ? RowCount : ColCount;
+  if (Count <= 0 || At < 0 || At >= Lines)
     return;
-  SetRowCount(CheckedAdd(RowCount, Count));
-  for (int R = RowCount - 1; R >= ARow + Count; --R)
-    for (int C = 0; C < ColCount; ++C)
-      Put(C, R, Cell(C, R - Count));
-  for (int R = ARow; R < ARow + Count; ++R)
-    for (int C = 0; C < ColCount; ++C)
-      Put(C, R, TCell());
-}
-
-void TRefGrid::InsertCols(int ACol, int Count) {
-  if (Count <= 0 || ACol < 0 || ACol >= ColCount)
-    return;
-  SetColCount(CheckedAdd(ColCount, Count));
-  for (int C = ColCount - 1; C >= ACol + Count; --C)
-    for (int R = 0; R < RowCount; ++R)
-      Put(C, R, Cell(C - Count, R));
-  for (int C = ACol; C < ACol + Count; ++C)
-    for (int R = 0; R < RowCount; ++R)
-      Put(C, R, TCell());
+  SetLines(Rows, CheckedAdd(Lines, Count));
+  const int Across = Rows ? ColCount : RowCount;
+  for (int L = Lines + Count - 1; L >= At + Count; --L)
+    for (int P = 0; P < Across; ++P)
+      PutInLine(Rows, L, P, InLine(Rows, L - Count, P));
+  for (int L = At; L < At + Count; ++L)
+    for (int P = 0; P < Across; ++P)
+      PutInLine(Rows, L, P, TCell());
 }
 
 // Lines read past the last one come from the storage beyond the grid.
-void TRefGrid::DeleteRows(int ARow, int Count) {
-  if (Count < 0 || ARow < 0 || ARow >= RowCount)
+void TRefGrid::DeleteLines(bool Rows, int At, int Count) {
+  const int Lines = Rows ? RowCount : ColCount;
+  if (Count < 0 || At < 0 || At >= Lines)
     return;
-  Count = std::min(Count, RowCount - ARow);
-  for (int R = ARow; R < RowCount; ++R)
-    for (int C = 0; C < ColCount; ++C)
-      Put(C, R, Cell(C, R + Count));
-  SetRowCount(RowCount - Count);
-}
-
-void TRefGrid::DeleteCols(int ACol, int Count) {
-  if (Count < 0 || ACol < 0 || ACol >= ColCount)
-    return;
-  Count = std::min(Count, ColCount - ACol);
-  for (int C = ACol; C < ColCount; ++C)
-    for (int R = 0; R < RowCount; ++R)
-      Put(C, R, Cell(C + Count, R));
-  SetColCount(ColCount - Count);
+  Count = std::min(Count, Lines - At);
+  const int Across = Rows ? ColCount : RowCount;
+  for (int L = At; L < Lines; ++L)
+    for (int P = 0; P < Across; ++P)
+      PutInLine(Rows, L, P, InLine(Rows, L + Count, P));
+  SetLines(Rows, Lines - Count);
 }
 
 int TRefGrid::ModifyRow(int ARow, std::string_view Line, std::string_view Separator) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kest::fuzz {
@@ -54,22 +55,37 @@ public:
   void SetText(int C, int R, std::string_view Text);
   void SetObject(int C, int R, std::intptr_t Object);
   void Put(int C, int R, TCell Content);
+  // A cell by its line and its place within the line, in rows when Rows,
+  // in columns otherwise.
+  const TCell& InLine(bool Rows, int Line, int Place) const {
+    return Rows ? Cell(Place, Line) : Cell(Line, Place);
+  }
+  void PutInLine(bool Rows, int Line, int Place, TCell Content) {
+    if (Rows)
+      Put(Place, Line, std::move(Content));
+    else
+      Put(Line, Place, std::move(Content));
+  }
   // One more than the last row (column) storage reaches.
   int RowExtent() const { return static_cast<int>(FCells.size()); }
   int ColExtent() const;
   // The base grid's rules for the counts and the fixed counts.
   void SetRowCount(int Value);
   void SetColCount(int Value);
+  void SetLines(bool Rows, int Value) { Rows ? SetRowCount(Value) : SetColCount(Value); }
   void SetFixedRows(int Value);
   void SetFixedCols(int Value);
   int EffectiveFixedRows() const { return HeaderClick ? SavedFixedRows : FixedRows; }
   int EffectiveFixedCols() const { return HeaderClick ? SavedFixedCols : FixedCols; }
 
   // --- lines and files (gridmodel.cpp) ----------------------------------------
-  void InsertRows(int ARow, int Count);
-  void InsertCols(int ACol, int Count);
-  void DeleteRows(int ARow, int Count);
-  void DeleteCols(int ACol, int Count);
+  void InsertRows(int ARow, int Count) { InsertLines(true, ARow, Count); }
+  void InsertCols(int ACol, int Count) { InsertLines(false, ACol, Count); }
+  void DeleteRows(int ARow, int Count) { DeleteLines(true, ARow, Count); }
+  void DeleteCols(int ACol, int Count) { DeleteLines(false, ACol, Count); }
+  // Rows when Rows, columns otherwise.
+  void InsertLines(bool Rows, int At, int Count);
+  void DeleteLines(bool Rows, int At, int Count);
   int ModifyRow(int ARow, std::string_view Line, std::string_view Separator);
   int ModifyCol(int ACol, std::string_view Line, std::string_view Separator);
   void AddRow(std::string_view Line, char Separator);

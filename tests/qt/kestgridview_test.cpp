@@ -10,6 +10,7 @@
 #include <kest/qt/gridview.h>
 #include <kest/qt/qtclipboard.h>
 #include "grid/KestGridAccess.h"
+#include "tests/qt/cellsets.h"
 #include "tests/qt/errorboxspy.h"
 #include "tests/qt/viewpoints.h"
 #include "tests/support/gridtable.h"
@@ -31,9 +32,6 @@
 
 namespace kest::test {
 namespace {
-
-using TCell = std::pair<int, int>; // column, row
-using TCells = std::set<TCell>;
 
 const QColor Red(255, 0, 0);
 
@@ -93,14 +91,6 @@ protected:
   TKestGrid Grid;
   TGridView View{Grid};
 };
-
-TCells Block(int Left, int Top, int Right, int Bottom) {
-  TCells Cells;
-  for (int Row = Top; Row <= Bottom; ++Row)
-    for (int Col = Left; Col <= Right; ++Col)
-      Cells.emplace(Col, Row);
-  return Cells;
-}
 
 TCells Rows(std::initializer_list<int> Indexes) {
   TCells Cells;
