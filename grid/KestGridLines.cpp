@@ -17,6 +17,14 @@ namespace {
 
 constexpr char Quote = '"';
 
+// Where Byte next occurs in Line from At on, or Line's size. Fields are
+// short: a plain loop costs less than a library call per field.
+std::size_t NextOf(std::string_view Line, char Byte, std::size_t At) {
+  while (At < Line.size() && Line[At] != Byte)
+    ++At;
+  return At;
+}
+
 // Pieces of Line between the occurrences of Separator. Cells are short, so
 // rather than one library search per cell this tests sixteen bytes at a
 // time and takes the separators from the bit mask.
@@ -103,10 +111,10 @@ std::string_view SplitQuotedLine(std::string_view Line, char Separator,
     const bool InQuotes = At < Line.size() && Line[At] == Quote;
     if (InQuotes)
       for (++At;;) {
-        const std::size_t Close = Line.find(Quote, At);
-        Take(At, std::min(Close, Line.size()));
-        if (Close == std::string_view::npos) {
-          At = Line.size();
+        const std::size_t Close = NextOf(Line, Quote, At);
+        Take(At, Close);
+        if (Close == Line.size()) {
+          At = Close;
           break;
         }
         At = Close + 1;
@@ -115,7 +123,7 @@ std::string_view SplitQuotedLine(std::string_view Line, char Separator,
         *To++ = Quote; // a doubled quote
         ++At;
       }
-    const std::size_t Stop = std::min(Line.find(Separator, At), Line.size());
+    const std::size_t Stop = NextOf(Line, Separator, At);
     Take(At, Stop);
     Pieces.emplace_back(Field, static_cast<std::size_t>(To - Field));
     if (Quoted)
@@ -169,6 +177,17 @@ bool TFieldScan::JoinedAsTheyAre(std::string_view Joined,
   const __m128i Quotes = _mm_set1_epi8(Quote);
   const __m128i Return = _mm_set1_epi8('\r');
   const __m128i Feed = _mm_set1_epi8('\n');
+  // The separators are counted per byte lane (a match is -1) and summed
+  // before a lane can overflow.
+  __m128i Lanes = _mm_setzero_si128();
+  int Rounds = 0;
+  auto SumLanes = [&] {
+    const __m128i Sums = _mm_sad_epu8(Lanes, _mm_setzero_si128());
+    Separators += static_cast<std::size_t>(_mm_cvtsi128_si32(Sums)) +
+                  static_cast<std::size_t>(_mm_extract_epi16(Sums, 4));
+    Lanes = _mm_setzero_si128();
+    Rounds = 0;
+  };
   for (; At + 16 <= Size; At += 16) {
     const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
     const __m128i Others =
@@ -176,8 +195,26 @@ bool TFieldScan::JoinedAsTheyAre(std::string_view Joined,
                      _mm_cmpeq_epi8(Bytes, Feed));
     if (_mm_movemask_epi8(Others) != 0)
       return false;
-    Separators += static_cast<std::size_t>(__builtin_popcount(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Separator)))));
+    Lanes = _mm_sub_epi8(Lanes, _mm_cmpeq_epi8(Bytes, Separator));
+    if (++Rounds == 255)
+      SumLanes();
+  }
+  SumLanes();
+  // The last bytes in one more test that ends with the line: the bytes it
+  // looks at again hold nothing but separators, and those are not counted
+  // twice.
+  if (At < Size && Size >= 16) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Size - 16));
+    const __m128i Others =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Quotes), _mm_cmpeq_epi8(Bytes, Return)),
+                     _mm_cmpeq_epi8(Bytes, Feed));
+    if (_mm_movemask_epi8(Others) != 0)
+      return false;
+    unsigned New = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Separator))) >>
+                   (16 - (Size - At));
+    for (; New != 0; New &= New - 1)
+      ++Separators;
+    At = Size;
   }
 #endif
   for (; At < Size; ++At) {

@@ -86,14 +86,22 @@ public:
       FKnown.emplace(Patterns[K], static_cast<std::uint32_t>(K));
   }
 
+  // A field outside quotes cannot hold a separator or a line break, so
+  // only its ends and, where the record has any, quotes tell whether the
+  // writer would quote it.
   void Remember(TRowLayout& Layout, std::span<const std::string_view> Fields,
-                const std::vector<bool>& Quoted) {
+                const std::vector<bool>& Quoted, bool HoldsQuote) {
     if (Layout.Cells == 0)
       return;
     bool AsWriter = true;
     bool Every = true;
     for (std::size_t K = 0; K < Fields.size(); ++K) {
-      AsWriter = AsWriter && Quoted[K] == FScan.Quotes(Fields[K]);
+      const std::string_view Field = Fields[K];
+      const bool WriterQuotes =
+          Quoted[K] ? FScan.Quotes(Field)
+                    : !Field.empty() && (Field.front() == ' ' || Field.back() == ' ' ||
+                                         (HoldsQuote && Field.find('"') != std::string_view::npos));
+      AsWriter = AsWriter && Quoted[K] == WriterQuotes;
       Every = Every && Quoted[K];
     }
     if (AsWriter)
@@ -209,33 +217,9 @@ public:
     ReserveFor(std::max<std::size_t>(Lines, 1), Data.size(), FPieces.size());
   }
 
-  void Line(std::string_view Text, TLineEnd End) override {
-    if (FSkip > 0) {
-      --FSkip;
-      return;
-    }
-    // An empty line is no row by the file rules; a kept layout gives it
-    // back, so it stays a row of no cells.
-    if (Text.empty() && !FLayouts)
-      return;
-    // The count is checked before the row takes storage, and the row
-    // counts once its cells are written: a load that fails on the way
-    // leaves RowCount at the rows that hold their lines.
-    const int Row = CheckedAdd(FRow, 1);
-    const int Count = CheckedAdd(Row, 1);
-    std::string_view Texts = Text;
-    if (FQuoting)
-      Texts = SplitQuotedLine(Text, FSeparator[0], FPieces, FTexts, FRecorder ? &FQuoted : nullptr);
-    else
-      SplitLine(Text, FSeparator, FPieces);
-    const int Cells = Text.empty() ? 0 : PieceCount(FPieces);
-    if (FLayouts)
-      Remember(Cells, End);
-    FGrid.SetRowCells(Row, 0, FPieces, Texts);
-    FRow = Row;
-    FMaxCells = std::max(FMaxCells, Cells);
-    if (Row > FGrid.SavedFixedRows())
-      GrowTo(Count);
+  void Line(std::string_view Text, TLineEnd End) override { Take(Text, End, true); }
+  void Record(std::string_view Text, TLineEnd End, bool HoldsQuote) override {
+    Take(Text, End, HoldsQuote);
   }
 
   [[noreturn]] void UnclosedQuote(std::string_view, long long QuoteLine) override {
@@ -255,12 +239,44 @@ public:
   }
 
 private:
+  // A line, or a record that holds a quote only where HoldsQuote says so.
+  void Take(std::string_view Text, TLineEnd End, bool HoldsQuote) {
+    if (FSkip > 0) {
+      --FSkip;
+      return;
+    }
+    // An empty line is no row by the file rules; a kept layout gives it
+    // back, so it stays a row of no cells.
+    if (Text.empty() && !FLayouts)
+      return;
+    // The count is checked before the row takes storage, and the row
+    // counts once its cells are written: a load that fails on the way
+    // leaves RowCount at the rows that hold their lines.
+    const int Row = CheckedAdd(FRow, 1);
+    const int Count = CheckedAdd(Row, 1);
+    std::string_view Texts = Text;
+    if (FQuoting && HoldsQuote)
+      Texts = SplitQuotedLine(Text, FSeparator[0], FPieces, FTexts, FRecorder ? &FQuoted : nullptr);
+    else
+      SplitLine(Text, FSeparator, FPieces);
+    if (FRecorder && !HoldsQuote)
+      FQuoted.assign(FPieces.size(), false);
+    const int Cells = Text.empty() ? 0 : PieceCount(FPieces);
+    if (FLayouts)
+      Remember(Cells, End, HoldsQuote);
+    FGrid.SetRowCells(Row, 0, FPieces, Texts);
+    FRow = Row;
+    FMaxCells = std::max(FMaxCells, Cells);
+    if (Row > FGrid.SavedFixedRows())
+      GrowTo(Count);
+  }
+
   // Before the row's cells: a layout without its row is harmless, being
   // past RowCount.
-  void Remember(int Cells, TLineEnd End) {
+  void Remember(int Cells, TLineEnd End, bool HoldsQuote) {
     FLayouts->push_back({Cells, End});
     if (FRecorder)
-      FRecorder->Remember(FLayouts->back(), FPieces, FQuoted);
+      FRecorder->Remember(FLayouts->back(), FPieces, FQuoted, HoldsQuote);
     ++FEnds[End];
     FLastEnd = End;
   }

@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -29,14 +30,23 @@ std::size_t FindAnyOf(const char* Data, std::size_t At, std::size_t End, char A,
   const __m128i WantA = _mm_set1_epi8(A);
   const __m128i WantB = _mm_set1_epi8(B);
   const __m128i WantC = _mm_set1_epi8(C);
-  for (; At + 16 <= End; At += 16) {
-    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
-    const __m128i Hits =
+  auto Hits = [&](std::size_t From) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + From));
+    const __m128i Found =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, WantA), _mm_cmpeq_epi8(Bytes, WantB)),
                      _mm_cmpeq_epi8(Bytes, WantC));
-    if (const int Mask = _mm_movemask_epi8(Hits); Mask != 0)
-      return At + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
-  }
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(Found)));
+  };
+  // Sixty-four bytes per test where the data allows: a record mostly ends
+  // within them, and one test misses fewer branches than four.
+  for (; At + 64 <= End; At += 64)
+    if (const std::uint64_t Mask =
+            Hits(At) | Hits(At + 16) << 16 | Hits(At + 32) << 32 | Hits(At + 48) << 48;
+        Mask != 0)
+      return At + static_cast<std::size_t>(__builtin_ctzll(Mask));
+  for (; At + 16 <= End; At += 16)
+    if (const std::uint64_t Mask = Hits(At); Mask != 0)
+      return At + static_cast<std::size_t>(__builtin_ctzll(Mask));
 #endif
   for (; At < End; ++At)
     if (Data[At] == A || Data[At] == B || Data[At] == C)
@@ -205,7 +215,7 @@ void TLineReader::EndData(TLineSink& Sink) {
   }
   const std::size_t Open = FindRecordEnd(Rest, FSeparator, true).OpenQuote;
   if (Open == NoPosition) {
-    Sink.Line(Rest, leNone);
+    Sink.Record(Rest, leNone, Rest.find(FieldQuote) != NoPosition);
     return;
   }
   Sink.UnclosedQuote(Rest, FLinesBefore + 1 + CountLineBreaks(Rest.substr(0, Open)));
@@ -280,10 +290,11 @@ bool TLineReader::EndRecord(TLineSink& Sink, std::size_t Stop, bool More) {
     Next += Pair ? 1 : 0;
   }
   const std::string_view Record(Data + FBegin, Stop - FBegin);
-  FLinesBefore += 1 + (FQuotedRecord ? CountLineBreaks(Record) : 0);
+  const bool Quoted = FQuotedRecord;
+  FLinesBefore += 1 + (Quoted ? CountLineBreaks(Record) : 0);
   FQuotedRecord = false;
   FBegin = FScan = Next;
-  Sink.Line(Record, End);
+  Sink.Record(Record, End, Quoted);
   return true;
 }
 

@@ -137,6 +137,21 @@ TEST_F(GridQuotingFiles, SavingQuotesOnlyTheFieldsThatNeedIt) {
             "plain,\"a,b\",\"say \"\"hi\"\"\",\" lead\",\"trail \",\"two\nlines\",\"cr\rcr\",\r\n");
 }
 
+// Lines long enough to be looked at sixteen bytes at a time: a separator
+// inside a field is found wherever in the line it lies.
+TEST_F(GridQuotingFiles, LongLinesQuoteTheFieldsThatHoldTheSeparator) {
+  const std::string Long(5000, 'x');
+  Fill(Grid, {{"a long first field here", "x,y"},
+              {"x,y", "a long second field here"},
+              {"plain and long enough, not one", "more"},
+              {Long, "q,r"},
+              {Long + ",", "s"},
+              {Long, "plain"}});
+  EXPECT_EQ(Saved(), "a long first field here,\"x,y\"\r\n\"x,y\",a long second field here\r\n"
+                     "\"plain and long enough, not one\",more\r\n" +
+                         Long + ",\"q,r\"\r\n\"" + Long + ",\",s\r\n" + Long + ",plain\r\n");
+}
+
 // A separator of more than one character never quotes.
 TEST_F(GridQuotingFiles, ALongerSeparatorReadsQuotesAsText) {
   Grid.LoadFromFile(File("\"a::b\"::c\r\n"), "::");

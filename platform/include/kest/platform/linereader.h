@@ -36,6 +36,12 @@ public:
   virtual void Sample(std::string_view Data, char Terminator) = 0;
   // End is how the line ended: leNone only for the data's last line.
   virtual void Line(std::string_view Text, TLineEnd End) = 0;
+  // With quoted fields the lines are records, and HoldsQuote tells whether
+  // one holds a quote at all.
+  virtual void Record(std::string_view Text, TLineEnd End, bool HoldsQuote) {
+    (void)HoldsQuote;
+    Line(Text, End);
+  }
   // With quoted fields: the data ended inside a quoted field, which was
   // opened in line QuoteLine (counted from 1). Rest is the unfinished
   // record; by default it is the data's last line.
