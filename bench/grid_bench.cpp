@@ -332,18 +332,32 @@ QuotedFiles WriteQuotedFiles(const fs::path& File, const fs::path& Folder) {
   return Files;
 }
 
-void MeasureQuoted(const QuotedFiles& Files, const fs::path& SavedFile, QuotedFigures& F) {
-  {
+// Each runs in a grid of its own and saves into a file of its own; they
+// take turns at going first, as the memory one leaves behind serves the
+// next.
+void MeasureQuoted(const QuotedFiles& Files, const fs::path& Folder, int Run, QuotedFigures& F) {
+  auto Plain = [&] {
     TKestGrid Grid;
     PrepareGrid(Grid);
     F.PlainLoad.push_back(Seconds([&] { Grid.LoadFromFile(Files.Plain.string(), "\t"); }));
-    F.PlainSave.push_back(Seconds([&] { Grid.SaveToFile(SavedFile.string(), "\t"); }));
+    F.PlainSave.push_back(
+        Seconds([&] { Grid.SaveToFile((Folder / "saved_plain.tsv").string(), "\t"); }));
+  };
+  auto Quoted = [&] {
+    TKestGrid Grid;
+    PrepareGrid(Grid);
+    Grid.SetQuoting(true);
+    F.QuotedLoad.push_back(Seconds([&] { Grid.LoadFromFile(Files.Quoted.string(), ","); }));
+    F.QuotedSave.push_back(
+        Seconds([&] { Grid.SaveToFile((Folder / "saved_quoted.csv").string(), ","); }));
+  };
+  if (Run % 2 == 0) {
+    Plain();
+    Quoted();
+  } else {
+    Quoted();
+    Plain();
   }
-  TKestGrid Grid;
-  PrepareGrid(Grid);
-  Grid.SetQuoting(true);
-  F.QuotedLoad.push_back(Seconds([&] { Grid.LoadFromFile(Files.Quoted.string(), ","); }));
-  F.QuotedSave.push_back(Seconds([&] { Grid.SaveToFile(SavedFile.string(), ","); }));
 }
 
 // A load and save with the layout kept; the resident memory the loaded grid
@@ -435,7 +449,7 @@ int main(int argc, char** argv) {
   const QuotedFiles Quoted = WriteQuotedFiles(File, Folder);
   QuotedFigures Q;
   for (int Run = 0; Run < Runs; ++Run)
-    MeasureQuoted(Quoted, Folder / "saved_quoting", Q);
+    MeasureQuoted(Quoted, Folder, Run, Q);
   std::printf("%-28s %10.3f   SaveToFile %.3f\n", "same cells, TAB, no quoting",
               Median(Q.PlainLoad), Median(Q.PlainSave));
   std::printf("%-28s %10.3f   SaveToFile %.3f\n", "same cells, CSV, quoting", Median(Q.QuotedLoad),
