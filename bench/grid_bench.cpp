@@ -13,8 +13,13 @@
 //                                      LoadFromFile
 // and how many cells a repaint after each of them drew, then loading with
 // an OnProgress handler, and loading and saving with KeepFileLayout (and
-// whether that save gave the file back unchanged). The output ends
-// with three lines:
+// whether that save gave the file back unchanged). Then the same cells
+// with some fields that need quotes (separators, quotes, a few line
+// breaks), loaded and saved as TAB-separated text without quoting and as
+// comma-separated text with Quoting, the ratio of the two; and with the
+// layout kept, the quoted file in three styles of quoting, the resident
+// memory each load added and whether the save gave the file back. The
+// output ends with three lines:
 //   ratio vs sort R          (our load + numeric sort + save) / GNU sort
 //   memory per file byte M   peak resident memory / file size
 //   worst sort ratio S       the largest sort time / its reference
@@ -32,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <numeric>
 #include <random>
 #include <string>
@@ -40,6 +46,7 @@
 using namespace kest;
 using kest::bench::Median;
 using kest::bench::PeakResidentBytes;
+using kest::bench::ResidentBytes;
 using kest::bench::Seconds;
 namespace fs = std::filesystem;
 
@@ -252,6 +259,125 @@ void MeasureUserSide(const fs::path& File, const fs::path& SavedFile, UserFigure
   Clipboard().SetText({});
 }
 
+// --- quoted fields ------------------------------------------------------------------
+
+// The bench file's cells with some fields that need quotes: a comma in the
+// words of every fourth row, quotes in the town of every sixteenth, a line
+// break in the words of every thousandth.
+void AddFieldsThatNeedQuotes(TKestGrid& Grid) {
+  for (int Row = 0; Row < Grid.RowCount(); ++Row) {
+    std::string Words = Grid.Cells(5, Row);
+    if (Row % 4 == 0)
+      Words.replace(Words.find(' '), 1, ", ");
+    if (Row % 1000 == 0)
+      Words.replace(Words.rfind(' '), 1, "\n");
+    Grid.SetCells(5, Row, Words);
+    if (Row % 16 == 0)
+      Grid.SetCells(1, Row, Grid.Cells(1, Row) + " \"Nord\"");
+  }
+}
+
+// The quoted file in another style: the given columns always in quotes,
+// or every field when Columns is empty.
+void WriteQuotedStyle(const TKestGrid& Grid, const fs::path& File,
+                      const std::vector<int>& Columns) {
+  std::ofstream Out(File, std::ios::binary);
+  std::string Line;
+  for (int Row = 0; Row < Grid.RowCount(); ++Row) {
+    Line.clear();
+    for (int Col = 0; Col < Grid.ColCount(); ++Col) {
+      const std::string_view Text = Grid.CellView(Col, Row);
+      const bool Quoted = Columns.empty() ||
+                          std::find(Columns.begin(), Columns.end(), Col) != Columns.end() ||
+                          Text.find_first_of(",\"\r\n") != std::string_view::npos;
+      if (Col > 0)
+        Line += ',';
+      if (!Quoted) {
+        Line += Text;
+        continue;
+      }
+      Line += '"';
+      for (char Byte : Text)
+        Line.append(Byte == '"' ? 2 : 1, Byte);
+      Line += '"';
+    }
+    Line += "\r\n";
+    Out << Line;
+  }
+}
+
+struct QuotedFigures {
+  std::vector<double> PlainLoad, PlainSave, QuotedLoad, QuotedSave;
+};
+
+struct QuotedFiles {
+  fs::path Plain, Quoted;
+  std::vector<std::pair<const char*, fs::path>> Styles;
+};
+
+QuotedFiles WriteQuotedFiles(const fs::path& File, const fs::path& Folder) {
+  TKestGrid Grid;
+  PrepareGrid(Grid);
+  Grid.LoadFromFile(File.string(), "\t");
+  AddFieldsThatNeedQuotes(Grid);
+  QuotedFiles Files{Folder / "quoting.tsv", Folder / "quoting.csv", {}};
+  Grid.SaveToFile(Files.Plain.string(), "\t");
+  Grid.SetQuoting(true);
+  Grid.SaveToFile(Files.Quoted.string(), ",");
+  Files.Styles.emplace_back("quoted where needed", Files.Quoted);
+  Files.Styles.emplace_back("columns 2, 6 quoted", Folder / "quoting_columns.csv");
+  WriteQuotedStyle(Grid, Files.Styles.back().second, {1, 5});
+  Files.Styles.emplace_back("every field quoted", Folder / "quoting_every.csv");
+  WriteQuotedStyle(Grid, Files.Styles.back().second, {});
+  return Files;
+}
+
+// Each runs in a grid of its own and saves into a file of its own; they
+// take turns at going first, as the memory one leaves behind serves the
+// next.
+void MeasureQuoted(const QuotedFiles& Files, const fs::path& Folder, int Run, QuotedFigures& F) {
+  auto Plain = [&] {
+    TKestGrid Grid;
+    PrepareGrid(Grid);
+    F.PlainLoad.push_back(Seconds([&] { Grid.LoadFromFile(Files.Plain.string(), "\t"); }));
+    F.PlainSave.push_back(
+        Seconds([&] { Grid.SaveToFile((Folder / "saved_plain.tsv").string(), "\t"); }));
+  };
+  auto Quoted = [&] {
+    TKestGrid Grid;
+    PrepareGrid(Grid);
+    Grid.SetQuoting(true);
+    F.QuotedLoad.push_back(Seconds([&] { Grid.LoadFromFile(Files.Quoted.string(), ","); }));
+    F.QuotedSave.push_back(
+        Seconds([&] { Grid.SaveToFile((Folder / "saved_quoted.csv").string(), ","); }));
+  };
+  if (Run % 2 == 0) {
+    Plain();
+    Quoted();
+  } else {
+    Quoted();
+    Plain();
+  }
+}
+
+// A load and save with the layout kept; the resident memory the loaded grid
+// holds.
+void MeasureQuotedStyle(const fs::path& File, const fs::path& SavedFile, bool Quoting,
+                        const char* Separator, const char* Name) {
+  ::malloc_trim(0);
+  const double Before = static_cast<double>(ResidentBytes());
+  TKestGrid Grid;
+  PrepareGrid(Grid);
+  Grid.SetKeepFileLayout(true);
+  Grid.SetQuoting(Quoting);
+  const double Load = Seconds([&] { Grid.LoadFromFile(File.string(), Separator); });
+  const double Held = static_cast<double>(ResidentBytes()) - Before;
+  const double Save = Seconds([&] { Grid.SaveToFile(SavedFile.string(), Separator); });
+  std::printf("layout kept, %-20s load %.3f  save %.3f  resident %.1f MB  %s\n", Name, Load, Save,
+              Held / 1e6,
+              SameBytes(File, SavedFile) ? "file given back unchanged" : "FILE CHANGED");
+}
+
 double GnuSort(const fs::path& File, const fs::path& Sorted) {
   std::string Command = "LC_ALL=C sort -s -t\"$(printf '\\t')\" -k3,3n '" + File.string() +
                         "' > '" + Sorted.string() + "'";
@@ -319,6 +445,21 @@ int main(int argc, char** argv) {
               Median(User.Load));
   std::printf("cells drawn by a repaint after these: at most %d (%d cells shown)\n",
               User.MostCellsPainted, User.ShownCells);
+
+  const QuotedFiles Quoted = WriteQuotedFiles(File, Folder);
+  QuotedFigures Q;
+  for (int Run = 0; Run < Runs; ++Run)
+    MeasureQuoted(Quoted, Folder, Run, Q);
+  std::printf("%-28s %10.3f   SaveToFile %.3f\n", "same cells, TAB, no quoting",
+              Median(Q.PlainLoad), Median(Q.PlainSave));
+  std::printf("%-28s %10.3f   SaveToFile %.3f\n", "same cells, CSV, quoting", Median(Q.QuotedLoad),
+              Median(Q.QuotedSave));
+  std::printf("quoted load vs unquoted %.2f   quoted save vs unquoted %.2f\n",
+              Median(Q.QuotedLoad) / Median(Q.PlainLoad),
+              Median(Q.QuotedSave) / Median(Q.PlainSave));
+  MeasureQuotedStyle(Quoted.Plain, Folder / "saved_quoting", false, "\t", "TAB, no quoting");
+  for (const auto& [Name, Path] : Quoted.Styles)
+    MeasureQuotedStyle(Path, Folder / "saved_quoting", true, ",", Name);
 
   std::vector<double> SortTimes;
   for (int Run = 0; Run < Runs; ++Run)

@@ -45,8 +45,6 @@ constexpr QRect DesignGrid(8, 8, 609, 241);
 constexpr int DesignColWidth = 64;
 constexpr int DesignRowHeight = 24;
 
-const char* const Separator = "\t";
-
 // The nearest available faces of the designed fonts: an 8 point sans
 // serif for the window, a narrow one for "Descending".
 QFont WindowFont(int PixelSize) {
@@ -195,6 +193,10 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
   setObjectName("Form1");
   FUserFile = !Options.FileName.empty();
   FDataFile = FUserFile ? Options.FileName : DataFileName;
+  if (FUserFile) {
+    FSeparator = Options.Separator;
+    KestGrid1.SetQuoting(Options.Quoting);
+  }
   setWindowTitle(FUserFile ? QFileInfo(QFile::decodeName(FDataFile.c_str())).fileName()
                            : QString("Form1"));
   setFont(WindowFont(11));
@@ -470,7 +472,7 @@ void TForm1::SaveBtnClick(QObject* Sender) {
     return;
   }
   TBusyCursor Busy;
-  KestGrid1.SaveToFile(FDataFile, Separator);
+  KestGrid1.SaveToFile(FDataFile, FSeparator);
 }
 
 void TForm1::LoadDataFile() {
@@ -479,7 +481,7 @@ void TForm1::LoadDataFile() {
     return;
   }
   TBusyCursor Busy;
-  KestGrid1.LoadFromFile(FDataFile, Separator);
+  KestGrid1.LoadFromFile(FDataFile, FSeparator);
 }
 
 // With the file layout kept, the grid empties itself once the file has
@@ -489,11 +491,11 @@ void TForm1::LoadDataFile() {
 void TForm1::LoadUserFile() {
   TBusyCursor Busy;
   if (TInputFile Probe; !Probe.Open(FDataFile))
-    KestGrid1.LoadFromFile(FDataFile, Separator);
+    KestGrid1.LoadFromFile(FDataFile, FSeparator);
   FLoadComplete = false;
   FProgress->Begin("Loading " + windowTitle() + " ...", true);
   try {
-    KestGrid1.LoadFromFile(FDataFile, Separator);
+    KestGrid1.LoadFromFile(FDataFile, FSeparator);
   } catch (...) {
     FProgress->Finish();
     RememberFile();
@@ -527,7 +529,7 @@ bool TForm1::SaveUserFile() {
   {
     TBusyCursor Busy;
     FProgress->Begin("Saving " + windowTitle() + " ...", false);
-    RunThenRestore([&] { KestGrid1.SaveToFile(FDataFile, Separator); },
+    RunThenRestore([&] { KestGrid1.SaveToFile(FDataFile, FSeparator); },
                    [&] { FProgress->Finish(); });
   }
   FLoadComplete = true;

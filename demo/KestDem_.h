@@ -177,6 +177,8 @@ private:
   // The file that loading and saving use; a user's file gets no row labels.
   std::string FDataFile;
   bool FUserFile = false;
+  // The sample file's format, or the one the options give a user's file.
+  std::string FSeparator = "\t";
   bool FCreatePending = false;
   // Anything but the plain designed window: the count boxes follow the grid.
   bool FFollowCounts = false;

@@ -64,6 +64,28 @@ bool IsOneOf(const std::string& Argument, const std::array<const char*, N>& Name
                      [&](const char* Known) { return !Name.empty() && Name == Known; });
 }
 
+// A --separator value: one character other than a line break or a quote,
+// or \t for a TAB; empty for any other.
+std::string SeparatorOf(const QString& Value) {
+  const std::string Bytes = Value == "\\t" ? std::string("\t") : Value.toStdString();
+  if (Bytes.size() != 1 || Bytes == "\r" || Bytes == "\n" || Bytes == "\"")
+    return {};
+  return Bytes;
+}
+
+// The format of FILE by its name and the options; false for a separator
+// that cannot be.
+bool ReadFileFormat(const QCommandLineParser& Parser, const QCommandLineOption& Separator,
+                    const QCommandLineOption& Quoting, TDemoOptions& Options) {
+  const bool Csv = QString::fromStdString(Options.FileName).endsWith(".csv", Qt::CaseInsensitive);
+  Options.Quoting = Csv || Parser.isSet(Quoting);
+  std::string Chosen = Parser.isSet(Separator) ? SeparatorOf(Parser.value(Separator))
+                       : Csv                   ? std::string(1, ',')
+                                               : Options.Separator;
+  Options.Separator.swap(Chosen);
+  return !Options.Separator.empty();
+}
+
 } // namespace
 
 QString VersionText() {
@@ -117,7 +139,15 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
   QCommandLineOption PasteToCursor("paste-to-cursor",
                                    "Ctrl+V pastes at the current cell instead of the first "
                                    "marked cell.");
-  Parser.addOptions({Help, Version, Select, Clipboard, PasteToCursor});
+  QCommandLineOption Separator(
+      "separator",
+      "The character between FILE's fields: one ASCII character, or \\t for "
+      "a TAB (the default; a comma for a name ending in .csv).",
+      "CHAR");
+  QCommandLineOption Quoting("quoting", "FILE's fields may be in quotes, holding separators, "
+                                        "quotes and line breaks (the default for a name ending "
+                                        "in .csv).");
+  Parser.addOptions({Help, Version, Select, Clipboard, PasteToCursor, Separator, Quoting});
   Parser.addPositionalArgument("FILE",
                                "The file to open, save and reload instead of KestDemo.dat; its "
                                "first column keeps its own texts.",
@@ -136,6 +166,11 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
     Result.Options.FileName = QFile::encodeName(Files.first()).toStdString();
   Result.Options.EnableClipboardShortcuts = Parser.isSet(Clipboard);
   Result.Options.PasteToCursor = Parser.isSet(PasteToCursor);
+  if (!ReadFileFormat(Parser, Separator, Quoting, Result.Options))
+    return Usage(Parser, Arguments,
+                 "Unknown value '" + Parser.value(Separator) +
+                     "' for --separator; give one ASCII character other than a line break or a "
+                     "quote, or \\t.");
   if (!Parser.isSet(Select))
     return Result;
   QString Value = Parser.value(Select);

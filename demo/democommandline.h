@@ -26,6 +26,11 @@ struct TDemoOptions {
   // Whether --select was given at all: --select=range asks for the marks a
   // user expects (Shift extends, drags select) as the other options do.
   bool SelectMethodChosen = false;
+  // How FILE separates its fields and whether they may be quoted: by
+  // --separator and --quoting, or by a name ending in ".csv" (any case),
+  // which means commas and quotes. The sample file keeps its own format.
+  std::string Separator = "\t";
+  bool Quoting = false;
 
   friend bool operator==(const TDemoOptions&, const TDemoOptions&) = default;
 };

@@ -6,7 +6,8 @@
 //   --- shortcuts and the routines  KeyPress, the three clipboard routines
 //
 // The clipboard text: fields joined by TAB, lines joined by CR LF, no line
-// end after the last line, no quoting. Copying writes the smallest box of
+// end after the last line, no quoting; with the grid's Quoting, fields are
+// quoted as in its files. Copying writes the smallest box of
 // rows and columns that holds every mark, empty fields for unmarked cells.
 //
 // The three routines read the mark store as it stands (painting is what
@@ -32,6 +33,7 @@
 #include "grid/markstore.h"
 
 #include <kest/platform/clipboard.h>
+#include <kest/platform/linereader.h>
 
 #include <algorithm>
 #include <climits>
@@ -157,18 +159,23 @@ void RowFields(const TCellStore& Cells, const std::string& Marks, int Row, const
   }
 }
 
-// Appends the fields joined by TAB and a CR LF.
-void AppendLine(std::string& Text, std::span<const std::string_view> Fields) {
+// Appends the fields joined by TAB and a CR LF; with Quoting, fields go
+// in quotes where the writer puts them.
+void AppendLine(std::string& Text, std::span<const std::string_view> Fields,
+                const detail::TFieldScan* Quoting) {
   std::size_t Size = Fields.size() + 1;
   for (std::string_view Field : Fields)
-    Size += Field.size();
+    Size += Quoting && Quoting->Quotes(Field) ? detail::QuotedSize(Field) : Field.size();
   const std::size_t At = Text.size();
   Text.resize(At + Size);
   char* To = Text.data() + At;
   for (std::size_t K = 0; K < Fields.size(); ++K) {
     if (K > 0)
       *To++ = Tab;
-    To = detail::CopyText(To, Fields[K]);
+    if (Quoting && Quoting->Quotes(Fields[K]))
+      To = detail::CopyQuoted(To, Fields[K]);
+    else
+      To = detail::CopyText(To, Fields[K]);
   }
   To[0] = CarriageReturn;
   To[1] = LineFeed;
@@ -177,6 +184,7 @@ void AppendLine(std::string& Text, std::span<const std::string_view> Fields) {
 std::string BoxText(const TKestGrid& Grid, const TMarkStore& Store, const TMarkBox& Box) {
   const TCellStore& Cells = Grid.CellStore();
   const std::string FullRun(Box.Width(), '1');
+  const detail::TFieldScan Scan(Tab);
   std::vector<std::string_view> Fields(Box.Width());
   std::string Text;
   Text.reserve(EstimatedSize(Cells, Box, Fields));
@@ -186,7 +194,7 @@ std::string BoxText(const TKestGrid& Grid, const TMarkStore& Store, const TMarkB
       Cells.PrefetchRows(Row, TCellStore::PrefetchBatch, static_cast<int>(Box.FirstCol),
                          static_cast<int>(Box.LastCol));
     RowFields(Cells, Store.Text(Row), Row, Box, FullRun, Fields);
-    AppendLine(Text, Fields);
+    AppendLine(Text, Fields, Grid.Quoting() ? &Scan : nullptr);
   }
   Text.resize(Text.size() - 2); // no line end after the last line
   return Text;
@@ -199,13 +207,15 @@ std::string BoxText(const TKestGrid& Grid, const TMarkStore& Store, const TMarkB
 // a lone LF, so a text without any CR ends its lines at LF instead; one
 // with a CR keeps every lone LF inside its cells, which is what a copied
 // cell holding an LF needs to come back unchanged. A line end that is the
-// end of the text starts no further line.
+// end of the text starts no further line. With quoted fields a line is a
+// record: CR LF, LF and a lone CR end it outside quotes, and a quote that
+// never closes takes the rest of the text.
 class TPastedLines {
 public:
-  explicit TPastedLines(std::string_view Text)
+  TPastedLines(std::string_view Text, bool Quoting)
       : FText(Text.substr(0, Text.find('\0'))),
         FEnd(FText.find(CarriageReturn) == std::string_view::npos ? LineFeed : CarriageReturn),
-        FEndSize(FEnd == CarriageReturn ? 2 : 1) {}
+        FEndSize(FEnd == CarriageReturn ? 2 : 1), FQuoting(Quoting) {}
 
   // Roughly the number of lines, judged from the first megabyte (exact for
   // a shorter text): enough for the store to make room once.
@@ -225,6 +235,8 @@ public:
   bool Next(std::string_view& Line) {
     if (FDone)
       return false;
+    if (FQuoting)
+      return NextRecord(Line);
     const std::size_t Stop = FText.find(FEnd, FAt);
     if (Stop == std::string_view::npos) {
       Line = FText.substr(FAt);
@@ -238,9 +250,28 @@ public:
   }
 
 private:
+  bool NextRecord(std::string_view& Line) {
+    const std::string_view Rest = FText.substr(FAt);
+    const std::size_t Stop = Rest.find_first_of("\r\n\"") == std::string_view::npos
+                                 ? std::string_view::npos
+                                 : FindRecordEnd(Rest, Tab, true).Break;
+    if (Stop == std::string_view::npos) {
+      Line = Rest;
+      FDone = true;
+      return true;
+    }
+    Line = Rest.substr(0, Stop);
+    const bool Pair =
+        Rest[Stop] == CarriageReturn && Stop + 1 < Rest.size() && Rest[Stop + 1] == LineFeed;
+    FAt += Stop + (Pair ? 2 : 1);
+    FDone = FAt >= FText.size();
+    return true;
+  }
+
   std::string_view FText;
   char FEnd;
   std::size_t FEndSize;
+  bool FQuoting;
   std::size_t FAt = 0;
   bool FDone = false;
 };
@@ -270,12 +301,16 @@ TGridCoord FirstMarkedCell(const TKestGrid& Grid, const TMarkStore& Store) {
 
 // The number of fields of each line of a pasted text, line by line, until
 // Visit returns false.
-template <class TVisit> void ForEachLineWidth(std::string_view Text, TVisit&& Visit) {
-  TPastedLines Lines(Text);
+template <class TVisit> void ForEachLineWidth(std::string_view Text, bool Quoting, TVisit&& Visit) {
+  TPastedLines Lines(Text, Quoting);
   std::string_view Line;
-  for (std::size_t Index = 0; Lines.Next(Line); ++Index)
-    if (!Visit(Index, static_cast<std::size_t>(std::count(Line.begin(), Line.end(), Tab)) + 1))
+  for (std::size_t Index = 0; Lines.Next(Line); ++Index) {
+    const std::size_t Width =
+        Quoting ? detail::QuotedFieldCount(Line, Tab)
+                : static_cast<std::size_t>(std::count(Line.begin(), Line.end(), Tab)) + 1;
+    if (!Visit(Index, Width))
       return;
+  }
 }
 
 // A paste, planned before any cell changes: where it writes, the counts it
@@ -284,7 +319,7 @@ class TPaste {
 public:
   TPaste(TKestGrid& Grid, std::string_view Text, TGridCoord Start)
       : FGrid(Grid), FText(Text), FStart(Start) {
-    ForEachLineWidth(Text, [&](std::size_t, std::size_t Width) {
+    ForEachLineWidth(Text, Grid.Quoting(), [&](std::size_t, std::size_t Width) {
       ++FLines;
       FWidest = std::max(FWidest, Width);
       return true;
@@ -295,7 +330,7 @@ public:
     FRowCount = GrownCount(Grid.RowCount(), Start.Y, AsCount(FLines));
     // Rows and columns beyond the store's extent hold nothing to keep.
     const TCellStore& Cells = Grid.CellStore();
-    ForEachLineWidth(Text, [&](std::size_t Index, std::size_t Width) {
+    ForEachLineWidth(Text, Grid.Quoting(), [&](std::size_t Index, std::size_t Width) {
       const int Row = Start.Y + static_cast<int>(Index);
       if (Row >= Cells.RowExtent())
         return false;
@@ -313,11 +348,16 @@ public:
   // write fail, ClearWritten and then PutBack undo the rows written.
   void Run() {
     MakeRoom();
-    TPastedLines Lines(FText);
+    TPastedLines Lines(FText, FGrid.Quoting());
     std::string_view Line;
+    std::string Texts;
     for (FLastRow = FStart.Y; Lines.Next(Line); ++FLastRow) {
-      detail::SplitLine(Line, FieldSeparator, FFields);
-      FGrid.SetRowCells(FLastRow, FStart.X, FFields, Line);
+      std::string_view Pieces = Line;
+      if (FGrid.Quoting())
+        Pieces = detail::SplitQuotedLine(Line, Tab, FFields, Texts, nullptr);
+      else
+        detail::SplitLine(Line, FieldSeparator, FFields);
+      FGrid.SetRowCells(FLastRow, FStart.X, FFields, Pieces);
     }
     FGrid.SetColCount(FColCount);
     FGrid.SetRowCount(FRowCount);
@@ -328,7 +368,7 @@ public:
   void ClearWritten() {
     std::vector<std::string_view>().swap(FFields);
     TCellStore& Cells = FGrid.CellStore();
-    ForEachLineWidth(FText, [&](std::size_t Index, std::size_t Width) {
+    ForEachLineWidth(FText, FGrid.Quoting(), [&](std::size_t Index, std::size_t Width) {
       const int Row = FStart.Y + static_cast<int>(Index);
       if (Row > FLastRow)
         return false;

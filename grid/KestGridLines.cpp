@@ -7,12 +7,23 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
 namespace kest::detail {
 
 namespace {
+
+constexpr char Quote = '"';
+
+// Where Byte next occurs in Line from At on, or Line's size. Fields are
+// short: a plain loop costs less than a library call per field.
+std::size_t NextOf(std::string_view Line, char Byte, std::size_t At) {
+  while (At < Line.size() && Line[At] != Byte)
+    ++At;
+  return At;
+}
 
 // Pieces of Line between the occurrences of Separator. Cells are short, so
 // rather than one library search per cell this tests sixteen bytes at a
@@ -72,6 +83,166 @@ void SplitLine(std::string_view Line, std::string_view Separator,
     Start = At + Separator.size();
   }
   Pieces.push_back(Line.substr(Start));
+}
+
+std::string_view SplitQuotedLine(std::string_view Line, char Separator,
+                                 std::vector<std::string_view>& Pieces, std::string& Texts,
+                                 std::vector<bool>* Quoted) {
+  Pieces.clear();
+  if (Quoted)
+    Quoted->clear();
+  if (Line.find(Quote) == std::string_view::npos) {
+    SplitOnByte(Line, Separator, Pieces);
+    if (Quoted)
+      Quoted->assign(Pieces.size(), false);
+    return Line;
+  }
+  // The unquoted texts are never longer than the line, so the pieces stay
+  // where they were written.
+  Texts.resize(Line.size());
+  char* const Begin = Texts.data();
+  char* To = Begin;
+  auto Take = [&](std::size_t From, std::size_t End) {
+    To = CopyText(To, Line.substr(From, End - From));
+  };
+  std::size_t At = 0;
+  for (;;) {
+    char* const Field = To;
+    const bool InQuotes = At < Line.size() && Line[At] == Quote;
+    if (InQuotes)
+      for (++At;;) {
+        const std::size_t Close = NextOf(Line, Quote, At);
+        Take(At, Close);
+        if (Close == Line.size()) {
+          At = Close;
+          break;
+        }
+        At = Close + 1;
+        if (At == Line.size() || Line[At] != Quote)
+          break;
+        *To++ = Quote; // a doubled quote
+        ++At;
+      }
+    const std::size_t Stop = NextOf(Line, Separator, At);
+    Take(At, Stop);
+    Pieces.emplace_back(Field, static_cast<std::size_t>(To - Field));
+    if (Quoted)
+      Quoted->push_back(InQuotes);
+    if (Stop == Line.size())
+      break;
+    At = Stop + 1;
+  }
+  Texts.resize(static_cast<std::size_t>(To - Begin));
+  return Texts;
+}
+
+std::size_t QuotedFieldCount(std::string_view Line, char Separator) {
+  std::size_t Fields = 1;
+  for (std::size_t At = 0;; ++Fields) {
+    if (At < Line.size() && Line[At] == Quote)
+      for (++At;;) {
+        const std::size_t Close = Line.find(Quote, At);
+        if (Close == std::string_view::npos)
+          return Fields;
+        At = Close + 1;
+        if (At == Line.size() || Line[At] != Quote)
+          break;
+        ++At;
+      }
+    At = Line.find(Separator, At);
+    if (At == std::string_view::npos)
+      return Fields;
+    ++At;
+  }
+}
+
+TFieldScan::TFieldScan(char Separator) : FSeparator(Separator) {
+  FKind[static_cast<unsigned char>(Separator)] |= Breaking;
+  FKind[static_cast<unsigned char>('\r')] |= Breaking;
+  FKind[static_cast<unsigned char>('\n')] |= Breaking;
+  FKind[static_cast<unsigned char>(Quote)] |= Quoting;
+}
+
+bool TFieldScan::JoinedAsTheyAre(std::string_view Joined,
+                                 std::span<const std::string_view> Fields) const {
+  for (std::string_view Field : Fields)
+    if (!Field.empty() && (Field.front() == ' ' || Field.back() == ' '))
+      return false;
+  const char* Data = Joined.data();
+  const std::size_t Size = Joined.size();
+  std::size_t Separators = 0;
+  std::size_t At = 0;
+#if defined(__SSE2__)
+  const __m128i Separator = _mm_set1_epi8(FSeparator);
+  const __m128i Quotes = _mm_set1_epi8(Quote);
+  const __m128i Return = _mm_set1_epi8('\r');
+  const __m128i Feed = _mm_set1_epi8('\n');
+  // The separators are counted per byte lane (a match is -1) and summed
+  // before a lane can overflow.
+  __m128i Lanes = _mm_setzero_si128();
+  int Rounds = 0;
+  auto SumLanes = [&] {
+    const __m128i Sums = _mm_sad_epu8(Lanes, _mm_setzero_si128());
+    Separators += static_cast<std::size_t>(_mm_cvtsi128_si32(Sums)) +
+                  static_cast<std::size_t>(_mm_extract_epi16(Sums, 4));
+    Lanes = _mm_setzero_si128();
+    Rounds = 0;
+  };
+  for (; At + 16 <= Size; At += 16) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
+    const __m128i Others =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Quotes), _mm_cmpeq_epi8(Bytes, Return)),
+                     _mm_cmpeq_epi8(Bytes, Feed));
+    if (_mm_movemask_epi8(Others) != 0)
+      return false;
+    Lanes = _mm_sub_epi8(Lanes, _mm_cmpeq_epi8(Bytes, Separator));
+    if (++Rounds == 255)
+      SumLanes();
+  }
+  SumLanes();
+  // The last bytes in one more test that ends with the line: the bytes it
+  // looks at again hold nothing but separators, and those are not counted
+  // twice.
+  if (At < Size && Size >= 16) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Size - 16));
+    const __m128i Others =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Quotes), _mm_cmpeq_epi8(Bytes, Return)),
+                     _mm_cmpeq_epi8(Bytes, Feed));
+    if (_mm_movemask_epi8(Others) != 0)
+      return false;
+    unsigned New = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Separator))) >>
+                   (16 - (Size - At));
+    for (; New != 0; New &= New - 1)
+      ++Separators;
+    At = Size;
+  }
+#endif
+  for (; At < Size; ++At) {
+    if (Data[At] == Quote || Data[At] == '\r' || Data[At] == '\n')
+      return false;
+    Separators += Data[At] == FSeparator ? 1 : 0;
+  }
+  return Separators + 1 == std::max<std::size_t>(Fields.size(), 1);
+}
+
+std::size_t QuotedSize(std::string_view Text) {
+  return Text.size() + 2 + static_cast<std::size_t>(std::count(Text.begin(), Text.end(), Quote));
+}
+
+char* CopyQuoted(char* To, std::string_view Text) {
+  *To++ = Quote;
+  for (std::size_t At = 0;;) {
+    const std::size_t Next = Text.find(Quote, At);
+    if (Next == std::string_view::npos) {
+      To = CopyText(To, Text.substr(At));
+      break;
+    }
+    To = CopyText(To, Text.substr(At, Next + 1 - At));
+    *To++ = Quote;
+    At = Next + 1;
+  }
+  *To++ = Quote;
+  return To;
 }
 
 int PieceCount(const std::vector<std::string_view>& Pieces) {

@@ -2,6 +2,7 @@
 //
 //   --- errors     a missing file
 //   --- reading    loading the lines of a file as rows
+//   --- quoting    how a loaded row quoted its fields, and quoting them again
 //   --- writing    joining cells into lines, the kept layout of a file
 //   --- lines      ModifyRow, ModifyCol, AddRow, AddCol
 //   --- files      LoadFromFile, AppendRowsFromFile, SaveToFile
@@ -29,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kest {
@@ -36,6 +38,7 @@ namespace kest {
 using detail::CopyText;
 using detail::PieceCount;
 using detail::SplitLine;
+using detail::SplitQuotedLine;
 
 namespace {
 
@@ -46,12 +49,124 @@ constexpr long long ReserveThreshold = 1 << 20;
 constexpr int RowsPerReport = 8192;
 
 using TRowLayout = TKestRowLayout;
+static_assert(sizeof(TRowLayout) == 8, "a row's quoting costs no memory of its own");
 
 // --- errors ------------------------------------------------------------------------
 
 [[noreturn]] void RaiseNotFound(const std::string& FileName) {
   throw KestGridError("File " + FileName + " not found");
 }
+
+[[noreturn]] void RaiseUnclosedQuote(const std::string& FileName, long long Line) {
+  throw KestGridError("File " + FileName + ": the quote opened in line " + std::to_string(Line) +
+                      " is never closed");
+}
+
+// --- quoting -----------------------------------------------------------------------
+
+// How a loaded row quoted its fields (TRowLayout::Quotes). Most files
+// quote every row alike, so most rows need no more than these two bits; a
+// row that quotes some fields refers to a pattern that rows quoting alike
+// share.
+enum TRowQuotes : std::uint8_t {
+  rqAsWriter, // exactly the fields the writer quotes
+  rqEvery,    // every field
+  rqPattern,  // those of its pattern, and any field that needs it
+};
+
+// Patterns beyond what TRowLayout::QuotePattern holds are not kept: such
+// rows are quoted as the writer does.
+constexpr std::size_t MaxQuotePatterns = std::size_t{1} << 22;
+
+// Remembers the quoting of loaded rows, adding patterns to the grid's.
+class TQuoteRecorder {
+public:
+  TQuoteRecorder(std::vector<std::string>& Patterns, char Separator)
+      : FPatterns(Patterns), FScan(Separator) {
+    for (std::size_t K = 0; K < Patterns.size(); ++K)
+      FKnown.emplace(Patterns[K], static_cast<std::uint32_t>(K));
+  }
+
+  // A field outside quotes cannot hold a separator or a line break, so
+  // only its ends and, where the record has any, quotes tell whether the
+  // writer would quote it.
+  void Remember(TRowLayout& Layout, std::span<const std::string_view> Fields,
+                const std::vector<bool>& Quoted, bool HoldsQuote) {
+    if (Layout.Cells == 0)
+      return;
+    bool AsWriter = true;
+    bool Every = true;
+    for (std::size_t K = 0; K < Fields.size(); ++K) {
+      const std::string_view Field = Fields[K];
+      const bool WriterQuotes =
+          Quoted[K] ? FScan.Quotes(Field)
+                    : !Field.empty() && (Field.front() == ' ' || Field.back() == ' ' ||
+                                         (HoldsQuote && Field.find('"') != std::string_view::npos));
+      AsWriter = AsWriter && Quoted[K] == WriterQuotes;
+      Every = Every && Quoted[K];
+    }
+    if (AsWriter)
+      return;
+    if (Every) {
+      Layout.Quotes = rqEvery;
+      return;
+    }
+    FPattern.assign(Fields.size(), '0');
+    for (std::size_t K = 0; K < Fields.size(); ++K)
+      if (Quoted[K])
+        FPattern[K] = '1';
+    auto Known = FKnown.find(FPattern);
+    if (Known == FKnown.end()) {
+      if (FPatterns.size() >= MaxQuotePatterns)
+        return;
+      FPatterns.push_back(FPattern);
+      Known = FKnown.emplace(FPattern, static_cast<std::uint32_t>(FPatterns.size() - 1)).first;
+    }
+    Layout.Quotes = rqPattern;
+    Layout.QuotePattern = Known->second;
+  }
+
+private:
+  std::vector<std::string>& FPatterns;
+  detail::TFieldScan FScan;
+  std::unordered_map<std::string, std::uint32_t> FKnown;
+  std::string FPattern;
+};
+
+// Which fields of a row a save puts in quotes.
+class TFieldQuoting {
+public:
+  TFieldQuoting(char Separator, const std::vector<std::string>& Patterns)
+      : FSeparator(Separator), FScan(Separator), FPatterns(Patterns) {}
+
+  // Rows without a remembered layout are quoted as the writer does.
+  void StartRow(const TRowLayout* Known) {
+    FQuotes = Known ? static_cast<TRowQuotes>(Known->Quotes) : rqAsWriter;
+    FPattern = FQuotes == rqPattern ? &FPatterns[Known->QuotePattern] : nullptr;
+  }
+
+  bool Quoted(std::size_t Field, std::string_view Text) const {
+    switch (FQuotes) {
+    case rqEvery:
+      return true;
+    case rqPattern:
+      return (Field < FPattern->size() && (*FPattern)[Field] == '1') || FScan.Needs(Text);
+    default:
+      return FScan.Quotes(Text);
+    }
+  }
+
+  char Separator() const { return FSeparator; }
+  bool AsWriter() const { return FQuotes == rqAsWriter; }
+  const detail::TFieldScan& Scan() const { return FScan; }
+
+private:
+  char FSeparator;
+  detail::TFieldScan FScan;
+  const std::vector<std::string>& FPatterns;
+  TRowQuotes FQuotes = rqAsWriter;
+  const std::string* FPattern = nullptr;
+};
 
 // --- reading -----------------------------------------------------------------------
 
@@ -70,6 +185,15 @@ public:
              long long FileSize, std::vector<TRowLayout>* Layouts)
       : FGrid(Grid), FSeparator(Separator), FRow(LastRow), FSkip(SkipLines), FFileSize(FileSize),
         FLayouts(Layouts) {}
+
+  // Fields may be quoted; with layouts, how each row quoted them goes
+  // there too, with its patterns into Patterns.
+  void SetQuoting(const std::string& FileName, std::vector<std::string>& Patterns) {
+    FFileName = FileName;
+    FQuoting = true;
+    if (FLayouts)
+      FRecorder.emplace(Patterns, FSeparator[0]);
+  }
 
   int LastRow() const { return FRow; }
   int MaxCells() const { return FMaxCells; }
@@ -94,7 +218,30 @@ public:
     ReserveFor(std::max<std::size_t>(Lines, 1), Data.size(), FPieces.size());
   }
 
-  void Line(std::string_view Text, TLineEnd End) override {
+  void Line(std::string_view Text, TLineEnd End) override { Take(Text, End, true); }
+  void Record(std::string_view Text, TLineEnd End, bool HoldsQuote) override {
+    Take(Text, End, HoldsQuote);
+  }
+
+  [[noreturn]] void UnclosedQuote(std::string_view, long long QuoteLine) override {
+    FQuoteUnclosed = true;
+    RaiseUnclosedQuote(FFileName, QuoteLine);
+  }
+
+  bool Quoting() const { return FQuoting; }
+  char Separator() const { return FSeparator[0]; }
+  bool QuoteUnclosed() const { return FQuoteUnclosed; }
+
+  // The count the row-by-row growth has reached.
+  void ApplyRowCount() {
+    if (FPending > 0)
+      FGrid.SetRowCount(FPending);
+    FPending = 0;
+  }
+
+private:
+  // A line, or a record that holds a quote only where HoldsQuote says so.
+  void Take(std::string_view Text, TLineEnd End, bool HoldsQuote) {
     if (FSkip > 0) {
       --FSkip;
       return;
@@ -108,29 +255,29 @@ public:
     // leaves RowCount at the rows that hold their lines.
     const int Row = CheckedAdd(FRow, 1);
     const int Count = CheckedAdd(Row, 1);
-    SplitLine(Text, FSeparator, FPieces);
+    std::string_view Texts = Text;
+    if (FQuoting && HoldsQuote)
+      Texts = SplitQuotedLine(Text, FSeparator[0], FPieces, FTexts, FRecorder ? &FQuoted : nullptr);
+    else
+      SplitLine(Text, FSeparator, FPieces);
+    if (FRecorder && !HoldsQuote)
+      FQuoted.assign(FPieces.size(), false);
     const int Cells = Text.empty() ? 0 : PieceCount(FPieces);
     if (FLayouts)
-      Remember(Cells, End);
-    FGrid.SetRowCells(Row, 0, FPieces, Text);
+      Remember(Cells, End, HoldsQuote);
+    FGrid.SetRowCells(Row, 0, FPieces, Texts);
     FRow = Row;
     FMaxCells = std::max(FMaxCells, Cells);
     if (Row > FGrid.SavedFixedRows())
       GrowTo(Count);
   }
 
-  // The count the row-by-row growth has reached.
-  void ApplyRowCount() {
-    if (FPending > 0)
-      FGrid.SetRowCount(FPending);
-    FPending = 0;
-  }
-
-private:
   // Before the row's cells: a layout without its row is harmless, being
   // past RowCount.
-  void Remember(int Cells, TLineEnd End) {
+  void Remember(int Cells, TLineEnd End, bool HoldsQuote) {
     FLayouts->push_back({Cells, End});
+    if (FRecorder)
+      FRecorder->Remember(FLayouts->back(), FPieces, FQuoted, HoldsQuote);
     ++FEnds[End];
     FLastEnd = End;
   }
@@ -176,11 +323,22 @@ private:
   int FPending = 0;
   std::vector<std::string_view> FPieces;
   std::vector<TRowLayout>* FLayouts;
+  bool FQuoting = false;
+  bool FQuoteUnclosed = false;
+  std::string FFileName;
+  std::string FTexts;
+  std::vector<bool> FQuoted;
+  std::optional<TQuoteRecorder> FRecorder;
   long long FEnds[leCRLF + 1] = {};
   TLineEnd FLastEnd = leUnknown;
 };
 
 namespace {
+
+// Fields are quoted only where the separator is one character.
+bool QuotedFields(bool Quoting, std::string_view Separator) {
+  return Quoting && Separator.size() == 1;
+}
 
 // Opens FileName for the loaders, or raises the grid's message; the grid
 // is not touched before this has succeeded.
@@ -216,9 +374,80 @@ void WriteLine(TOutputBuffer& Out, std::span<const std::string_view> Texts,
   Out.Advance(Size);
 }
 
+// WriteLine with fields in quotes where Quoting puts them.
+class TQuotedLineWriter {
+public:
+  explicit TQuotedLineWriter(TFieldQuoting& Quoting) : FQuoting(Quoting) {}
+
+  void StartRow(const TRowLayout* Known) { FQuoting.StartRow(Known); }
+
+  void Write(TOutputBuffer& Out, std::span<const std::string_view> Texts, std::string_view End) {
+    if (FQuoting.AsWriter() && WriteAsTheyAre(Out, Texts, End))
+      return;
+    FInQuotes.resize(Texts.size());
+    std::size_t Size = End.size() + (Texts.empty() ? 0 : Texts.size() - 1);
+    for (std::size_t K = 0; K < Texts.size(); ++K) {
+      FInQuotes[K] = FQuoting.Quoted(K, Texts[K]);
+      Size += FInQuotes[K] ? detail::QuotedSize(Texts[K]) : Texts[K].size();
+    }
+    const char Separator = FQuoting.Separator();
+    char* To = Out.Room(Size);
+    if (!To) { // longer than the buffer
+      std::string Field;
+      for (std::size_t K = 0; K < Texts.size(); ++K) {
+        if (K > 0)
+          Out.Append(std::string_view(&Separator, 1));
+        Field.resize(FInQuotes[K] ? detail::QuotedSize(Texts[K]) : Texts[K].size());
+        Copy(Field.data(), K, Texts[K]);
+        Out.Append(Field);
+      }
+      Out.Append(End);
+      return;
+    }
+    for (std::size_t K = 0; K < Texts.size(); ++K) {
+      if (K > 0)
+        *To++ = Separator;
+      To = Copy(To, K, Texts[K]);
+    }
+    CopyText(To, End);
+    Out.Advance(Size);
+  }
+
+private:
+  // Writes the line without quotes when none of its fields needs them.
+  bool WriteAsTheyAre(TOutputBuffer& Out, std::span<const std::string_view> Texts,
+                      std::string_view End) {
+    std::size_t Size = End.size() + (Texts.empty() ? 0 : Texts.size() - 1);
+    for (std::string_view Text : Texts)
+      Size += Text.size();
+    char* const Line = Out.Room(Size);
+    if (!Line)
+      return false;
+    char* To = Line;
+    for (std::size_t K = 0; K < Texts.size(); ++K) {
+      if (K > 0)
+        *To++ = FQuoting.Separator();
+      To = CopyText(To, Texts[K]);
+    }
+    if (!FQuoting.Scan().JoinedAsTheyAre({Line, static_cast<std::size_t>(To - Line)}, Texts))
+      return false;
+    CopyText(To, End);
+    Out.Advance(Size);
+    return true;
+  }
+
+  char* Copy(char* To, std::size_t Field, std::string_view Text) const {
+    return FInQuotes[Field] ? detail::CopyQuoted(To, Text) : CopyText(To, Text);
+  }
+
+  TFieldQuoting& FQuoting;
+  std::vector<char> FInQuotes;
+};
+
 // What a save with the file's layout kept writes besides the cells; null
-// Layouts: the designed format.
+// Layouts: the designed format. With Quoting, fields are quoted.
 struct TFileLayout {
+  TFieldQuoting* Quoting = nullptr;
   const std::vector<TRowLayout>* Layouts = nullptr;
   bool ByteOrderMark = false;
   bool FinalLineEnded = true;
@@ -253,6 +482,8 @@ public:
         Texts.size(), Known ? std::max(Filled, static_cast<std::size_t>(Known->Cells)) : Filled);
     if (Filled == 0 && Known && Known->Cells == 0) // loaded from an empty line
       return 0;
+    if (Filled == 0 && Width == 1 && Known && Known->Quotes == rqEvery) // a line of ""
+      return 1;
     if (Filled == 0 && Width <= 1) // an empty line would not be read back as a row
       return Texts.size();
     return Width;
@@ -267,7 +498,6 @@ public:
     return LineEndText(Known->End);
   }
 
-private:
   const TRowLayout* Find(int Row) const {
     const std::vector<TRowLayout>& Layouts = *FLayout.Layouts;
     if (static_cast<std::size_t>(Row) >= Layouts.size())
@@ -296,6 +526,9 @@ void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::st
     if (Layout.ByteOrderMark)
       Out.Append(Utf8ByteOrderMark);
   }
+  std::optional<TQuotedLineWriter> Quoted;
+  if (Layout.Quoting)
+    Quoted.emplace(*Layout.Quoting);
   for (int Row = 0; Row < Rows; ++Row) {
     if (Row % TCellStore::PrefetchBatch == 0) { // sorted rows lie anywhere in memory
       Cells.PrefetchRows(Row, TCellStore::PrefetchBatch, 0, Last);
@@ -303,10 +536,18 @@ void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::st
         Report(Row);
     }
     Cells.GetRow(Row, 0, Texts);
-    if (Kept)
-      WriteLine(Out, std::span(Texts).first(Kept->Width(Row, Texts)), Separator, Kept->End(Row));
-    else
-      WriteLine(Out, Texts, Separator, "\r\n");
+    std::span<const std::string_view> Line(Texts);
+    std::string_view End = "\r\n";
+    if (Kept) {
+      Line = Line.first(Kept->Width(Row, Texts));
+      End = Kept->End(Row);
+    }
+    if (!Quoted) {
+      WriteLine(Out, Line, Separator, End);
+      continue;
+    }
+    Quoted->StartRow(Kept ? Kept->Find(Row) : nullptr);
+    Quoted->Write(Out, Line, End);
   }
   Out.Flush();
   File.Commit();
@@ -323,7 +564,11 @@ void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::st
 int TKestGrid::ModifyRow(int ARow, const std::string& Line, const std::string& Separator) {
   return RunOrOutOfMemory([&] {
     std::vector<std::string_view> Pieces;
-    SplitLine(Line, Separator, Pieces);
+    std::string Texts;
+    if (QuotedFields(FQuoting, Separator))
+      SplitQuotedLine(Line, Separator[0], Pieces, Texts, nullptr);
+    else
+      SplitLine(Line, Separator, Pieces);
     int Count = PieceCount(Pieces);
     SetRowCells(ARow, 0, Pieces);
     return Count;
@@ -333,7 +578,11 @@ int TKestGrid::ModifyRow(int ARow, const std::string& Line, const std::string& S
 int TKestGrid::ModifyCol(int ACol, const std::string& Line, const std::string& Separator) {
   return RunOrOutOfMemory([&] {
     std::vector<std::string_view> Pieces;
-    SplitLine(Line, Separator, Pieces);
+    std::string Texts;
+    if (QuotedFields(FQuoting, Separator))
+      SplitQuotedLine(Line, Separator[0], Pieces, Texts, nullptr);
+    else
+      SplitLine(Line, Separator, Pieces);
     int Count = PieceCount(Pieces);
     SetColCells(ACol, 0, Pieces);
     return Count;
@@ -374,6 +623,7 @@ void TKestGrid::SetKeepFileLayout(bool Value) {
   if (Value)
     return;
   std::vector<TRowLayout>().swap(FRowLayouts);
+  std::vector<std::string>().swap(FQuotePatterns);
   FByteOrderMark = false;
   FFinalLineEnded = true;
   FCommonLineEnd = leCRLF;
@@ -387,13 +637,26 @@ void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Sep
   TInputFile File;
   OpenForReading(File, FileName);
   std::vector<TRowLayout>().swap(FRowLayouts);
+  std::vector<std::string>().swap(FQuotePatterns);
   FByteOrderMark = false;
   if (FKeepFileLayout) {
     RunOrOutOfMemory([&] { CellStore().ClearLines(true, 0, CellStore().RowExtent()); });
     InvalidateGrid(); // cells the file leaves empty are no longer what a view shows
   }
   TRowLoader Loader(*this, Separator, -1, 0, File.Size(), FKeepFileLayout ? &FRowLayouts : nullptr);
-  ReadRows(File, Loader);
+  if (QuotedFields(FQuoting, Separator))
+    Loader.SetQuoting(FileName, FQuotePatterns);
+  // A quote that never closes keeps the rows before its line, shown as a
+  // finished load shows them.
+  try {
+    ReadRows(File, Loader);
+  } catch (...) {
+    if (Loader.QuoteUnclosed()) {
+      SetRowCount(CheckedAdd(Loader.LastRow(), 1));
+      SetColCount(Loader.MaxCells());
+    }
+    throw;
+  }
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
   SetColCount(Loader.MaxCells());
 }
@@ -407,7 +670,15 @@ void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::strin
     RunOrOutOfMemory([&] { FRowLayouts.resize(static_cast<std::size_t>(RowCount())); });
   TRowLoader Loader(*this, Separator, RowCount() - 1, std::max(SkipLines, 0), File.Size(),
                     FKeepFileLayout ? &FRowLayouts : nullptr);
-  ReadRows(File, Loader);
+  if (QuotedFields(FQuoting, Separator))
+    Loader.SetQuoting(FileName, FQuotePatterns);
+  try {
+    ReadRows(File, Loader);
+  } catch (...) {
+    if (Loader.QuoteUnclosed())
+      SetRowCount(CheckedAdd(Loader.LastRow(), 1));
+    throw;
+  }
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
 }
 
@@ -440,6 +711,8 @@ void TKestGrid::ReadRows(TInputFile& File, TRowLoader& Loader) {
         RunOrOutOfMemory([&] {
           TLineReader Reader(File, static_cast<std::size_t>(File.Size()), std::move(Report));
           Reader.SetMarkSkipped(Mark);
+          if (Loader.Quoting())
+            Reader.SetQuotedFields(Loader.Separator());
           Complete = Reader.ReadAll(Loader) && !Reader.EndOfDataMet();
         });
       },
@@ -451,7 +724,12 @@ void TKestGrid::ReadRows(TInputFile& File, TRowLoader& Loader) {
 void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separator) {
   TFileLayout Layout;
   if (FKeepFileLayout)
-    Layout = {&FRowLayouts, FByteOrderMark, FFinalLineEnded, FCommonLineEnd};
+    Layout = {nullptr, &FRowLayouts, FByteOrderMark, FFinalLineEnded, FCommonLineEnd};
+  std::optional<TFieldQuoting> Quoting;
+  if (QuotedFields(FQuoting, Separator)) {
+    Quoting.emplace(Separator[0], FQuotePatterns);
+    Layout.Quoting = &*Quoting;
+  }
   const long long Total = RowCount();
   TProgressReport Report;
   if (FOnProgress)

@@ -210,5 +210,67 @@ INSTANTIATE_TEST_SUITE_P(
         TProgramCase{"Version", {"--version"}, 0, VersionText().trimmed(), true}),
     CaseName());
 
+// --- the format of FILE ---------------------------------------------------------------
+
+struct TFormatCase : TNamedCase {
+  QStringList Arguments;
+  std::string Separator;
+  bool Quoting;
+};
+
+class DemoCommandLineFileFormat : public testing::TestWithParam<TFormatCase> {};
+
+TEST_P(DemoCommandLineFileFormat, TheNameAndTheOptionsChooseSeparatorAndQuoting) {
+  const TFormatCase& Case = GetParam();
+  TCommandLine Command = ReadCommandLine(QStringList{"kestdemo"} + Case.Arguments);
+  ASSERT_TRUE(Command.Run) << Command.Output.toStdString();
+  EXPECT_EQ(Command.Options.Separator, Case.Separator);
+  EXPECT_EQ(Command.Options.Quoting, Case.Quoting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DemoCommandLineFileFormat,
+    testing::Values(TFormatCase{"ATabFileAsBefore", {"table.tsv"}, "\t", false},
+                    TFormatCase{"ACsvFileByItsName", {"people.csv"}, ",", true},
+                    TFormatCase{"ACsvNameInCapitals", {"PEOPLE.CSV"}, ",", true},
+                    TFormatCase{"ANameThatOnlyContainsCsv", {"people.csv.bak"}, "\t", false},
+                    TFormatCase{"SemicolonsAndQuoting",
+                                {"--separator=;", "--quoting", "export.txt"},
+                                ";",
+                                true},
+                    TFormatCase{"ATabForACsvName", {"--separator", "\\t", "x.csv"}, "\t", true},
+                    TFormatCase{"QuotingAlone", {"--quoting", "x.tsv"}, "\t", true},
+                    TFormatCase{"ASeparatorAlone", {"--separator=|", "x.txt"}, "|", false}),
+    CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Separators, DemoCommandLineRefused,
+    testing::Values(
+        TRefusedCase{"AnEmptySeparator",
+                     {"--separator=", "x.txt"},
+                     "Unknown value '' for --separator; give one ASCII character other than a line "
+                     "break or a quote, or \\t."},
+        TRefusedCase{
+            "TwoCharacters",
+            {"--separator=;;", "x.txt"},
+            "Unknown value ';;' for --separator; give one ASCII character other than a line "
+            "break or a quote, or \\t."},
+        TRefusedCase{
+            "AQuote",
+            {"--separator=\"", "x.txt"},
+            "Unknown value '\"' for --separator; give one ASCII character other than a line "
+            "break or a quote, or \\t."},
+        TRefusedCase{
+            "ACarriageReturn",
+            {"--separator=\r", "x.txt"},
+            "Unknown value '\r' for --separator; give one ASCII character other than a line "
+            "break or a quote, or \\t."},
+        TRefusedCase{
+            "ALetterBeyondAscii",
+            {"--separator=§", "x.txt"},
+            "Unknown value '§' for --separator; give one ASCII character other than a line "
+            "break or a quote, or \\t."}),
+    CaseName());
+
 } // namespace
 } // namespace kest::test

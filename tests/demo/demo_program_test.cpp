@@ -320,5 +320,32 @@ closed=$(xdotool search --onlyvisible --name '^KestDemo$')
   EXPECT_EQ(Rows(InFolder("zone1970.tab")), Rows(System));
 }
 
+// A comma-separated file opens by its name with quoting: Save gives it back
+// unchanged, and a sort of complete rows by the name column moves each
+// record whole, its quoted comma and quoted line break with it.
+TEST_F(DemoProgram, ACsvFileKeepsItsQuotedFieldsThroughSaveAndSort) {
+  const QByteArray Text = "id,name,note\r\n2,\"Zed, Anna\",\"two\r\nlines\"\r\n"
+                          "1,\"Doe, Jane\",plain\r\n";
+  QFile File(Folder.filePath("people.csv"));
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+  File.write(Text);
+  File.close();
+  QFile::remove(Folder.filePath(DataFileName));
+  TDemoOptions Options;
+  Options.FileName = "no file.csv";
+  const TPlaces UserPlaces = PlacesOfTheWindow(Options);
+  Run("click " + UserPlaces.Save + "\n", {"people.csv"}, "people\\.csv", UserPlaces.Bye);
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(File.readAll(), Text);
+  File.close();
+
+  Run("click " + UserPlaces.CellAt(1, 1) + "\nclick " + UserPlaces.SortCompleteRows + "\nclick " +
+          UserPlaces.Save + "\n",
+      {"people.csv"}, "people\\.csv", UserPlaces.Bye);
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(File.readAll(), "id,name,note\r\n1,\"Doe, Jane\",plain\r\n2,\"Zed, Anna\",\"two\r\n"
+                            "lines\"\r\n");
+}
+
 } // namespace
 } // namespace kest::test

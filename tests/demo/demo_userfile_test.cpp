@@ -338,5 +338,30 @@ TEST(DemoUserFileName, AFileNameThatIsNoUtf8OpensAndSavesUnderItsOwnBytes) {
   EXPECT_TRUE(Errors.Shown.empty());
 }
 
+// A comma-separated file that ends inside a quote: the window shows the
+// error naming the line the quote opened in, keeps the rows before it,
+// and Save asks before it would write them over the file; the default
+// answer keeps the file.
+class DemoQuotedFile : public DemoWindow {
+protected:
+  DemoQuotedFile() : DemoWindow(true, {}, false) {}
+};
+
+TEST_F(DemoQuotedFile, AQuoteThatNeverClosesShowsTheLineAndSaveKeepsTheFile) {
+  const QByteArray Text = "id,name\r\n1,\"Doe, Jane\"\r\n2,\"open\r\n3,x\r\n";
+  Write(InFolder("people.csv"), Text);
+  TDemoOptions Options;
+  Options.FileName = "people.csv";
+  Options.Separator = ",";
+  Options.Quoting = true;
+  OpenWindow(Options);
+  ASSERT_EQ(Errors.Shown.size(), 1u);
+  EXPECT_NE(Errors.Shown[0].Text.find("line 3"), std::string::npos) << Errors.Shown[0].Text;
+  EXPECT_EQ(Texts(Grid()), (Table{{"id", "name"}, {"1", "Doe, Jane"}}));
+  Click("SaveBtn");
+  EXPECT_EQ(Questions.Asked.size(), 1u);
+  EXPECT_EQ(Bytes(InFolder("people.csv")), Text);
+}
+
 } // namespace
 } // namespace kest::test

@@ -221,6 +221,23 @@ public:
   // Turning it off forgets every remembered layout.
   bool KeepFileLayout() const { return FKeepFileLayout; }
   void SetKeepFileLayout(bool Value);
+  // Off by default. On, with a separator of one character, the text that
+  // loading, appending, ModifyRow, ModifyCol, AddRow, AddCol and a paste
+  // read may quote its fields: a field that begins with a quote runs to
+  // the quote that closes it, holding separators, line breaks (their bytes
+  // as they are) and "" for one quote; a quote anywhere else is an
+  // ordinary character, and the bytes between a closing quote and the
+  // next separator are added to the field. Outside quotes CR LF, LF and a
+  // lone CR end a line. A file that ends inside a quote keeps the rows
+  // before the line that opened it and raises KestGridError naming the
+  // file and that line (LoadComplete is false); in other text the rest is
+  // the last field. Saving and copying put a field in quotes when it
+  // holds the separator, a quote, a CR or an LF or begins or ends with a
+  // space, doubling its quotes. With KeepFileLayout a load also remembers
+  // how each row quoted its fields (as the writer would, every field, or
+  // some), and saving quotes them so again, besides where a field needs it.
+  bool Quoting() const { return FQuoting; }
+  void SetQuoting(bool Value) { FQuoting = Value; }
   // Loading and appending report bytes read of the file's size (0 for a
   // pipe) every few megabytes and once at the end; a handler that returns
   // false stops the load after the last complete line read, like a read
@@ -453,6 +470,10 @@ private:
   bool FByteOrderMark = false;
   bool FFinalLineEnded = true;
   TLineEnd FCommonLineEnd = leCRLF;
+  bool FQuoting = false;
+  // The quoted fields of the loaded rows that quote some of their fields,
+  // one '1' or '0' per field; rows that quote alike share one.
+  std::vector<std::string> FQuotePatterns;
   TonProgress FOnProgress;
   bool FLoadComplete = true;
 };

@@ -36,7 +36,38 @@ public:
   virtual void Sample(std::string_view Data, char Terminator) = 0;
   // End is how the line ended: leNone only for the data's last line.
   virtual void Line(std::string_view Text, TLineEnd End) = 0;
+  // With quoted fields the lines are records, and HoldsQuote tells whether
+  // one holds a quote at all.
+  virtual void Record(std::string_view Text, TLineEnd End, bool HoldsQuote) {
+    (void)HoldsQuote;
+    Line(Text, End);
+  }
+  // With quoted fields: the data ended inside a quoted field, which was
+  // opened in line QuoteLine (counted from 1). Rest is the unfinished
+  // record; by default it is the data's last line.
+  virtual void UnclosedQuote(std::string_view Rest, long long QuoteLine) {
+    (void)QuoteLine;
+    Line(Rest, leNone);
+  }
 };
+
+// The field quote of separated text with quoted fields.
+inline constexpr char FieldQuote = '"';
+
+// Where a record of separated text with quoted fields ends: a field that
+// begins with a quote runs to the quote that closes it ("" inside is one
+// quote), and line breaks inside it belong to the field; a quote anywhere
+// else is an ordinary character.
+struct TRecordEnd {
+  // The CR or LF that ends the record; npos when Data holds no such byte.
+  std::size_t Break;
+  // Where the quote opened that Data ends inside of; npos when it does not.
+  std::size_t OpenQuote;
+};
+// Final: no more data follows, so a quote as the last byte closes its
+// field (otherwise the next byte could make it a doubled quote, and the
+// record counts as unfinished).
+TRecordEnd FindRecordEnd(std::string_view Data, char Separator, bool Final);
 
 // Splits the data into lines by the file rules: a line ends at a CR, and an
 // LF right after it belongs to the line end; byte 26 or the physical end
@@ -54,6 +85,15 @@ public:
   // With MarkSkipped given, a UTF-8 byte-order mark at the start is taken
   // off the first line, and MarkSkipped tells as soon as it was.
   void SetMarkSkipped(bool* MarkSkipped) { FMarkSkipped = MarkSkipped; }
+
+  // Hands out records of separated text whose fields may be quoted (see
+  // FindRecordEnd) instead of lines: CR LF, LF and a lone CR end a record
+  // outside quotes, whatever the rest of the data uses. Data that ends
+  // inside a quote goes to the sink's UnclosedQuote.
+  void SetQuotedFields(char Separator) {
+    FQuotedFields = true;
+    FSeparator = Separator;
+  }
 
   // Deciding how lines end needs a first look at the data, which the
   // source then hands out again. False when Report stopped the reading.
@@ -83,6 +123,12 @@ private:
   // read while more may follow stays unread with its line: only the next
   // byte tells whether an LF belongs to the line end.
   void SplitBuffered(TLineSink& Sink, char Terminator, bool More);
+  // The same for records with quoted fields.
+  void SplitRecords(TLineSink& Sink, bool More);
+  // Hands out the record that ends with the line break at Stop; false when
+  // that break is a CR at the end of the bytes read while more may follow.
+  bool EndRecord(TLineSink& Sink, std::size_t Stop, bool More);
+  void EndData(TLineSink& Sink);
 
   TInputFile& FSource;
   std::size_t FCapacity;
@@ -98,6 +144,11 @@ private:
   bool FCancelled = false;
   bool FEndOfDataMet = false;
   bool* FMarkSkipped = nullptr;
+  bool FQuotedFields = false;
+  char FSeparator = 0;
+  // The record at FBegin holds a quote: its end is found field by field.
+  bool FQuotedRecord = false;
+  long long FLinesBefore = 0; // line breaks before FBegin
 };
 
 } // namespace kest
