@@ -463,7 +463,8 @@ private:
 
   [[gnu::noinline]] void Convert(TTextEntry& E) {
     std::string_view Text = FList.Key(E.Item);
-    std::string Key = FList.KeyType() == soDate ? FList.DateTimeKey(Text) : LocaleSortKey(Text);
+    std::string Key = FList.KeyType() == soDate ? FList.DateTimeKey(Text)
+                                                : LocaleSortKey(Text, FList.NaturalOrder());
     E.Prefix = TByteKey::Of(Key).Prefix;
     E.Key = FKeys.Store(Key);
   }
@@ -724,7 +725,7 @@ bool TKestList::FindKey(const std::string& S, int& Index) {
       int Order;
       switch (FKeyType) {
       case soString:
-        Order = CompareLocaleText(Key(I), S);
+        Order = CompareLocaleText(Key(I), S, FNaturalOrder);
         break;
       case soStringCaseSensitive:
         Order = CompareBytes(Key(I), S);
@@ -764,7 +765,7 @@ int TKestList::IndexOf(const std::string& S) {
       bool Equal;
       switch (FKeyType) {
       case soString:
-        Equal = CompareLocaleText(Key(I), S) == 0;
+        Equal = CompareLocaleText(Key(I), S, FNaturalOrder) == 0;
         break;
       case soStringCaseSensitive:
         Equal = Key(I) == S;

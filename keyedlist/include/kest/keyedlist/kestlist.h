@@ -108,6 +108,12 @@ public:
   void SetSortDescending(bool Value) { FSortDescending = Value; }
   bool Sorted() const { return FSorted; }
   void SetSorted(bool Value);
+  // Off by default. On: soString keys compare runs of digits by their value
+  // ("File1 file2 File10"), and so does the text order that a numeric sort
+  // gives the texts reading 0; the other key types do not change. Re-sorts
+  // in sorted mode where the order can change.
+  bool NaturalOrder() const { return FNaturalOrder; }
+  void SetNaturalOrder(bool Value);
 
   const std::string& DateTimeFormat() const { return FDateTimeFormat; }
   void SetDateTimeFormat(const std::string& Value);
@@ -193,6 +199,7 @@ private:
   TNotifyEvent FOnAfterChange;
   TNotifyEvent FOnBeforeChange;
   bool FSortDescending = false;
+  bool FNaturalOrder = false;
   std::string FDateTimeFormat;
   int FLastToken = 0;
   int FFirstTimeToken = 0;
