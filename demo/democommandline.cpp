@@ -118,6 +118,9 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
                                    "Ctrl+V pastes at the current cell instead of the first "
                                    "marked cell.");
   Parser.addOptions({Help, Version, Select, Clipboard, PasteToCursor});
+  QCommandLineOption Natural("natural", "Text sorts and header clicks order runs of digits by "
+                                        "their value: File1, file2, File10.");
+  Parser.addOption(Natural);
   Parser.addPositionalArgument("FILE",
                                "The file to open, save and reload instead of KestDemo.dat; its "
                                "first column keeps its own texts.",
@@ -136,6 +139,7 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
     Result.Options.FileName = QFile::encodeName(Files.first()).toStdString();
   Result.Options.EnableClipboardShortcuts = Parser.isSet(Clipboard);
   Result.Options.PasteToCursor = Parser.isSet(PasteToCursor);
+  Result.Options.NaturalOrder = Parser.isSet(Natural);
   if (!Parser.isSet(Select))
     return Result;
   QString Value = Parser.value(Select);

@@ -26,6 +26,8 @@ struct TDemoOptions {
   // Whether --select was given at all: --select=range asks for the marks a
   // user expects (Shift extends, drags select) as the other options do.
   bool SelectMethodChosen = false;
+  // Text sorts and header clicks order runs of digits by their value.
+  bool NaturalOrder = false;
 
   friend bool operator==(const TDemoOptions&, const TDemoOptions&) = default;
 };
