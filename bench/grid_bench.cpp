@@ -71,7 +71,7 @@ const SortCase Sorts[] = {
 
 // Converts every key once with the list's routines and stable-sorts an index
 // array by them.
-double ReferenceSort(const TKestGrid& Grid, const SortCase& Case) {
+double ReferenceSort(const TKestGrid& Grid, const SortCase& Case, bool NaturalOrder = false) {
   const int Rows = Grid.RowCount();
   TKestList Converter;
   Converter.SetDateTimeFormat(DateFormat);
@@ -94,10 +94,29 @@ double ReferenceSort(const TKestGrid& Grid, const SortCase& Case) {
       Sort([&](std::string_view Text) { return Converter.DateTimeKey(Text); });
       break;
     default:
-      Sort([](std::string_view Text) { return LocaleSortKey(Text); });
+      Sort([&](std::string_view Text) { return LocaleSortKey(Text, NaturalOrder); });
       break;
     }
   });
+}
+
+// The codes of column 7 mix letters and digits: sorted as text in natural
+// order, beside the same sort in plain order, each undone after it.
+void MeasureNaturalOrder(TKestGrid& Grid, int Runs) {
+  const SortCase Codes{"natural codes (col 7)", 6, soString};
+  std::vector<double> Natural, Plain, Reference;
+  Grid.SetKeyType(soString);
+  for (int Run = 0; Run < Runs; ++Run) {
+    for (bool On : {false, true}) {
+      Grid.SetNaturalOrder(On);
+      (On ? Natural : Plain).push_back(Seconds([&] { Grid.SortCompleteRows(Codes.Col); }));
+      Grid.UndoSort();
+    }
+    Reference.push_back(ReferenceSort(Grid, Codes, true));
+  }
+  Grid.SetNaturalOrder(false);
+  std::printf("SortCompleteRows %-11s %10.3f   reference %.3f   plain order %.3f\n", Codes.Name,
+              Median(Natural), Median(Reference), Median(Plain));
 }
 
 struct Figures {
@@ -421,6 +440,7 @@ int main(int argc, char** argv) {
     std::printf("SortCompleteRows %-11s %10.3f   reference %.3f   ratio %.2f\n", Sorts[S].Name,
                 Ours, Reference, Ours / Reference);
   }
+  MeasureNaturalOrder(Loaded, Runs);
   std::printf("%-28s %10.3f\n", "UndoSort", Median(F.Undo));
   std::printf("%-28s %10.3f\n", "FindFirst (substring, none)", Median(F.Find));
   std::printf("%-28s %10.3f\n", "SaveToFile", Median(F.Save));

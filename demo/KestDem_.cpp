@@ -220,6 +220,7 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
   KestGrid1.SetDateTimeFormat("dd.MM.yy hh:mm:ss");
   KestGrid1.SetShortYearExpand(true);
   KestGrid1.SetShortYearBorder(10);
+  KestGrid1.SetNaturalOrder(Options.NaturalOrder);
   KestGrid1.SetSelectMethod(Options.SelectMethod);
   KestGrid1.SetSelectionColor(clRed);
   KestGrid1.SetSelectionTextColor(clWhite);

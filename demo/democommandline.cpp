@@ -147,7 +147,9 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
   QCommandLineOption Quoting("quoting", "FILE's fields may be in quotes, holding separators, "
                                         "quotes and line breaks (the default for a name ending "
                                         "in .csv).");
-  Parser.addOptions({Help, Version, Select, Clipboard, PasteToCursor, Separator, Quoting});
+  QCommandLineOption Natural("natural", "Text sorts and header clicks order runs of digits by "
+                                        "their value: File1, file2, File10.");
+  Parser.addOptions({Help, Version, Select, Clipboard, PasteToCursor, Separator, Quoting, Natural});
   Parser.addPositionalArgument("FILE",
                                "The file to open, save and reload instead of KestDemo.dat; its "
                                "first column keeps its own texts.",
@@ -166,6 +168,7 @@ TCommandLine ReadCommandLine(const QStringList& Arguments) {
     Result.Options.FileName = QFile::encodeName(Files.first()).toStdString();
   Result.Options.EnableClipboardShortcuts = Parser.isSet(Clipboard);
   Result.Options.PasteToCursor = Parser.isSet(PasteToCursor);
+  Result.Options.NaturalOrder = Parser.isSet(Natural);
   if (!ReadFileFormat(Parser, Separator, Quoting, Result.Options))
     return Usage(Parser, Arguments,
                  "Unknown value '" + Parser.value(Separator) +

@@ -31,6 +31,8 @@ struct TDemoOptions {
   // which means commas and quotes. The sample file keeps its own format.
   std::string Separator = "\t";
   bool Quoting = false;
+  // Text sorts and header clicks order runs of digits by their value.
+  bool NaturalOrder = false;
 
   friend bool operator==(const TDemoOptions&, const TDemoOptions&) = default;
 };

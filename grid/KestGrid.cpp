@@ -50,6 +50,10 @@ void TKestGrid::SetShortYearBorder(int Value) {
   FSortIndex->SetShortYearBorder(Value);
 }
 
+void TKestGrid::SetNaturalOrder(bool Value) {
+  FSortIndex->SetNaturalOrder(Value);
+}
+
 // Complete-row sorts order the rows from Lines on and move the cells of each
 // row from column Positions on: hfNot keeps every fixed line out, hfSmart
 // lets the row labels travel with their rows, hfYes treats fixed lines as

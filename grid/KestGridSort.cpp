@@ -251,7 +251,8 @@ void TKestGrid::SortAllCols() {
 
 // Every row (column) from the first sorted one is ordered on its own by a
 // working list with the list's defaults: the grid's date settings do not
-// reach it. Ties keep the order the list's sort gives them.
+// reach it, its natural order does. Ties keep the order the list's sort
+// gives them.
 void TKestGrid::SortEveryLine(bool Rows) {
   const int FixedAcross = Rows ? SavedFixedRows() : SavedFixedCols();
   const int FixedAlong = Rows ? SavedFixedCols() : SavedFixedRows();
@@ -271,6 +272,7 @@ void TKestGrid::SortEveryLine(bool Rows) {
   Working.SetKeyType(FKeyType);
   Working.SetSortStart(SortStart);
   Working.SetSortDescending(FSortDescending);
+  Working.SetNaturalOrder(NaturalOrder());
 
   for (int Line = FirstLine; Line < Lines; ++Line) {
     Working.Clear();

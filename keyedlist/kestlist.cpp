@@ -250,6 +250,17 @@ void TKestList::SetKeyLen(int Value) {
   ResortAfterKeyChange();
 }
 
+// Case-sensitive and date keys never read digits as numbers: their order
+// stands, and re-sorting them would only shuffle equal keys.
+void TKestList::SetNaturalOrder(bool Value) {
+  if (Value == FNaturalOrder)
+    return;
+  FNaturalOrder = Value;
+  FKeptKeys.reset();
+  if (FKeyType == soString)
+    ResortAfterKeyChange();
+}
+
 // A list in sorted mode keeps its order when the key changes.
 void TKestList::ResortAfterKeyChange() {
   if (!FSorted || Count() <= 1)

@@ -109,7 +109,7 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
         if (FKeyType == soNumeric) {
           E.Key = NumberOrder(ReadNumber(Key));
         } else {
-          const std::string Bytes = FKeyType == soString ? LocaleSortKey(Key)
+          const std::string Bytes = FKeyType == soString ? LocaleSortKey(Key, FNaturalOrder)
                                     : FKeyType == soDate ? DateTimeKey(Key)
                                                          : std::string(Key);
           E.Key = KeyPrefix(Bytes);

@@ -427,7 +427,11 @@ struct TTextEntry {
 
 class TTextRun : public TSortRun<TTextEntry> {
 public:
-  using TSortRun::TSortRun;
+  TTextRun(TKestList& List, int First, int Last)
+      : TSortRun(List, First, Last), FNatural(List.NaturalOrder()) {}
+  // Entries for the given items; Natural: digits compare by their value.
+  TTextRun(TKestList& List, int First, const TBigVector<std::int32_t>& Items, bool Natural)
+      : TSortRun(List, First, Items), FNatural(Natural) {}
   struct Pivot {
     std::uint64_t Prefix;
     std::uint32_t Key;
@@ -457,12 +461,14 @@ private:
 
   [[gnu::noinline]] void Convert(TTextEntry& E) {
     std::string_view Text = FList.Key(E.Item);
-    std::string Key = FList.KeyType() == soDate ? FList.DateTimeKey(Text) : LocaleSortKey(Text);
+    std::string Key =
+        FList.KeyType() == soDate ? FList.DateTimeKey(Text) : LocaleSortKey(Text, FNatural);
     E.Prefix = TByteKey::Of(Key).Prefix;
     E.Key = FKeys.Store(Key);
   }
 
   TKeyBlocks FKeys;
+  bool FNatural;
 };
 
 // Case-sensitive keys are the cut texts themselves; the items stay in place
@@ -641,7 +647,8 @@ namespace {
 // The texts that read as 0 (zero, empty texts, texts that are no numbers)
 // stand together after a numeric sort; this puts them in text order among
 // themselves, under soString switched directly rather than through the
-// setter so that nothing re-sorts.
+// setter so that nothing re-sorts. Natural order is for text keys alone: a
+// numeric sort stays what it is without it.
 void SortZeroRun(TKestList& List, TNumberRun& Numbers, int First, int Last) {
   while (First <= Last && Numbers.Key(First) != 0)
     ++First;
@@ -655,7 +662,7 @@ void SortZeroRun(TKestList& List, TNumberRun& Numbers, int First, int Last) {
   TKestListAccess::SetKeyTypeQuietly(List, soString);
   RunThenRestore(
       [&] {
-        TTextRun Texts(List, First, Numbers.Items(First, End));
+        TTextRun Texts(List, First, Numbers.Items(First, End), false);
         QuickSort(Texts, First, End, List.SortDescending() ? -1 : 1);
         Numbers.Reorder(First, Texts.Items(First, End));
       },
@@ -718,7 +725,7 @@ bool TKestList::FindKey(const std::string& S, int& Index) {
       int Order;
       switch (FKeyType) {
       case soString:
-        Order = CompareLocaleText(Key(I), S);
+        Order = CompareLocaleText(Key(I), S, FNaturalOrder);
         break;
       case soStringCaseSensitive:
         Order = CompareBytes(Key(I), S);
@@ -758,7 +765,7 @@ int TKestList::IndexOf(const std::string& S) {
       bool Equal;
       switch (FKeyType) {
       case soString:
-        Equal = CompareLocaleText(Key(I), S) == 0;
+        Equal = CompareLocaleText(Key(I), S, FNaturalOrder) == 0;
         break;
       case soStringCaseSensitive:
         Equal = Key(I) == S;

@@ -2,7 +2,8 @@
 // ignores letter case but not accents, and texts read as UTF-8 or, where
 // they are not valid UTF-8, as Windows-1252.
 //
-//   --- The cached collator  one collator for the user's locale
+//   --- The cached collators one collator for the user's locale, and its
+//                            variant that reads runs of digits as numbers
 //   --- Bytes to UTF-16      decoding, case folding, scratch buffers
 //   --- Published routines   comparison, sort keys, UTF-8 text
 #include <kest/platform/collate.h>
@@ -24,7 +25,7 @@ namespace kest {
 
 namespace {
 
-// --- The cached collator -----------------------------------------------------
+// --- The cached collators ----------------------------------------------------
 
 icu::Collator* CreateCollator(const std::string& LocaleName) {
   std::string Id = IcuLocaleId(LocaleName);
@@ -44,9 +45,12 @@ icu::Collator* CreateCollator(const std::string& LocaleName) {
   return Result.release();
 }
 
+// The numeric variant is built on first use: most programs never ask for it.
 struct TCollatorCache {
   std::unique_ptr<icu::Collator> Collator;
-  std::uint64_t Generation = 0; // of the user locale it was built for
+  std::unique_ptr<icu::Collator> Numeric;
+  bool NumericBuilt = false;
+  std::uint64_t Generation = 0; // of the user locale both were built for
 };
 
 TCollatorCache& CollatorCache() {
@@ -54,16 +58,42 @@ TCollatorCache& CollatorCache() {
   return Cache;
 }
 
-// Null only when ICU cannot build even the root collation; callers then fall
-// back to comparing case-folded code points.
-const icu::Collator* UserCollator() {
+TCollatorCache& CurrentCollators() {
   TCollatorCache& Cache = CollatorCache();
   const std::uint64_t Generation = UserLocaleGeneration();
   if (Cache.Generation != Generation) {
     Cache.Collator.reset(CreateCollator(UserLocale()));
+    Cache.Numeric.reset();
+    Cache.NumericBuilt = false;
     Cache.Generation = Generation;
   }
-  return Cache.Collator.get();
+  return Cache;
+}
+
+// ICU's own numeric ordering: a run of decimal digits sorts by its value,
+// of any length; everything else as the plain collator has it.
+icu::Collator* CreateNumericCollator(const icu::Collator& Plain) {
+  std::unique_ptr<icu::Collator> Result(Plain.clone());
+  if (!Result)
+    return nullptr;
+  UErrorCode Status = U_ZERO_ERROR;
+  Result->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, Status);
+  return U_FAILURE(Status) ? nullptr : Result.release();
+}
+
+// Null only when ICU cannot build even the root collation; callers then fall
+// back to comparing case-folded code points. NaturalOrder asks for the
+// variant that reads digits as numbers; where ICU cannot make it, the plain
+// collator serves.
+const icu::Collator* UserCollator(bool NaturalOrder = false) {
+  TCollatorCache& Cache = CurrentCollators();
+  if (!NaturalOrder || !Cache.Collator)
+    return Cache.Collator.get();
+  if (!Cache.NumericBuilt) {
+    Cache.Numeric.reset(CreateNumericCollator(*Cache.Collator));
+    Cache.NumericBuilt = true;
+  }
+  return Cache.Numeric ? Cache.Numeric.get() : Cache.Collator.get();
 }
 
 // --- Bytes to UTF-16 ---------------------------------------------------------
@@ -233,11 +263,11 @@ thread_local TScratchBuffers Scratch;
 
 // --- Published routines ------------------------------------------------------
 
-int CompareLocaleText(std::string_view A, std::string_view B) {
+int CompareLocaleText(std::string_view A, std::string_view B, bool NaturalOrder) {
   TScratchBuffers& Buffers = Scratch;
   TUtf16 TextA = ToUtf16(A, Buffers.A);
   TUtf16 TextB = ToUtf16(B, Buffers.B);
-  const icu::Collator* Collator = UserCollator();
+  const icu::Collator* Collator = UserCollator(NaturalOrder);
   if (!Collator) {
     int Order = FoldedUtf8(TextA).compare(FoldedUtf8(TextB));
     return (Order > 0) - (Order < 0);
@@ -247,10 +277,10 @@ int CompareLocaleText(std::string_view A, std::string_view B) {
       Collator->compare(TextA.Data, TextA.Length, TextB.Data, TextB.Length, Status));
 }
 
-std::string LocaleSortKey(std::string_view Text) {
+std::string LocaleSortKey(std::string_view Text, bool NaturalOrder) {
   TScratchBuffers& Buffers = Scratch;
   TUtf16 Unicode = ToUtf16(Text, Buffers.A);
-  const icu::Collator* Collator = UserCollator();
+  const icu::Collator* Collator = UserCollator(NaturalOrder);
   if (!Collator)
     return FoldedUtf8(Unicode);
   uint8_t* Key = Buffers.Key.Reserve(256);

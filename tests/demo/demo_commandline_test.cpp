@@ -272,5 +272,43 @@ INSTANTIATE_TEST_SUITE_P(
             "break or a quote, or \\t."}),
     CaseName());
 
+TEST(DemoCommandLine, NaturalAsksForNaturalOrderAlone) {
+  TCommandLine Command = ReadCommandLine({"kestdemo", "--natural", "a.tsv"});
+  TDemoOptions Natural;
+  Natural.NaturalOrder = true;
+  Natural.FileName = "a.tsv";
+  EXPECT_TRUE(Command.Run);
+  EXPECT_EQ(Command.Options, Natural);
+  EXPECT_TRUE(ReadCommandLine({"kestdemo", "--help"}).Output.contains("--natural"));
+}
+
+class DemoNaturalOrder : public DemoWindow {
+protected:
+  static TDemoOptions Natural() {
+    TDemoOptions Options;
+    Options.NaturalOrder = true;
+    return Options;
+  }
+  DemoNaturalOrder() : DemoWindow(true, Natural()) {}
+};
+
+// The amounts of the sample file ("7", "12", "-3", "-17", "abc") as text
+// keys: in natural order "7" comes before "12".
+TEST_F(DemoNaturalOrder, SortingByATextKeyReadsTheDigitsAsNumbers) {
+  EXPECT_TRUE(Grid().NaturalOrder());
+  QTest::keyClick(View(), Qt::Key_Right);
+  QTest::keyClick(View(), Qt::Key_Right);
+  ASSERT_EQ(Grid().Col(), 3);
+  Click("ZeilenSortBtn");
+  const std::vector<std::string> Amounts = Column(Grid(), 3);
+  for (std::size_t Row = 2; Row < Amounts.size(); ++Row)
+    EXPECT_LE(CompareLocaleText(Amounts[Row - 1], Amounts[Row], true), 0) << "row " << Row;
+  EXPECT_EQ(Errors.Shown, std::vector<TShownError>{});
+}
+
+TEST_F(DemoWindow, WithoutTheOptionTheGridSortsDigitsAsCharacters) {
+  EXPECT_FALSE(Grid().NaturalOrder());
+}
+
 } // namespace
 } // namespace kest::test

@@ -128,6 +128,11 @@ public:
   void SetShortYearExpand(bool Value);
   int ShortYearBorder() const { return FSortIndex->ShortYearBorder(); }
   void SetShortYearBorder(int Value);
+  // Off by default. On: locale-text keys compare runs of digits by their
+  // value (TKestList::SetNaturalOrder). It lives in SortIndex, and the
+  // working lists of SortAllRows and SortAllCols take it from there.
+  bool NaturalOrder() const { return FSortIndex->NaturalOrder(); }
+  void SetNaturalOrder(bool Value);
 
   TonFixedColClick OnFixedColClick() const { return FOnFixedColClick; }
   void SetOnFixedColClick(TonFixedColClick Event) { FOnFixedColClick = std::move(Event); }

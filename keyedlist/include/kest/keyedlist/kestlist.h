@@ -102,6 +102,12 @@ public:
   void SetSortDescending(bool Value) { FSortDescending = Value; }
   bool Sorted() const { return FSorted; }
   void SetSorted(bool Value);
+  // Off by default. On: soString keys compare runs of digits by their value
+  // ("File1 file2 File10"); the other key types do not change (nor the text
+  // order a numeric sort gives the texts reading 0). Re-sorts in sorted
+  // mode where the order can change.
+  bool NaturalOrder() const { return FNaturalOrder; }
+  void SetNaturalOrder(bool Value);
 
   const std::string& DateTimeFormat() const { return FDateTimeFormat; }
   void SetDateTimeFormat(const std::string& Value);
@@ -185,6 +191,7 @@ private:
   TNotifyEvent FOnAfterChange;
   TNotifyEvent FOnBeforeChange;
   bool FSortDescending = false;
+  bool FNaturalOrder = false;
   std::string FDateTimeFormat;
   int FLastToken = 0;
   int FFirstTimeToken = 0;

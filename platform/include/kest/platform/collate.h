@@ -2,7 +2,10 @@
 //
 // Texts are bytes: they are read as UTF-8, or as Windows-1252 where a text is
 // not valid UTF-8. Comparison follows the locale's collation with letter case
-// ignored; accents and everything else still count.
+// ignored; accents and everything else still count. In natural order a run
+// of decimal digits compares by its value ("a9" before "a10"), as ICU's
+// numeric collation reads it: leading zeros do not count, and signs and
+// decimal points stay characters of their own.
 #pragma once
 
 #include <kest/platform/userlocale.h>
@@ -14,11 +17,12 @@ namespace kest {
 
 // <0, 0 or >0 as A sorts before, equal to or after B under the user locale,
 // case ignored.
-int CompareLocaleText(std::string_view A, std::string_view B);
+int CompareLocaleText(std::string_view A, std::string_view B, bool NaturalOrder = false);
 
 // A byte string whose unsigned byte order (memcmp, shorter prefix first) is
-// the order of CompareLocaleText: equal keys for equal texts.
-std::string LocaleSortKey(std::string_view Text);
+// the order of CompareLocaleText with the same NaturalOrder: equal keys for
+// equal texts.
+std::string LocaleSortKey(std::string_view Text, bool NaturalOrder = false);
 
 // The text as UTF-8: unchanged when it is valid UTF-8, else read as
 // Windows-1252. Used for collation and for display.
