@@ -18,9 +18,22 @@ namespace {
 constexpr char Quote = '"';
 
 // Where Byte next occurs in Line from At on, or Line's size. Fields are
-// short: a plain loop costs less than a library call per field.
+// short: one test of sixteen bytes mostly finds the end, at less than a
+// library call per field costs; the last bytes of the line go one by one.
 std::size_t NextOf(std::string_view Line, char Byte, std::size_t At) {
-  while (At < Line.size() && Line[At] != Byte)
+  const char* Data = Line.data();
+  const std::size_t Size = Line.size();
+#if defined(__SSE2__)
+  const __m128i Wanted = _mm_set1_epi8(Byte);
+  for (; At + 16 <= Size; At += 16) {
+    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
+    if (const unsigned Mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Wanted)));
+        Mask != 0)
+      return At + static_cast<std::size_t>(__builtin_ctz(Mask));
+  }
+#endif
+  while (At < Size && Data[At] != Byte)
     ++At;
   return At;
 }
@@ -161,6 +174,42 @@ TFieldScan::TFieldScan(char Separator) : FSeparator(Separator) {
   FKind[static_cast<unsigned char>('\r')] |= Breaking;
   FKind[static_cast<unsigned char>('\n')] |= Breaking;
   FKind[static_cast<unsigned char>(Quote)] |= Quoting;
+}
+
+unsigned TFieldScan::Holds(std::string_view Text) const {
+  const char* Data = Text.data();
+  const std::size_t Size = Text.size();
+  std::size_t At = 0;
+  unsigned Kinds = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes per test for the long texts; short ones go by the table.
+  if (Size >= 16) {
+    const __m128i Separator = _mm_set1_epi8(FSeparator);
+    const __m128i Quotes = _mm_set1_epi8(Quote);
+    const __m128i Return = _mm_set1_epi8('\r');
+    const __m128i Feed = _mm_set1_epi8('\n');
+    __m128i BreakHits = _mm_setzero_si128();
+    __m128i QuoteHits = _mm_setzero_si128();
+    auto Test = [&](std::size_t From) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + From));
+      BreakHits =
+          _mm_or_si128(BreakHits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Separator),
+                                                            _mm_cmpeq_epi8(Bytes, Return)),
+                                               _mm_cmpeq_epi8(Bytes, Feed)));
+      QuoteHits = _mm_or_si128(QuoteHits, _mm_cmpeq_epi8(Bytes, Quotes));
+    };
+    for (; At + 16 <= Size; At += 16)
+      Test(At);
+    if (At < Size) // the last bytes, in a test that ends with the text
+      Test(Size - 16);
+    Kinds |= _mm_movemask_epi8(BreakHits) != 0 ? Breaking : 0u;
+    Kinds |= _mm_movemask_epi8(QuoteHits) != 0 ? Quoting : 0u;
+    return Kinds;
+  }
+#endif
+  for (; At < Size; ++At)
+    Kinds |= FKind[static_cast<unsigned char>(Data[At])];
+  return Kinds;
 }
 
 bool TFieldScan::JoinedAsTheyAre(std::string_view Joined,

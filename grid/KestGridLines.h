@@ -62,12 +62,8 @@ private:
   static constexpr unsigned char Breaking = 1; // the separator, CR, LF
   static constexpr unsigned char Quoting = 2;  // a quote
 
-  unsigned Holds(std::string_view Text) const {
-    unsigned Kinds = 0;
-    for (char Byte : Text)
-      Kinds |= FKind[static_cast<unsigned char>(Byte)];
-    return Kinds;
-  }
+  // The kinds of the bytes of Text that matter, or-ed together.
+  unsigned Holds(std::string_view Text) const;
 
   char FSeparator;
   unsigned char FKind[256] = {};

@@ -386,5 +386,29 @@ TEST_F(GridQuotingFiles, TheTimeZoneTableAsCsvReadsItsFieldsAndSavesBackUnchange
   EXPECT_EQ(Saved(), Csv);
 }
 
+// Fields longer than sixteen bytes are looked at sixteen bytes at a time: a
+// byte that needs quotes is found at a field's start, in its middle and in
+// its last bytes, the fields beside it stay unquoted, and the file reads
+// back the same.
+TEST_F(GridQuotingFiles, LongFieldsQuoteForAByteAnywhereInThemAndReadBack) {
+  const std::string Plain(21, 'x');
+  Table Cells;
+  std::string Expected;
+  for (char Byte : {',', '"', '\r', '\n'})
+    for (std::size_t At : {std::size_t{0}, std::size_t{9}, Plain.size() - 1}) {
+      std::string Text = Plain;
+      Text[At] = Byte;
+      Cells.push_back({Plain, Text, Plain});
+      std::string Doubled = Text;
+      if (Byte == '"')
+        Doubled.insert(At, 1, '"');
+      Expected += Plain + ",\"" + Doubled + "\"," + Plain + "\r\n";
+    }
+  Fill(Grid, Cells);
+  EXPECT_EQ(Saved(), Expected);
+  Grid.LoadFromFile(File(Expected), ",");
+  EXPECT_EQ(Texts(Grid), Cells);
+}
+
 } // namespace
 } // namespace kest::test
