@@ -2,11 +2,13 @@
 #pragma once
 
 #include <kest/keyedlist/kestlist.h>
+#include "keyedlist/kestlistaccess.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kest::test {
@@ -45,5 +47,19 @@ struct EventLog {
     List.SetOnAfterChange([this](TObject*) { Events += 'A'; });
   }
 };
+
+// StableOrder, worked out for the texts Input of List, must be the order
+// that Sort and the tie pass then leave; Context names the case.
+inline void ExpectStableOrderOfTheSort(TKestList& List, const std::vector<std::string>& Input,
+                                       const std::string& Context) {
+  auto Order = TKestListAccess::StableOrder(List, static_cast<int>(Input.size()), [&](int I) {
+    return std::string_view(Input[static_cast<std::size_t>(I)]);
+  });
+  List.Sort();
+  List.OrderTiesByObject();
+  ASSERT_TRUE(Order) << Context;
+  for (int I = 0; I < List.Count(); ++I)
+    ASSERT_EQ((*Order)[I], List.GetObject(I)) << Context << " at " << I;
+}
 
 } // namespace kest::test

@@ -226,15 +226,9 @@ TEST_F(KestListNatural, StableOrderAgreesWithTheSortAndItsTiePass) {
       List->SetNaturalOrder(true);
       List->SetSortDescending(Descending);
       List->SetSortStart(Start);
-      auto Order = TKestListAccess::StableOrder(*List, static_cast<int>(Input.size()), [&](int I) {
-        return std::string_view(Input[static_cast<std::size_t>(I)]);
-      });
-      List->Sort();
-      List->OrderTiesByObject();
-      ASSERT_TRUE(Order);
-      for (int I = 0; I < List->Count(); ++I)
-        ASSERT_EQ((*Order)[I], List->GetObject(I))
-            << "descending " << Descending << " start " << Start << " at " << I;
+      ExpectStableOrderOfTheSort(*List, Input,
+                                 "descending " + std::to_string(Descending) + " start " +
+                                     std::to_string(Start));
     }
   }
 }

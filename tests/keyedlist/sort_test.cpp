@@ -567,17 +567,10 @@ TEST_F(KestListStableOrder, AgreesWithTheSortAndItsTiePass) {
           List->SetKeyPos(KeyPos);
           List->SetKeyLen(KeyPos == 1 ? 2147483647 : 6);
 
-          auto Order =
-              TKestListAccess::StableOrder(*List, static_cast<int>(Input.size()), [&](int I) {
-                return std::string_view(Input[static_cast<std::size_t>(I)]);
-              });
-          List->Sort();
-          List->OrderTiesByObject();
-          ASSERT_TRUE(Order);
-          for (int I = 0; I < List->Count(); ++I)
-            ASSERT_EQ((*Order)[I], List->GetObject(I))
-                << "type " << int(Type) << " desc " << Descending << " start " << Start << " pos "
-                << KeyPos << " at " << I;
+          ExpectStableOrderOfTheSort(*List, Input,
+                                     "type " + std::to_string(Type) + " desc " +
+                                         std::to_string(Descending) + " start " +
+                                         std::to_string(Start) + " pos " + std::to_string(KeyPos));
         }
       }
     }
