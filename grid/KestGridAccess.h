@@ -43,10 +43,7 @@ struct TKestGridAccess {
   static bool KeyHeld(const TKestGrid& Grid) { return Grid.KeyHeld(); }
 
   // --- click-sorting (KestGridClickSort.cpp) ----------------------------------
-  static void HeaderPress(TKestGrid& Grid, int ACol, int ARow) { Grid.HeaderPress(ACol, ARow); }
-  static void DispatchHeaderClick(TKestGrid& Grid) { Grid.DispatchHeaderClick(); }
   static void ClickSortByCol(TKestGrid& Grid, int ACol) { Grid.ClickSortByCol(ACol); }
-  static void ClickSortByRow(TKestGrid& Grid, int ARow) { Grid.ClickSortByRow(ARow); }
   static const std::string& ColSortDirs(const TKestGrid& Grid) { return Grid.ColSortDirs(); }
   static const std::string& RowSortDirs(const TKestGrid& Grid) { return Grid.RowSortDirs(); }
   static bool HeaderDownOnEdge(const TKestGrid& Grid) { return Grid.HeaderDownOnEdge(); }
