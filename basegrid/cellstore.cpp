@@ -538,9 +538,15 @@ std::string_view TCellStore::Decode(TRef Ref) const {
   return {Block.Data.get() + RefOffset(Ref), RefLength(Ref)};
 }
 
+// The padding behind the last text of a block is what makes the bytes
+// behind any text readable.
+std::unique_ptr<char[]> TCellStore::NewBlockData(std::size_t Size) {
+  return std::make_unique_for_overwrite<char[]>(Size + TextPadding);
+}
+
 void TCellStore::AddBlock(std::size_t Size) {
   TBlock Block;
-  Block.Data = std::make_unique_for_overwrite<char[]>(Size);
+  Block.Data = NewBlockData(Size);
   Block.Size = Size;
   AdviseHugePages(Block.Data.get(), Size);
   FBlocks.push_back(std::move(Block));
@@ -663,7 +669,7 @@ void TCellStore::Compact() {
     Fresh.reserve(Sizes.size());
     for (std::size_t Size : Sizes) {
       Fresh.emplace_back();
-      Fresh.back().Data = std::make_unique_for_overwrite<char[]>(Size);
+      Fresh.back().Data = NewBlockData(Size);
       Fresh.back().Size = Size;
       AdviseHugePages(Fresh.back().Data.get(), Size);
     }

@@ -212,68 +212,6 @@ unsigned TFieldScan::Holds(std::string_view Text) const {
   return Kinds;
 }
 
-bool TFieldScan::JoinedAsTheyAre(std::string_view Joined,
-                                 std::span<const std::string_view> Fields) const {
-  for (std::string_view Field : Fields)
-    if (!Field.empty() && (Field.front() == ' ' || Field.back() == ' '))
-      return false;
-  const char* Data = Joined.data();
-  const std::size_t Size = Joined.size();
-  std::size_t Separators = 0;
-  std::size_t At = 0;
-#if defined(__SSE2__)
-  const __m128i Separator = _mm_set1_epi8(FSeparator);
-  const __m128i Quotes = _mm_set1_epi8(Quote);
-  const __m128i Return = _mm_set1_epi8('\r');
-  const __m128i Feed = _mm_set1_epi8('\n');
-  // The separators are counted per byte lane (a match is -1) and summed
-  // before a lane can overflow.
-  __m128i Lanes = _mm_setzero_si128();
-  int Rounds = 0;
-  auto SumLanes = [&] {
-    const __m128i Sums = _mm_sad_epu8(Lanes, _mm_setzero_si128());
-    Separators += static_cast<std::size_t>(_mm_cvtsi128_si32(Sums)) +
-                  static_cast<std::size_t>(_mm_extract_epi16(Sums, 4));
-    Lanes = _mm_setzero_si128();
-    Rounds = 0;
-  };
-  for (; At + 16 <= Size; At += 16) {
-    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
-    const __m128i Others =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Quotes), _mm_cmpeq_epi8(Bytes, Return)),
-                     _mm_cmpeq_epi8(Bytes, Feed));
-    if (_mm_movemask_epi8(Others) != 0)
-      return false;
-    Lanes = _mm_sub_epi8(Lanes, _mm_cmpeq_epi8(Bytes, Separator));
-    if (++Rounds == 255)
-      SumLanes();
-  }
-  SumLanes();
-  // The last bytes in one more test that ends with the line: the bytes it
-  // looks at again hold nothing but separators, and those are not counted
-  // twice.
-  if (At < Size && Size >= 16) {
-    const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + Size - 16));
-    const __m128i Others =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Bytes, Quotes), _mm_cmpeq_epi8(Bytes, Return)),
-                     _mm_cmpeq_epi8(Bytes, Feed));
-    if (_mm_movemask_epi8(Others) != 0)
-      return false;
-    unsigned New = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, Separator))) >>
-                   (16 - (Size - At));
-    for (; New != 0; New &= New - 1)
-      ++Separators;
-    At = Size;
-  }
-#endif
-  for (; At < Size; ++At) {
-    if (Data[At] == Quote || Data[At] == '\r' || Data[At] == '\n')
-      return false;
-    Separators += Data[At] == FSeparator ? 1 : 0;
-  }
-  return Separators + 1 == std::max<std::size_t>(Fields.size(), 1);
-}
-
 std::size_t QuotedSize(std::string_view Text) {
   return Text.size() + 2 + static_cast<std::size_t>(std::count(Text.begin(), Text.end(), Quote));
 }
@@ -294,7 +232,7 @@ char* CopyQuoted(char* To, std::string_view Text) {
   return To;
 }
 
-int PieceCount(const std::vector<std::string_view>& Pieces) {
+int PieceCount(std::span<const std::string_view> Pieces) {
   if (Pieces.size() > static_cast<std::size_t>(INT_MAX))
     throw EIntOverflow(msg::IntOverflow);
   return static_cast<int>(Pieces.size());

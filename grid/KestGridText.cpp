@@ -89,32 +89,30 @@ public:
 
   // A field outside quotes cannot hold a separator or a line break, so
   // only its ends and, where the record has any, quotes tell whether the
-  // writer would quote it.
+  // writer would quote it. InQuotes: the indexes of the quoted fields.
   void Remember(TRowLayout& Layout, std::span<const std::string_view> Fields,
-                const std::vector<bool>& Quoted, bool HoldsQuote) {
+                std::span<const std::size_t> InQuotes, bool HoldsQuote) {
     if (Layout.Cells == 0)
       return;
+    FPattern.assign(Fields.size(), '0');
+    for (std::size_t K : InQuotes)
+      FPattern[K] = '1';
     bool AsWriter = true;
-    bool Every = true;
     for (std::size_t K = 0; K < Fields.size(); ++K) {
       const std::string_view Field = Fields[K];
+      const bool Quoted = FPattern[K] == '1';
       const bool WriterQuotes =
-          Quoted[K] ? FScan.Quotes(Field)
-                    : !Field.empty() && (Field.front() == ' ' || Field.back() == ' ' ||
-                                         (HoldsQuote && Field.find('"') != std::string_view::npos));
-      AsWriter = AsWriter && Quoted[K] == WriterQuotes;
-      Every = Every && Quoted[K];
+          Quoted ? FScan.Quotes(Field)
+                 : !Field.empty() && (Field.front() == ' ' || Field.back() == ' ' ||
+                                      (HoldsQuote && Field.find('"') != std::string_view::npos));
+      AsWriter = AsWriter && Quoted == WriterQuotes;
     }
     if (AsWriter)
       return;
-    if (Every) {
+    if (InQuotes.size() == Fields.size()) {
       Layout.Quotes = rqEvery;
       return;
     }
-    FPattern.assign(Fields.size(), '0');
-    for (std::size_t K = 0; K < Fields.size(); ++K)
-      if (Quoted[K])
-        FPattern[K] = '1';
     auto Known = FKnown.find(FPattern);
     if (Known == FKnown.end()) {
       if (FPatterns.size() >= MaxQuotePatterns)
@@ -145,15 +143,20 @@ public:
     FPattern = FQuotes == rqPattern ? &FPatterns[Known->QuotePattern] : nullptr;
   }
 
-  bool Quoted(std::size_t Field, std::string_view Text) const {
+  // Kinds: what TFieldScan found in Text.
+  bool Quoted(std::size_t Field, std::string_view Text, unsigned Kinds) const {
     switch (FQuotes) {
     case rqEvery:
       return true;
     case rqPattern:
-      return (Field < FPattern->size() && (*FPattern)[Field] == '1') || FScan.Needs(Text);
+      return (Field < FPattern->size() && (*FPattern)[Field] == '1') ||
+             detail::TFieldScan::Needs(Text, Kinds);
     default:
-      return FScan.Quotes(Text);
+      return detail::TFieldScan::Quotes(Text, Kinds);
     }
+  }
+  bool Quoted(std::size_t Field, std::string_view Text) const {
+    return Quoted(Field, Text, FScan.Holds(Text));
   }
 
   char Separator() const { return FSeparator; }
@@ -212,15 +215,27 @@ public:
   void Sample(std::string_view Data, char Terminator) override {
     if (FFileSize < ReserveThreshold)
       return;
-    std::size_t Lines = static_cast<std::size_t>(std::count(Data.begin(), Data.end(), Terminator));
+    // Lines are long next to the call of a library search, which goes
+    // through them many bytes at a time.
+    std::size_t Lines = 0;
+    for (std::size_t At = Data.find(Terminator); At != std::string_view::npos;
+         At = Data.find(Terminator, At + 1))
+      ++Lines;
     std::string_view First = Data.substr(0, Data.find(Terminator));
     SplitLine(First, FSeparator, FPieces);
     ReserveFor(std::max<std::size_t>(Lines, 1), Data.size(), FPieces.size());
   }
 
-  void Line(std::string_view Text, TLineEnd End) override { Take(Text, End, true); }
-  void Record(std::string_view Text, TLineEnd End, bool HoldsQuote) override {
-    Take(Text, End, HoldsQuote);
+  void Line(std::string_view Text, TLineEnd End) override {
+    if (Skipped(Text))
+      return;
+    SplitLine(Text, FSeparator, FPieces);
+    Put(Text, End, FPieces, {}, false);
+  }
+  void Record(std::string_view Text, TLineEnd End, std::span<const std::string_view> Fields,
+              std::span<const std::size_t> InQuotes, bool HoldsQuote) override {
+    if (!Skipped(Text))
+      Put(Text, End, Fields, InQuotes, HoldsQuote);
   }
 
   [[noreturn]] void UnclosedQuote(std::string_view, long long QuoteLine) override {
@@ -240,32 +255,27 @@ public:
   }
 
 private:
-  // A line, or a record that holds a quote only where HoldsQuote says so.
-  void Take(std::string_view Text, TLineEnd End, bool HoldsQuote) {
+  // Skipped lines, and empty ones: an empty line is no row by the file
+  // rules, but a kept layout gives it back, so it stays a row of no cells.
+  bool Skipped(std::string_view Text) {
     if (FSkip > 0) {
       --FSkip;
-      return;
+      return true;
     }
-    // An empty line is no row by the file rules; a kept layout gives it
-    // back, so it stays a row of no cells.
-    if (Text.empty() && !FLayouts)
-      return;
-    // The count is checked before the row takes storage, and the row
-    // counts once its cells are written: a load that fails on the way
-    // leaves RowCount at the rows that hold their lines.
+    return Text.empty() && !FLayouts;
+  }
+
+  // The count is checked before the row takes storage, and the row counts
+  // once its cells are written: a load that fails on the way leaves
+  // RowCount at the rows that hold their lines. Pieces are views into Text.
+  void Put(std::string_view Text, TLineEnd End, std::span<const std::string_view> Pieces,
+           std::span<const std::size_t> InQuotes, bool HoldsQuote) {
     const int Row = CheckedAdd(FRow, 1);
     const int Count = CheckedAdd(Row, 1);
-    std::string_view Texts = Text;
-    if (FQuoting && HoldsQuote)
-      Texts = SplitQuotedLine(Text, FSeparator[0], FPieces, FTexts, FRecorder ? &FQuoted : nullptr);
-    else
-      SplitLine(Text, FSeparator, FPieces);
-    if (FRecorder && !HoldsQuote)
-      FQuoted.assign(FPieces.size(), false);
-    const int Cells = Text.empty() ? 0 : PieceCount(FPieces);
+    const int Cells = Text.empty() ? 0 : PieceCount(Pieces);
     if (FLayouts)
-      Remember(Cells, End, HoldsQuote);
-    FGrid.SetRowCells(Row, 0, FPieces, Texts);
+      Remember(Cells, End, Pieces, InQuotes, HoldsQuote);
+    FGrid.SetRowCells(Row, 0, Pieces, Text);
     FRow = Row;
     FMaxCells = std::max(FMaxCells, Cells);
     if (Row > FGrid.SavedFixedRows())
@@ -274,10 +284,11 @@ private:
 
   // Before the row's cells: a layout without its row is harmless, being
   // past RowCount.
-  void Remember(int Cells, TLineEnd End, bool HoldsQuote) {
+  void Remember(int Cells, TLineEnd End, std::span<const std::string_view> Pieces,
+                std::span<const std::size_t> InQuotes, bool HoldsQuote) {
     FLayouts->push_back({Cells, End});
     if (FRecorder)
-      FRecorder->Remember(FLayouts->back(), FPieces, FQuoted, HoldsQuote);
+      FRecorder->Remember(FLayouts->back(), Pieces, InQuotes, HoldsQuote);
     ++FEnds[End];
     FLastEnd = End;
   }
@@ -326,8 +337,6 @@ private:
   bool FQuoting = false;
   bool FQuoteUnclosed = false;
   std::string FFileName;
-  std::string FTexts;
-  std::vector<bool> FQuoted;
   std::optional<TQuoteRecorder> FRecorder;
   long long FEnds[leCRLF + 1] = {};
   TLineEnd FLastEnd = leUnknown;
@@ -381,67 +390,57 @@ public:
 
   void StartRow(const TRowLayout* Known) { FQuoting.StartRow(Known); }
 
+  // Each field is looked at in the store, where its bytes are padded, and
+  // written bare or in quotes. The room asked for holds the line with every
+  // field quoted and every byte a quote.
   void Write(TOutputBuffer& Out, std::span<const std::string_view> Texts, std::string_view End) {
-    if (FQuoting.AsWriter() && WriteAsTheyAre(Out, Texts, End))
-      return;
-    FInQuotes.resize(Texts.size());
-    std::size_t Size = End.size() + (Texts.empty() ? 0 : Texts.size() - 1);
-    for (std::size_t K = 0; K < Texts.size(); ++K) {
-      FInQuotes[K] = FQuoting.Quoted(K, Texts[K]);
-      Size += FInQuotes[K] ? detail::QuotedSize(Texts[K]) : Texts[K].size();
-    }
-    const char Separator = FQuoting.Separator();
-    char* To = Out.Room(Size);
-    if (!To) { // longer than the buffer
-      std::string Field;
-      for (std::size_t K = 0; K < Texts.size(); ++K) {
-        if (K > 0)
-          Out.Append(std::string_view(&Separator, 1));
-        Field.resize(FInQuotes[K] ? detail::QuotedSize(Texts[K]) : Texts[K].size());
-        Copy(Field.data(), K, Texts[K]);
-        Out.Append(Field);
-      }
-      Out.Append(End);
-      return;
-    }
-    for (std::size_t K = 0; K < Texts.size(); ++K) {
-      if (K > 0)
-        *To++ = Separator;
-      To = Copy(To, K, Texts[K]);
-    }
-    CopyText(To, End);
-    Out.Advance(Size);
-  }
-
-private:
-  // Writes the line without quotes when none of its fields needs them.
-  bool WriteAsTheyAre(TOutputBuffer& Out, std::span<const std::string_view> Texts,
-                      std::string_view End) {
     std::size_t Size = End.size() + (Texts.empty() ? 0 : Texts.size() - 1);
     for (std::string_view Text : Texts)
       Size += Text.size();
-    char* const Line = Out.Room(Size);
-    if (!Line)
-      return false;
+    char* const Line = Out.Room(2 * Size + 2 * Texts.size());
+    if (!Line) {
+      WriteByPieces(Out, Texts, End);
+      return;
+    }
+    const detail::TFieldScan::TPaddedTest Test = FQuoting.Scan().PaddedTest();
+    const bool AsWriter = FQuoting.AsWriter();
+    const char Separator = FQuoting.Separator();
     char* To = Line;
     for (std::size_t K = 0; K < Texts.size(); ++K) {
       if (K > 0)
-        *To++ = FQuoting.Separator();
-      To = CopyText(To, Texts[K]);
+        *To++ = Separator;
+      const std::string_view Text = Texts[K];
+      const unsigned Kinds = Test.Kinds(Text);
+      const bool Quoted =
+          AsWriter ? detail::TFieldScan::Quotes(Text, Kinds) : FQuoting.Quoted(K, Text, Kinds);
+      To = Quoted ? detail::CopyQuoted(To, Text) : CopyText(To, Text);
     }
-    if (!FQuoting.Scan().JoinedAsTheyAre({Line, static_cast<std::size_t>(To - Line)}, Texts))
-      return false;
-    CopyText(To, End);
-    Out.Advance(Size);
-    return true;
+    To = CopyText(To, End);
+    Out.Advance(static_cast<std::size_t>(To - Line));
   }
 
-  char* Copy(char* To, std::size_t Field, std::string_view Text) const {
-    return FInQuotes[Field] ? detail::CopyQuoted(To, Text) : CopyText(To, Text);
+private:
+  // A line longer than the buffer, a field at a time.
+  void WriteByPieces(TOutputBuffer& Out, std::span<const std::string_view> Texts,
+                     std::string_view End) {
+    const char Separator = FQuoting.Separator();
+    std::string Field;
+    for (std::size_t K = 0; K < Texts.size(); ++K) {
+      if (K > 0)
+        Out.Append(std::string_view(&Separator, 1));
+      const std::string_view Text = Texts[K];
+      if (!FQuoting.Quoted(K, Text)) {
+        Out.Append(Text);
+        continue;
+      }
+      Field.resize(detail::QuotedSize(Text));
+      detail::CopyQuoted(Field.data(), Text);
+      Out.Append(Field);
+    }
+    Out.Append(End);
   }
 
   TFieldQuoting& FQuoting;
-  std::vector<char> FInQuotes;
 };
 
 // What a save with the file's layout kept writes besides the cells; null

@@ -37,8 +37,14 @@ std::size_t FindAnyOf(const char* Data, std::size_t At, std::size_t End, char A,
                      _mm_cmpeq_epi8(Bytes, WantC));
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(Found)));
   };
-  // Sixty-four bytes per test where the data allows: a record mostly ends
+  // A short field ends within the first sixteen bytes; beyond them,
+  // sixty-four bytes per test where the data allows: a record mostly ends
   // within them, and one test misses fewer branches than four.
+  if (At + 16 <= End) {
+    if (const std::uint64_t Mask = Hits(At); Mask != 0)
+      return At + static_cast<std::size_t>(__builtin_ctzll(Mask));
+    At += 16;
+  }
   for (; At + 64 <= End; At += 64)
     if (const std::uint64_t Mask =
             Hits(At) | Hits(At + 16) << 16 | Hits(At + 32) << 32 | Hits(At + 48) << 48;
@@ -54,17 +60,48 @@ std::size_t FindAnyOf(const char* Data, std::size_t At, std::size_t End, char A,
   return End;
 }
 
-// The lines Text ends: each LF, and each CR that no LF follows.
-long long CountLineBreaks(std::string_view Text) {
-  long long Breaks = 0;
-  for (std::size_t At = Text.find(LineFeed); At != NoPosition; At = Text.find(LineFeed, At + 1))
-    ++Breaks;
-  for (std::size_t At = Text.find(CarriageReturn); At != NoPosition;
-       At = Text.find(CarriageReturn, At + 1))
-    if (At + 1 == Text.size() || Text[At + 1] != LineFeed)
-      ++Breaks;
-  return Breaks;
-}
+// Finds the bytes that end or open a field: the separator, CR, LF and the
+// quote. A writer of records keeps one as a local, so that its tests stay
+// in registers.
+class TFieldBytes {
+public:
+  explicit TFieldBytes(char Separator)
+      : FSeparator(Separator)
+#if defined(__SSE2__)
+        ,
+        FSeparators(_mm_set1_epi8(Separator)), FQuotes(_mm_set1_epi8(FieldQuote)),
+        FReturns(_mm_set1_epi8(CarriageReturn)), FFeeds(_mm_set1_epi8(LineFeed))
+#endif
+  {
+  }
+
+  // A bit for each such byte among the sixteen at Data[At], of those
+  // before End.
+  unsigned Hits(const char* Data, std::size_t At, std::size_t End) const {
+#if defined(__SSE2__)
+    if (At + 16 <= End) {
+      const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
+      const __m128i Found = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(Bytes, FSeparators), _mm_cmpeq_epi8(Bytes, FQuotes)),
+          _mm_or_si128(_mm_cmpeq_epi8(Bytes, FReturns), _mm_cmpeq_epi8(Bytes, FFeeds)));
+      return static_cast<unsigned>(_mm_movemask_epi8(Found));
+    }
+#endif
+    unsigned Mask = 0;
+    for (std::size_t K = 0; K < 16 && At + K < End; ++K) {
+      const char Byte = Data[At + K];
+      if (Byte == FSeparator || Byte == FieldQuote || Byte == CarriageReturn || Byte == LineFeed)
+        Mask |= 1u << K;
+    }
+    return Mask;
+  }
+
+private:
+  char FSeparator;
+#if defined(__SSE2__)
+  __m128i FSeparators, FQuotes, FReturns, FFeeds;
+#endif
+};
 
 // Where the quoted field that opens at Data[Open] closes; npos when Data
 // ends first. Without Final a quote as the last byte may yet be doubled.
@@ -213,12 +250,11 @@ void TLineReader::EndData(TLineSink& Sink) {
     Sink.Line(Rest, leNone);
     return;
   }
-  const std::size_t Open = FindRecordEnd(Rest, FSeparator, true).OpenQuote;
-  if (Open == NoPosition) {
-    Sink.Record(Rest, leNone, Rest.find(FieldQuote) != NoPosition);
+  if (CutRecord(false) == ctUnclosed) {
+    Sink.UnclosedQuote(Rest, FLinesBefore + 1 + FBreaksBeforeOpen);
     return;
   }
-  Sink.UnclosedQuote(Rest, FLinesBefore + 1 + CountLineBreaks(Rest.substr(0, Open)));
+  HandOut(Sink, leNone, FEnd);
 }
 
 void TLineReader::SkipByteOrderMark() {
@@ -248,54 +284,149 @@ void TLineReader::SplitBuffered(TLineSink& Sink, char Terminator, bool More) {
   FScan = FEnd;
 }
 
-// A record that holds no quote ends at its first line break; one that does
-// is walked field by field from its start, again after each read while it
-// is unfinished.
+// Records that end with a line break go out here; the data's last one,
+// which may have none, and one that never closes its quote go to EndData.
 void TLineReader::SplitRecords(TLineSink& Sink, bool More) {
   const char* Data = FBuffer.get();
-  for (;;) {
-    std::size_t Stop = FEnd;
-    if (FQuotedRecord) {
-      const std::size_t Break =
-          FindRecordEnd({Data + FBegin, FEnd - FBegin}, FSeparator, false).Break;
-      if (Break != NoPosition)
-        Stop = FBegin + Break;
-    } else {
-      Stop = FindAnyOf(Data, FScan, FEnd, CarriageReturn, LineFeed, FieldQuote);
-      if (Stop < FEnd && Data[Stop] == FieldQuote) {
-        FQuotedRecord = true;
-        continue;
-      }
-    }
-    if (Stop == FEnd) {
-      FScan = FEnd;
+  while (FBegin < FEnd && CutRecord(More) == ctRecord) {
+    const std::size_t Stop = FRecordStop;
+    if (Stop == FEnd)
       return;
+    if (Data[Stop] == CarriageReturn && Stop + 1 == FEnd && More)
+      return; // an LF may follow
+    TLineEnd End = leLF;
+    std::size_t Next = Stop + 1;
+    if (Data[Stop] == CarriageReturn) {
+      const bool Pair = Stop + 1 < FEnd && Data[Stop + 1] == LineFeed;
+      End = Pair ? leCRLF : leCR;
+      Next += Pair ? 1 : 0;
     }
-    if (!EndRecord(Sink, Stop, More))
-      return;
+    HandOut(Sink, End, Next);
   }
 }
 
-bool TLineReader::EndRecord(TLineSink& Sink, std::size_t Stop, bool More) {
+// The record's bytes are taken sixteen at a time, and the fields cut at the
+// bytes found among them; a quoted field is walked to its closing quote,
+// and the walk goes on behind it. The fields are written through a local
+// count, which the compiler keeps in a register.
+TLineReader::TCut TLineReader::CutRecord(bool More) {
   const char* Data = FBuffer.get();
-  if (Data[Stop] == CarriageReturn && Stop + 1 == FEnd && More) {
-    FScan = Stop;
-    return false;
+  FInQuotes.clear();
+  FUnquote.clear();
+  FHoldsQuote = false;
+  FInnerBreaks = 0;
+  FFieldCount = 0;
+  const TFieldBytes Bytes(FSeparator);
+  std::string_view* Fields = FFields.data();
+  std::size_t Room = FFields.size();
+  std::size_t Count = 0;
+  std::size_t FieldStart = FBegin;
+  std::size_t Close = NoPosition; // of the field at FieldStart, when quoted
+  bool Doubled = false;
+  for (std::size_t Block = FBegin;;) {
+    // The end of the data ends the last field as a line break would.
+    if (Block >= FEnd) {
+      if (More)
+        return ctUnfinished;
+      Block = FEnd;
+    }
+    unsigned Mask = Block < FEnd ? Bytes.Hits(Data, Block, FEnd) : 1u;
+    std::size_t Next = Block + 16;
+    for (; Mask != 0; Mask &= Mask - 1) {
+      const std::size_t At = Block + static_cast<std::size_t>(__builtin_ctz(Mask));
+      const char Byte = At < FEnd ? Data[At] : LineFeed;
+      if (Byte == FieldQuote) {
+        FHoldsQuote = true;
+        if (At != FieldStart) // an ordinary byte inside the field
+          continue;
+        FBreaksBeforeOpen = FInnerBreaks;
+        Close = FindClosingQuote(At + 1, More, Doubled);
+        if (Close == FEnd)
+          return More ? ctUnfinished : ctUnclosed;
+        Next = Close + 1;
+        break;
+      }
+      if (Count == Room) {
+        FFields.resize(Room * 2 + 16);
+        Fields = FFields.data();
+        Room = FFields.size();
+      }
+      Fields[Count] = Close == NoPosition ? std::string_view(Data + FieldStart, At - FieldStart)
+                                          : QuotedField(FieldStart, Close, At, Doubled, Count);
+      ++Count;
+      Close = NoPosition;
+      Doubled = false;
+      FieldStart = At + 1;
+      if (Byte != FSeparator) {
+        FFieldCount = Count;
+        FRecordStop = At;
+        return ctRecord;
+      }
+    }
+    Block = Next;
   }
-  TLineEnd End = leLF;
-  std::size_t Next = Stop + 1;
-  if (Data[Stop] == CarriageReturn) {
-    const bool Pair = Stop + 1 < FEnd && Data[Stop + 1] == LineFeed;
-    End = Pair ? leCRLF : leCR;
-    Next += Pair ? 1 : 0;
+}
+
+// The quoted field Index from its opening quote at Open, closed at Close,
+// to Stop; bytes after the closing quote belong to it.
+std::string_view TLineReader::QuotedField(std::size_t Open, std::size_t Close, std::size_t Stop,
+                                          bool Doubled, std::size_t Index) {
+  FInQuotes.push_back(Index);
+  const bool Rewritten = Doubled || Stop > Close + 1;
+  if (Rewritten)
+    FUnquote.push_back({Index, Close});
+  return {FBuffer.get() + Open + 1, (Rewritten ? Stop : Close) - Open - 1};
+}
+
+std::size_t TLineReader::FindClosingQuote(std::size_t At, bool More, bool& Doubled) {
+  const char* Data = FBuffer.get();
+  for (;;) {
+    const std::size_t Hit = FindAnyOf(Data, At, FEnd, FieldQuote, CarriageReturn, LineFeed);
+    if (Hit == FEnd)
+      return FEnd;
+    if (Data[Hit] != FieldQuote) { // a line break inside the field; CR LF is one
+      if (Data[Hit] == LineFeed || Hit + 1 == FEnd || Data[Hit + 1] != LineFeed)
+        ++FInnerBreaks;
+      At = Hit + 1;
+      continue;
+    }
+    if (Hit + 1 == FEnd) // the next byte read may double it
+      return More ? FEnd : Hit;
+    if (Data[Hit + 1] != FieldQuote)
+      return Hit;
+    Doubled = true;
+    At = Hit + 2;
   }
-  const std::string_view Record(Data + FBegin, Stop - FBegin);
-  const bool Quoted = FQuotedRecord;
-  FLinesBefore += 1 + (Quoted ? CountLineBreaks(Record) : 0);
-  FQuotedRecord = false;
+}
+
+// Inside the quotes every quote is doubled; after the closing one, bytes
+// are the field's as they stand.
+void TLineReader::Unquote() {
+  char* const Data = FBuffer.get();
+  for (const TUnquote& Field : FUnquote) {
+    const std::string_view Raw = FFields[Field.Field];
+    char* const Begin = Data + (Raw.data() - Data);
+    const char* From = Begin;
+    const char* const Close = Data + Field.Close;
+    char* To = Begin;
+    while (From < Close) {
+      const char Byte = *From++;
+      *To++ = Byte;
+      if (Byte == FieldQuote)
+        ++From;
+    }
+    const std::size_t After = static_cast<std::size_t>(Raw.data() + Raw.size() - (Close + 1));
+    std::memmove(To, Close + 1, After);
+    FFields[Field.Field] = {Begin, static_cast<std::size_t>(To + After - Begin)};
+  }
+}
+
+void TLineReader::HandOut(TLineSink& Sink, TLineEnd End, std::size_t Next) {
+  Unquote();
+  const std::string_view Record(FBuffer.get() + FBegin, FRecordStop - FBegin);
+  FLinesBefore += 1 + FInnerBreaks;
   FBegin = FScan = Next;
-  Sink.Record(Record, End, Quoted);
-  return true;
+  Sink.Record(Record, End, std::span(FFields.data(), FFieldCount), FInQuotes, FHoldsQuote);
 }
 
 } // namespace kest

@@ -12,7 +12,9 @@
 // Running out of memory (std::bad_alloc) leaves the store as it was: a
 // rebuild that finds no memory is left for later, and a write takes its
 // memory before it changes a cell.
-// A view returned by Get() stays valid until the next change of the store.
+// A view returned by Get() stays valid until the next change of the store,
+// and TextPadding - 1 readable bytes follow every text it shows, so that a
+// reader may test a short text sixteen bytes at a time.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,8 @@ namespace kest {
 
 class TCellStore {
 public:
+  static constexpr std::size_t TextPadding = 16;
+
   TCellStore() = default;
   TCellStore(const TCellStore&) = delete;
   TCellStore& operator=(const TCellStore&) = delete;
@@ -142,6 +146,7 @@ private:
   static std::size_t RefLength(TRef Ref);
   void Release(TRef Ref);
   void CompactIfWorthIt();
+  static std::unique_ptr<char[]> NewBlockData(std::size_t Size);
   void AddBlock(std::size_t Size);
   // A new current block for short texts, of at least Needed bytes.
   void AddTextBlock(std::size_t Needed);

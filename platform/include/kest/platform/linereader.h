@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace kest {
 
@@ -36,12 +38,14 @@ public:
   virtual void Sample(std::string_view Data, char Terminator) = 0;
   // End is how the line ended: leNone only for the data's last line.
   virtual void Line(std::string_view Text, TLineEnd End) = 0;
-  // With quoted fields the lines are records, and HoldsQuote tells whether
-  // one holds a quote at all.
-  virtual void Record(std::string_view Text, TLineEnd End, bool HoldsQuote) {
-    (void)HoldsQuote;
-    Line(Text, End);
-  }
+  // With quoted fields the lines are records, handed out cut into their
+  // Fields: views into Text, in order, with their quotes taken off, for
+  // which the reader rewrites Text's bytes in place where a field held a
+  // doubled quote or bytes after its closing quote. QuotedFields are the
+  // indexes of the fields that were in quotes, in order; HoldsQuote tells
+  // whether Text held a quote at all.
+  virtual void Record(std::string_view Text, TLineEnd End, std::span<const std::string_view> Fields,
+                      std::span<const std::size_t> QuotedFields, bool HoldsQuote) = 0;
   // With quoted fields: the data ended inside a quoted field, which was
   // opened in line QuoteLine (counted from 1). Rest is the unfinished
   // record; by default it is the data's last line.
@@ -125,10 +129,30 @@ private:
   void SplitBuffered(TLineSink& Sink, char Terminator, bool More);
   // The same for records with quoted fields.
   void SplitRecords(TLineSink& Sink, bool More);
-  // Hands out the record that ends with the line break at Stop; false when
-  // that break is a CR at the end of the bytes read while more may follow.
-  bool EndRecord(TLineSink& Sink, std::size_t Stop, bool More);
   void EndData(TLineSink& Sink);
+
+  // How far CutRecord got with the record at FBegin.
+  enum TCut : std::uint8_t {
+    ctRecord,     // cut; it ends at FRecordStop (FEnd at the end of the data)
+    ctUnfinished, // it may go on in bytes not yet read
+    ctUnclosed,   // the data ended inside a quoted field
+  };
+  // Cuts the record at FBegin into FFields, walking it once: a field runs
+  // to the next separator, CR or LF, a quoted one first to its closing
+  // quote. More: bytes may follow those read. An unfinished record is cut
+  // again from its start once more is read.
+  TCut CutRecord(bool More);
+  // Where a quoted field closes, searching from At; FEnd when the bytes
+  // read end first. Counts the line breaks inside, and tells whether a
+  // doubled quote needs taking off.
+  std::size_t FindClosingQuote(std::size_t At, bool More, bool& Doubled);
+  std::string_view QuotedField(std::size_t Open, std::size_t Close, std::size_t Stop, bool Doubled,
+                               std::size_t Index);
+  // Takes the quotes off the fields that need it, in place.
+  void Unquote();
+  // Hands out the record cut, which ends with the line break at FRecordStop
+  // (or the data); the next one starts at Next.
+  void HandOut(TLineSink& Sink, TLineEnd End, std::size_t Next);
 
   TInputFile& FSource;
   std::size_t FCapacity;
@@ -146,9 +170,24 @@ private:
   bool* FMarkSkipped = nullptr;
   bool FQuotedFields = false;
   char FSeparator = 0;
-  // The record at FBegin holds a quote: its end is found field by field.
-  bool FQuotedRecord = false;
   long long FLinesBefore = 0; // line breaks before FBegin
+  // The record being cut: its fields (the first FFieldCount of FFields),
+  // those that were quoted, those that need their quotes taken off in place
+  // (the field's index and where its closing quote is), whether it holds a
+  // quote, the line breaks inside its quotes and, while unclosed, those
+  // before the quote.
+  struct TUnquote {
+    std::size_t Field;
+    std::size_t Close;
+  };
+  std::vector<std::string_view> FFields;
+  std::size_t FFieldCount = 0;
+  std::vector<std::size_t> FInQuotes;
+  std::vector<TUnquote> FUnquote;
+  std::size_t FRecordStop = 0;
+  bool FHoldsQuote = false;
+  long long FInnerBreaks = 0;
+  long long FBreaksBeforeOpen = 0;
 };
 
 } // namespace kest
