@@ -25,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -126,13 +127,11 @@ std::string RowLabel(int Row) {
 // pixels; what lies right of the boxes moves over by it.
 constexpr int CountBoxExtra = 36;
 
-// FNV-1a over a length and the bytes: enough to tell any edit apart.
+// Each text's hash, with its length, folded into Hash: enough to tell any
+// edit apart, and the library's hash takes eight bytes a step, which keeps
+// the look at a grid of ten million rows short.
 void Mix(std::uint64_t& Hash, std::string_view Bytes) {
-  auto Step = [&Hash](unsigned char Byte) { Hash = (Hash ^ Byte) * 1099511628211ULL; };
-  for (std::size_t Shift = 0; Shift < 64; Shift += 8)
-    Step(static_cast<unsigned char>(Bytes.size() >> Shift));
-  for (unsigned char Char : Bytes)
-    Step(Char);
+  Hash = (Hash ^ (std::hash<std::string_view>{}(Bytes) + Bytes.size())) * 1099511628211ULL;
 }
 
 // The answers of the questions; the last one of each keeps the file.
