@@ -104,8 +104,8 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
 
     std::vector<TOrderEntry> Entries(static_cast<std::size_t>(Count - FSortStart));
     {
-      // The keys go before the order is made: of a big sort's working
-      // memory, only the entries and the order are held at once.
+      // The keys go before the order is made, so that a big sort never
+      // holds the two at once.
       TKeyBlocks Keys;
       try {
         for (int I = FSortStart; I < Count; ++I) {
