@@ -180,12 +180,7 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   const int Count = Rows ? RowCount() : ColCount();
   TKestListAccess::CheckRoomFor(List, Count); // SortIndex receives an item per line
   // The working memory of the order takes the place of the list's items.
-  // Memory a big sort frees may stay with the allocator in pieces that the
-  // next large array does not fit into, each piece resident; it goes back
-  // to the system before each of the sort's large arrays is made.
   TKestListAccess::ReleaseItemMemory(List);
-  if (Count >= BigSort)
-    ReleaseFreeMemory();
   const TCellStore& Cells = CellStore();
   std::optional<std::vector<int>> Order = TKestListAccess::StableOrder(List, Count, [&](int K) {
     if (!Rows)
@@ -206,8 +201,6 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   if (!IsIdentity(*Order))
     MoveCompleteLines(Rows, std::move(*Order));
   Order.reset();
-  if (Count >= BigSort)
-    ReleaseFreeMemory();
   TKestListAccess::AssignPositions(List, Positions);
   return true;
 }
