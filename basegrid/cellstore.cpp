@@ -479,25 +479,37 @@ struct TKeptCell {
 } // namespace
 
 void TCellStore::PermuteRows(int First, std::span<const int> Order, int KeepCols) {
-  PermuteLines(FRowMap, FColMap, true, First, Order, KeepCols);
+  std::vector<int> Work(Order.size());
+  PermuteLines(FRowMap, FColMap, true, First, Order, KeepCols, Work);
 }
 
 void TCellStore::PermuteCols(int First, std::span<const int> Order, int KeepRows) {
-  PermuteLines(FColMap, FRowMap, false, First, Order, KeepRows);
+  std::vector<int> Work(Order.size());
+  PermuteLines(FColMap, FRowMap, false, First, Order, KeepRows, Work);
+}
+
+void TCellStore::PermuteRows(int First, std::vector<int>&& Order, int KeepCols) {
+  std::vector<int> Work = std::move(Order);
+  PermuteLines(FRowMap, FColMap, true, First, Work, KeepCols, Work);
+}
+
+void TCellStore::PermuteCols(int First, std::vector<int>&& Order, int KeepRows) {
+  std::vector<int> Work = std::move(Order);
+  PermuteLines(FColMap, FRowMap, false, First, Work, KeepRows, Work);
 }
 
 // Lines is the map of the lines that move, Across the map of the other
 // axis; the first Keep cells of every moved line are lifted out before the
-// move and put back at their old places after it.
+// move and put back at their old places after it. Work has Order's size;
+// where it is Order itself, each entry is read before it is overwritten.
 void TCellStore::PermuteLines(std::vector<std::uint32_t>& Lines,
                               const std::vector<std::uint32_t>& Across, bool Rows, int First,
-                              std::span<const int> Order, int Keep) {
+                              std::span<const int> Order, int Keep, std::span<int> Work) {
   CheckPermutation(First, Order);
   std::size_t Count = Order.size();
   EnsureMapSize(Lines, static_cast<std::size_t>(First) + Count);
   // Memory is taken before the first cell is lifted: running out later
   // would lose the cells lifted by then.
-  std::vector<std::uint32_t> Moved(Count);
   std::vector<TKeptCell> Kept;
   int KeptLines = std::min<int>(std::max(Keep, 0), static_cast<int>(Across.size()));
   Kept.reserve(Count * static_cast<std::size_t>(KeptLines));
@@ -514,8 +526,9 @@ void TCellStore::PermuteLines(std::vector<std::uint32_t>& Lines,
       SetObject(Col, Row, 0);
     }
   for (std::size_t I = 0; I < Count; ++I)
-    Moved[I] = Lines[Order[I]];
-  std::copy(Moved.begin(), Moved.end(), Lines.begin() + First);
+    Work[I] = static_cast<int>(Lines[static_cast<std::size_t>(Order[I])]);
+  for (std::size_t I = 0; I < Count; ++I)
+    Lines[static_cast<std::size_t>(First) + I] = static_cast<std::uint32_t>(Work[I]);
   for (const TKeptCell& Cell : Kept) {
     if (Cell.Ref != 0)
       FRefs[MakeSlot(Cell.Col, Cell.Row)] = Cell.Ref;

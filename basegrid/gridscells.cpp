@@ -1,6 +1,7 @@
 #include <kest/basegrid/grids.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace kest {
 
@@ -189,6 +190,18 @@ void TStringGrid::PermuteRows(int First, std::span<const int> Order, int KeepCol
 void TStringGrid::PermuteCols(int First, std::span<const int> Order, int KeepRows) {
   CheckLineSpan(First, static_cast<int>(std::min<std::size_t>(Order.size(), INT32_MAX)));
   FCells.PermuteCols(First, Order, KeepRows);
+  InvalidateGrid();
+}
+
+void TStringGrid::PermuteRows(int First, std::vector<int>&& Order, int KeepCols) {
+  CheckLineSpan(First, static_cast<int>(std::min<std::size_t>(Order.size(), INT32_MAX)));
+  FCells.PermuteRows(First, std::move(Order), KeepCols);
+  InvalidateGrid();
+}
+
+void TStringGrid::PermuteCols(int First, std::vector<int>&& Order, int KeepRows) {
+  CheckLineSpan(First, static_cast<int>(std::min<std::size_t>(Order.size(), INT32_MAX)));
+  FCells.PermuteCols(First, std::move(Order), KeepRows);
   InvalidateGrid();
 }
 

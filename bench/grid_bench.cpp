@@ -1,10 +1,13 @@
 // Speed and memory of the grid on a TAB-separated file of 1,000,000 rows and
-// 8 columns, against GNU sort and against a convert-once reference sort.
+// 8 columns (or as many rows as asked for), against GNU sort and against a
+// convert-once reference sort.
 //
 //   grid_bench [file] [runs]
+//   grid_bench --growth [runs]
 //
-// Without a file it generates one in the temporary folder. Every figure is
-// the median of the runs. Before its last three lines it prints how the
+// Without a file it generates one in the temporary folder, of the rows
+// that KEST_GRID_ROWS names (a million when unset). Every figure is the
+// median of the runs. Before its last three lines it prints how the
 // user's side compares with the bulk operations:
 //   click-sort vs SortCompleteRows C   a header click-sort / the same sort
 //   mark+copy vs save R                marking every row by a click and a
@@ -23,6 +26,14 @@
 //   ratio vs sort R          (our load + numeric sort + save) / GNU sort
 //   memory per file byte M   peak resident memory / file size
 //   worst sort ratio S       the largest sort time / its reference
+//
+// --growth measures the bulk operations (load, the four sorts beside their
+// references, undo, save, GNU sort) and the peak memory at a million rows
+// and at KEST_GRID_ROWS rows (ten million when unset), each size in a
+// process of its own, and prints every figure per row side by side with
+// the ratio of the larger size to the smaller, then what the loaded grid
+// holds. It ends with "worst growth ratio G" (the largest ratio of time or
+// memory per row) and the three lines above, each the worse of the sizes.
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/clipboard.h>
 #include <kest/platform/collate.h>
@@ -42,6 +53,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kest;
 using kest::bench::Median;
@@ -406,11 +420,166 @@ double GnuSort(const fs::path& File, const fs::path& Sorted) {
   });
 }
 
+// --- growth: the bulk operations at two sizes ---------------------------------------
+
+// The figures of one size, as a child process hands them over.
+struct SizeFigures {
+  double Rows = 0, FileBytes = 0;
+  double Load = 0, Undo = 0, Save = 0, Gnu = 0;
+  double Sort[std::size(Sorts)] = {}, Reference[std::size(Sorts)] = {};
+  double Peak = 0;
+  // The loaded grid: its resident memory and the cell store's parts.
+  double Held = 0, References = 0, Blocks = 0, Live = 0, Garbage = 0;
+};
+
+SizeFigures MeasureSize(const fs::path& File, const fs::path& Folder, int Runs) {
+  SizeFigures S;
+  S.FileBytes = static_cast<double>(fs::file_size(File));
+  Figures F;
+  for (int Run = 0; Run < Runs; ++Run)
+    MeasureGrid(File, Folder / "saved_growth.tsv", F);
+  S.Peak = static_cast<double>(PeakResidentBytes());
+  S.Load = Median(F.Load);
+  S.Undo = Median(F.Undo);
+  S.Save = Median(F.Save);
+  ::malloc_trim(0);
+  const double Before = static_cast<double>(ResidentBytes());
+  TKestGrid Loaded;
+  PrepareGrid(Loaded);
+  Loaded.LoadFromFile(File.string(), "\t");
+  S.Held = static_cast<double>(ResidentBytes()) - Before;
+  S.Rows = Loaded.RowCount();
+  const TCellStore& Store = Loaded.CellStore();
+  S.References = static_cast<double>(Store.ReferenceBytes());
+  S.Blocks = static_cast<double>(Store.BlockBytes());
+  S.Live = static_cast<double>(Store.LiveBytes());
+  S.Garbage = static_cast<double>(Store.GarbageBytes());
+  for (std::size_t K = 0; K < std::size(Sorts); ++K) {
+    std::vector<double> References;
+    for (int Run = 0; Run < Runs; ++Run)
+      References.push_back(ReferenceSort(Loaded, Sorts[K]));
+    S.Sort[K] = Median(F.Sort[K]);
+    S.Reference[K] = Median(References);
+  }
+  std::vector<double> SortTimes;
+  for (int Run = 0; Run < Runs; ++Run)
+    SortTimes.push_back(GnuSort(File, Folder / "gnu_sorted_growth.tsv"));
+  S.Gnu = Median(SortTimes);
+  return S;
+}
+
+// Each size in a process of its own, so that its peak is its own and the
+// memory the other one left behind serves neither.
+bool MeasureSizeApart(const fs::path& File, const fs::path& Folder, int Runs, SizeFigures& S) {
+  std::fflush(stdout);
+  int Pipe[2];
+  if (::pipe(Pipe) != 0)
+    return false;
+  const pid_t Child = ::fork();
+  if (Child < 0)
+    return false;
+  if (Child == 0) {
+    ::close(Pipe[0]);
+    const SizeFigures Measured = MeasureSize(File, Folder, Runs);
+    const bool Written = ::write(Pipe[1], &Measured, sizeof Measured) == sizeof Measured;
+    std::fflush(stdout);
+    ::_exit(Written ? 0 : 1);
+  }
+  ::close(Pipe[1]);
+  std::size_t Got = 0;
+  auto* Bytes = reinterpret_cast<char*>(&S);
+  while (Got < sizeof S) {
+    const ssize_t Read = ::read(Pipe[0], Bytes + Got, sizeof S - Got);
+    if (Read <= 0)
+      break;
+    Got += static_cast<std::size_t>(Read);
+  }
+  ::close(Pipe[0]);
+  int Status = 0;
+  ::waitpid(Child, &Status, 0);
+  return Got == sizeof S && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+struct GrowthTable {
+  const SizeFigures& Small;
+  const SizeFigures& Large;
+  double WorstRatio = 0;
+
+  // A time or an amount per row at both sizes and their ratio; Growth
+  // counts it towards the worst growth ratio.
+  void PerRow(const char* Name, double SizeFigures::*Field, double Scale, bool Growth = true) {
+    const double A = Small.*Field / Small.Rows * Scale;
+    const double B = Large.*Field / Large.Rows * Scale;
+    Row(Name, A, B, Growth);
+  }
+  void Row(const char* Name, double A, double B, bool Growth) {
+    const double Ratio = B / A;
+    if (Growth)
+      WorstRatio = std::max(WorstRatio, Ratio);
+    std::printf("%-34s %12.2f %12.2f %8.2f\n", Name, A, B, Ratio);
+  }
+};
+
+int MeasureGrowth(int Runs) {
+  const int LargeRows =
+      std::getenv("KEST_GRID_ROWS") ? kest::bench::GridRowsFromEnvironment() : 10000000;
+  const fs::path SmallFile = kest::bench::StandardGridFile(1000000);
+  const fs::path LargeFile = kest::bench::StandardGridFile(LargeRows);
+  const fs::path Folder = fs::temp_directory_path() / "kest_grid_bench";
+  SizeFigures Small, Large;
+  if (!MeasureSizeApart(SmallFile, Folder, Runs, Small) ||
+      !MeasureSizeApart(LargeFile, Folder, Runs, Large)) {
+    std::printf("a size could not be measured\n");
+    return 1;
+  }
+  std::printf("growth from %.0f to %.0f rows (%.1f MB and %.1f MB), median of %d runs each\n",
+              Small.Rows, Large.Rows, Small.FileBytes / 1e6, Large.FileBytes / 1e6, Runs);
+  std::printf("%-34s %12s %12s %8s\n", "per row", "small", "large", "ratio");
+  GrowthTable T{Small, Large};
+  T.PerRow("file bytes", &SizeFigures::FileBytes, 1, false);
+  T.PerRow("LoadFromFile ns", &SizeFigures::Load, 1e9);
+  for (std::size_t K = 0; K < std::size(Sorts); ++K) {
+    const std::string Name = std::string("sort ") + Sorts[K].Name + " ns";
+    T.Row(Name.c_str(), Small.Sort[K] / Small.Rows * 1e9, Large.Sort[K] / Large.Rows * 1e9, true);
+    T.Row("  reference ns", Small.Reference[K] / Small.Rows * 1e9,
+          Large.Reference[K] / Large.Rows * 1e9, false);
+  }
+  T.PerRow("UndoSort ns", &SizeFigures::Undo, 1e9);
+  T.PerRow("SaveToFile ns", &SizeFigures::Save, 1e9);
+  T.PerRow("GNU sort -s -k3,3n ns", &SizeFigures::Gnu, 1e9, false);
+  T.PerRow("peak resident memory bytes", &SizeFigures::Peak, 1);
+  T.PerRow("loaded grid, resident bytes", &SizeFigures::Held, 1, false);
+  T.PerRow("  references, maps (taken) bytes", &SizeFigures::References, 1, false);
+  T.PerRow("  text blocks (taken) bytes", &SizeFigures::Blocks, 1, false);
+  T.PerRow("    of them cell texts", &SizeFigures::Live, 1, false);
+  T.PerRow("    of them between cells", &SizeFigures::Garbage, 1, false);
+
+  double WorstSortRatio = 0;
+  for (std::size_t K = 0; K < std::size(Sorts); ++K) {
+    const std::string Name = std::string("sort ratio ") + Sorts[K].Name;
+    const double A = Small.Sort[K] / Small.Reference[K];
+    const double B = Large.Sort[K] / Large.Reference[K];
+    std::printf("%-34s %12.2f %12.2f\n", Name.c_str(), A, B);
+    WorstSortRatio = std::max({WorstSortRatio, A, B});
+  }
+  auto Ours = [](const SizeFigures& S) { return (S.Load + S.Sort[0] + S.Save) / S.Gnu; };
+  std::printf("%-34s %12.2f %12.2f\n", "memory per file byte", Small.Peak / Small.FileBytes,
+              Large.Peak / Large.FileBytes);
+  std::printf("worst growth ratio %.2f\n", T.WorstRatio);
+  std::printf("ratio vs sort %.2f\n", std::max(Ours(Small), Ours(Large)));
+  std::printf("memory per file byte %.2f\n",
+              std::max(Small.Peak / Small.FileBytes, Large.Peak / Large.FileBytes));
+  std::printf("worst sort ratio %.2f\n", WorstSortRatio);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  const int Runs = argc > 2 ? std::atoi(argv[2]) : 3;
   SetUserLocale("de_DE");
+  if (argc > 1 && std::string(argv[1]) == "--growth")
+    return MeasureGrowth(argc > 2 ? std::atoi(argv[2]) : 3);
+  const int Runs = argc > 2 ? std::atoi(argv[2]) : 3;
   const fs::path File = kest::bench::GridFileFromArguments(argc, argv);
   const fs::path Folder = fs::temp_directory_path() / "kest_grid_bench";
   fs::create_directories(Folder);

@@ -5,7 +5,9 @@
 // the same file.
 #pragma once
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -82,21 +84,38 @@ inline void GenerateGridFile(const std::filesystem::path& File, int Rows) {
   }
 }
 
-// The million-row file in the temporary folder, generated there the first
-// time.
-inline std::filesystem::path StandardGridFile() {
+// The rows of the generated file: KEST_GRID_ROWS when it names a positive
+// count, a million otherwise.
+inline int GridRowsFromEnvironment() {
+  const char* Rows = std::getenv("KEST_GRID_ROWS");
+  const long Count = Rows ? std::strtol(Rows, nullptr, 10) : 0;
+  return Count > 0 && Count <= INT_MAX ? static_cast<int>(Count) : 1000000;
+}
+
+// The generated file of Rows rows in the temporary folder, made there the
+// first time ("grid_1m.tsv", "grid_10m.tsv", "grid_2500.tsv"). It is
+// written under another name first, so that an interrupted run leaves no
+// short file behind to be taken for a whole one.
+inline std::filesystem::path StandardGridFile(int Rows = GridRowsFromEnvironment()) {
   namespace fs = std::filesystem;
   const fs::path Folder = fs::temp_directory_path() / "kest_grid_bench";
   fs::create_directories(Folder);
-  const fs::path File = Folder / "grid_1m.tsv";
+  const std::string Size =
+      Rows % 1000000 == 0 ? std::to_string(Rows / 1000000) + "m" : std::to_string(Rows);
+  const fs::path File = Folder / ("grid_" + Size + ".tsv");
   if (!fs::exists(File)) {
     std::printf("generating %s\n", File.string().c_str());
-    GenerateGridFile(File, 1000000);
+    std::fflush(stdout);
+    fs::path Partial = File;
+    Partial += ".part";
+    GenerateGridFile(Partial, Rows);
+    fs::rename(Partial, File);
   }
   return File;
 }
 
-// The file a benchmark was given as its first argument, or the standard one.
+// The file a benchmark was given as its first argument, or the generated
+// one of the rows KEST_GRID_ROWS asks for.
 inline std::filesystem::path GridFileFromArguments(int argc, char** argv) {
   return argc > 1 ? std::filesystem::path(argv[1]) : StandardGridFile();
 }

@@ -1,12 +1,13 @@
-// The real grid view on a million rows: TGridView over a TKestGrid that
-// holds the 1,000,000 x 8 file of grid_bench, under Qt's offscreen
-// platform, with a viewport of 1280 x 800 pixels.
+// The real grid view on a big grid: TGridView over a TKestGrid that holds
+// the file of grid_bench (1,000,000 x 8 unless KEST_GRID_ROWS asks for
+// other rows), under Qt's offscreen platform, with a viewport of 1280 x 800
+// pixels.
 //
 //   view_bench [file] [runs]
 //
 // Without a file it uses (and generates once) grid_bench's file in the
-// temporary folder. Every figure is the median of the runs, each taken from
-// the input to the end of the repaint it causes:
+// temporary folder. Every figure is the median of the runs, each taken
+// from the input to the end of the repaint it causes:
 //   paint of the full viewport, scroll by one page, jump to the last row,
 //   a click that moves the current cell, a header click-sort (beside the
 //   SortCompleteRows it runs), and the view's memory beyond the grid's own

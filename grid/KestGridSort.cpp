@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kest {
@@ -106,6 +107,13 @@ std::string Decimal(int Value) {
 // Sorts of big grids free tens of megabytes of working memory at the end.
 constexpr int BigSort = 1 << 16;
 
+std::vector<int> Inverse(const std::vector<int>& Order) {
+  std::vector<int> Result(Order.size());
+  for (std::size_t K = 0; K < Order.size(); ++K)
+    Result[static_cast<std::size_t>(Order[K])] = static_cast<int>(K);
+  return Result;
+}
+
 } // namespace
 
 // --- filling and sorting SortIndex -------------------------------------------
@@ -183,13 +191,17 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   });
   if (!Order)
     return false;
-  std::vector<int> Inverse(Order->size());
-  for (std::size_t K = 0; K < Order->size(); ++K)
-    Inverse[static_cast<std::size_t>((*Order)[K])] = static_cast<int>(K);
-  TKestListAccess::AssignPositions(List, Inverse);
   ReportProgress(1, 2);
+  // The lines move in the order's memory, and SortIndex receives its items
+  // once the order is gone: of a big sort's working memory only the items
+  // and the inverse are held at once. Running out of memory for the items
+  // leaves the lines sorted and nothing to undo, as any sort that fails
+  // half-way.
+  const std::vector<int> Positions = Inverse(*Order);
   if (!IsIdentity(*Order))
-    MoveCompleteLines(Rows, *Order);
+    MoveCompleteLines(Rows, std::move(*Order));
+  Order.reset();
+  TKestListAccess::AssignPositions(List, Positions);
   return true;
 }
 
@@ -386,10 +398,10 @@ void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
 
   switch (Kind) {
   case skCompleteRows:
-    MoveCompleteLines(true, Final);
+    MoveCompleteLines(true, std::move(Final));
     return;
   case skCompleteCols:
-    MoveCompleteLines(false, Final);
+    MoveCompleteLines(false, std::move(Final));
     return;
   case skRow:
     ApplyBySwaps(Final, [&](int A, int B) { SwapCells(A, FSortedLine, B, FSortedLine); });
@@ -402,22 +414,21 @@ void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
 
 // A complete row carries its cells from FSortFirstCol to ColCount - 1; the
 // leading cells and any stored beyond ColCount stay where they are.
-// (Columns likewise, with FSortFirstRow and RowCount.)
-void TKestGrid::MoveCompleteLines(bool Rows, const std::vector<int>& Final) {
+// (Columns likewise, with FSortFirstRow and RowCount.) The lines move in
+// Final's memory, so whatever else needs Final is made first.
+void TKestGrid::MoveCompleteLines(bool Rows, std::vector<int> Final) {
   const int Keep = Rows ? FSortFirstCol : FSortFirstRow;
   const std::vector<TStoredCell> Beyond = CellsBeyond(Rows, 0, static_cast<int>(Final.size()));
+  const std::vector<int> NewPlace = Beyond.empty() ? std::vector<int>() : Inverse(Final);
   if (Rows) {
     std::vector<TRowLayout> Layouts = PermutedLayouts(Final);
-    PermuteRows(0, Final, Keep);
+    PermuteRows(0, std::move(Final), Keep);
     FRowLayouts.swap(Layouts);
   } else {
-    PermuteCols(0, Final, Keep);
+    PermuteCols(0, std::move(Final), Keep);
   }
   if (Beyond.empty())
     return;
-  std::vector<int> NewPlace(Final.size());
-  for (std::size_t Place = 0; Place < Final.size(); ++Place)
-    NewPlace[static_cast<std::size_t>(Final[Place])] = static_cast<int>(Place);
   PutBack(Rows, Beyond, [&](int Line) { return NewPlace[static_cast<std::size_t>(Line)]; });
 }
 

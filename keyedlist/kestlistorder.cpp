@@ -90,41 +90,49 @@ void OrderByTails(std::vector<TOrderEntry>& Entries, const TKeyBlocks& Keys, boo
 std::optional<std::vector<std::int32_t>>
 TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Text) const {
   return RunOrOutOfMemory([&]() -> std::optional<std::vector<std::int32_t>> {
-    std::vector<std::int32_t> Order(static_cast<std::size_t>(std::max(Count, 0)));
-    std::iota(Order.begin(), Order.end(), 0);
+    auto Identity = [&] {
+      std::vector<std::int32_t> Order(static_cast<std::size_t>(std::max(Count, 0)));
+      std::iota(Order.begin(), Order.end(), 0);
+      return Order;
+    };
     // Sort leaves fewer than two items alone, and a start past the last item
     // is an empty range; a range of one item still has its key read.
     if (Count <= 1 || FSortStart > Count - 1)
-      return Order;
+      return Identity();
     if (FSortStart < 0) // a bound error, which the list's own sort reports
       return std::nullopt;
 
     std::vector<TOrderEntry> Entries(static_cast<std::size_t>(Count - FSortStart));
-    TKeyBlocks Keys;
-    try {
-      for (int I = FSortStart; I < Count; ++I) {
-        TOrderEntry& E = Entries[static_cast<std::size_t>(I - FSortStart)];
-        E.Item = I;
-        const std::string_view Key = CutKey(Text(I));
-        if (FKeyType == soNumeric) {
-          E.Key = NumberOrder(ReadNumber(Key));
-        } else {
-          const std::string Bytes = FKeyType == soString ? LocaleSortKey(Key, FNaturalOrder)
-                                    : FKeyType == soDate ? DateTimeKey(Key)
-                                                         : std::string(Key);
-          E.Key = KeyPrefix(Bytes);
-          E.Tail = Keys.Store(Bytes);
+    {
+      // The keys go before the order is made, so that a big sort never
+      // holds the two at once.
+      TKeyBlocks Keys;
+      try {
+        for (int I = FSortStart; I < Count; ++I) {
+          TOrderEntry& E = Entries[static_cast<std::size_t>(I - FSortStart)];
+          E.Item = I;
+          const std::string_view Key = CutKey(Text(I));
+          if (FKeyType == soNumeric) {
+            E.Key = NumberOrder(ReadNumber(Key));
+          } else {
+            const std::string Bytes = FKeyType == soString ? LocaleSortKey(Key, FNaturalOrder)
+                                      : FKeyType == soDate ? DateTimeKey(Key)
+                                                           : std::string(Key);
+            E.Key = KeyPrefix(Bytes);
+            E.Tail = Keys.Store(Bytes);
+          }
+          if (FSortDescending)
+            E.Key = ~E.Key;
         }
-        if (FSortDescending)
-          E.Key = ~E.Key;
+      } catch (const Exception&) {
+        return std::nullopt;
       }
-    } catch (const Exception&) {
-      return std::nullopt;
-    }
 
-    RadixSort(Entries);
-    if (FKeyType != soNumeric)
-      OrderByTails(Entries, Keys, FSortDescending);
+      RadixSort(Entries);
+      if (FKeyType != soNumeric)
+        OrderByTails(Entries, Keys, FSortDescending);
+    }
+    std::vector<std::int32_t> Order = Identity();
     for (std::size_t K = 0; K < Entries.size(); ++K)
       Order[static_cast<std::size_t>(FSortStart) + K] = Entries[K].Item;
     return Order;

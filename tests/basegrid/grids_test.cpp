@@ -1071,5 +1071,45 @@ TEST(Clipboard, InMemoryByDefaultAndReplaceable) {
   EXPECT_EQ(Clipboard().Text(), "a\tb\r\n");
 }
 
+// The permutations that work in the order's own memory move lines exactly
+// as those that copy, lines without storage and kept cells included.
+TEST(GridStore, PermutingInTheOrdersMemoryMovesLinesAsCopyingDoes) {
+  const std::vector<int> Order{5, 3, 1, 6, 2, 4}; // lines 1..6; 3 and 6 hold nothing
+  for (bool Rows : {true, false}) {
+    SCOPED_TRACE(Rows ? "rows" : "columns");
+    TStringGrid Copying, Taking;
+    for (TStringGrid* Grid : {&Copying, &Taking}) {
+      for (int Line : {0, 1, 2, 4, 5, 7})
+        for (int Across = 0; Across < 3; ++Across) {
+          const int Col = Rows ? Across : Line;
+          const int Row = Rows ? Line : Across;
+          Grid->SetCells(Col, Row, CellName(Col, Row));
+          Grid->SetObjects(Col, Row, 100 * Col + Row);
+        }
+    }
+    std::vector<int> Given = Order;
+    if (Rows) {
+      Copying.PermuteRows(1, Order, 1);
+      Taking.PermuteRows(1, std::move(Given), 1);
+    } else {
+      Copying.PermuteCols(1, Order, 1);
+      Taking.PermuteCols(1, std::move(Given), 1);
+    }
+    EXPECT_TRUE(Given.empty()) << "the order's memory went into the move";
+    for (int Line = 0; Line < 9; ++Line)
+      for (int Across = 0; Across < 4; ++Across) {
+        const int Col = Rows ? Across : Line;
+        const int Row = Rows ? Line : Across;
+        EXPECT_EQ(Taking.Cells(Col, Row), Copying.Cells(Col, Row)) << Col << "," << Row;
+        EXPECT_EQ(Taking.Objects(Col, Row), Copying.Objects(Col, Row)) << Col << "," << Row;
+      }
+    // Line 1 now holds old line 5 beyond its kept first cell; line 4 holds
+    // old line 6, which had nothing.
+    EXPECT_EQ(Taking.Cells(Rows ? 0 : 1, Rows ? 1 : 0), CellName(Rows ? 0 : 1, Rows ? 1 : 0));
+    EXPECT_EQ(Taking.Cells(Rows ? 2 : 1, Rows ? 1 : 2), CellName(Rows ? 2 : 5, Rows ? 5 : 2));
+    EXPECT_EQ(Taking.Cells(Rows ? 2 : 4, Rows ? 4 : 2), "");
+  }
+}
+
 } // namespace
 } // namespace kest::test

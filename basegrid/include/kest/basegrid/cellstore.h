@@ -85,6 +85,11 @@ public:
   // of every row stay where they are. O(rows * (1 + KeepCols)).
   void PermuteRows(int First, std::span<const int> Order, int KeepCols);
   void PermuteCols(int First, std::span<const int> Order, int KeepRows);
+  // The same for an order its caller has no more use for: its memory holds
+  // the moved map entries, so that a big permutation takes none of its
+  // own. Order is left empty.
+  void PermuteRows(int First, std::vector<int>&& Order, int KeepCols);
+  void PermuteCols(int First, std::vector<int>&& Order, int KeepRows);
 
   // Capacity hints: expected columns per row and rows, so that a bulk load
   // does not grow the reference table step by step.
@@ -132,8 +137,10 @@ private:
   void MakePhysicalRows(int FirstRow, std::span<const std::string_view> Texts);
   void SetLine(bool Rows, int Line, int First, std::span<const std::string_view> Texts);
   void GrowStride(std::size_t Needed);
+  // Work receives the moved map entries; it may be Order's own memory.
   void PermuteLines(std::vector<std::uint32_t>& Lines, const std::vector<std::uint32_t>& Across,
-                    bool Rows, int First, std::span<const int> Order, int Keep);
+                    bool Rows, int First, std::span<const int> Order, int Keep,
+                    std::span<int> Work);
   static void EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size);
   static std::uint64_t ObjectKey(std::uint32_t PhysRow, std::uint32_t PhysCol) {
     return (static_cast<std::uint64_t>(PhysRow) << 32) | PhysCol;

@@ -189,6 +189,10 @@ public:
   // row stay in place. O(Order.size() * (1 + KeepCols)).
   void PermuteRows(int First, std::span<const int> Order, int KeepCols = 0);
   void PermuteCols(int First, std::span<const int> Order, int KeepRows = 0);
+  // The same for an order the caller has no more use for: the permutation
+  // works in its memory and leaves it empty.
+  void PermuteRows(int First, std::vector<int>&& Order, int KeepCols = 0);
+  void PermuteCols(int First, std::vector<int>&& Order, int KeepRows = 0);
   // Capacity for a bulk load of Rows rows of Cols cells. Raises
   // EIntOverflow when Rows * Cols leaves the int range.
   void ReserveCells(int Cols, int Rows);

@@ -379,7 +379,7 @@ private:
   void SortEveryLine(bool Rows);
   void ApplyLinePermutation(TKestSortKind Kind);
   void ApplyBlockPermutation(TKestSortKind Kind);
-  void MoveCompleteLines(bool Rows, const std::vector<int>& Final);
+  void MoveCompleteLines(bool Rows, std::vector<int> Final);
   // Records the kind for UndoSort and hands big working memory back.
   void FinishSort(TKestSortKind Kind);
   // Search helpers (KestGridSearch.cpp).
