@@ -8,8 +8,9 @@
 //   --- files      LoadFromFile, AppendRowsFromFile, SaveToFile
 //
 // The platform's line reader reads a file in large blocks and splits it with
-// memchr; the pieces of a line go into the cell store as views into its
-// buffer, one call per row. Saving joins one row at a time into the
+// memchr (with quoted fields, it cuts each record into its fields itself);
+// the pieces of a line go into the cell store as views into its buffer, one
+// call per row. Saving joins one row at a time into the
 // platform's output buffer, which hands it to the safe file writer; that
 // keeps the old file until the new content is complete.
 #include <kest/grid/KestGrid.h>
