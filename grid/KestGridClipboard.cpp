@@ -354,7 +354,7 @@ public:
     for (FLastRow = FStart.Y; Lines.Next(Line); ++FLastRow) {
       std::string_view Pieces = Line;
       if (FGrid.Quoting())
-        Pieces = detail::SplitQuotedLine(Line, Tab, FFields, Texts, nullptr);
+        Pieces = detail::SplitQuotedLine(Line, Tab, FFields, Texts);
       else
         detail::SplitLine(Line, FieldSeparator, FFields);
       FGrid.SetRowCells(FLastRow, FStart.X, FFields, Pieces);
@@ -474,7 +474,8 @@ void TKestGrid::PasteFromClipboard() {
     return;
   RunOrOutOfMemory([&] {
     std::string Text = Board.Text();
-    const TGridCoord Start = FPasteToCursor ? TGridCoord{Col(), Row()} : FirstMarkedCell(*this, *FSelectionMarks);
+    const TGridCoord Start =
+        FPasteToCursor ? TGridCoord{Col(), Row()} : FirstMarkedCell(*this, *FSelectionMarks);
     TPaste Paste(*this, Text, Start);
     try {
       Paste.Run();

@@ -99,15 +99,10 @@ void SplitLine(std::string_view Line, std::string_view Separator,
 }
 
 std::string_view SplitQuotedLine(std::string_view Line, char Separator,
-                                 std::vector<std::string_view>& Pieces, std::string& Texts,
-                                 std::vector<bool>* Quoted) {
+                                 std::vector<std::string_view>& Pieces, std::string& Texts) {
   Pieces.clear();
-  if (Quoted)
-    Quoted->clear();
   if (Line.find(Quote) == std::string_view::npos) {
     SplitOnByte(Line, Separator, Pieces);
-    if (Quoted)
-      Quoted->assign(Pieces.size(), false);
     return Line;
   }
   // The unquoted texts are never longer than the line, so the pieces stay
@@ -121,8 +116,7 @@ std::string_view SplitQuotedLine(std::string_view Line, char Separator,
   std::size_t At = 0;
   for (;;) {
     char* const Field = To;
-    const bool InQuotes = At < Line.size() && Line[At] == Quote;
-    if (InQuotes)
+    if (At < Line.size() && Line[At] == Quote)
       for (++At;;) {
         const std::size_t Close = NextOf(Line, Quote, At);
         Take(At, Close);
@@ -139,8 +133,6 @@ std::string_view SplitQuotedLine(std::string_view Line, char Separator,
     const std::size_t Stop = NextOf(Line, Separator, At);
     Take(At, Stop);
     Pieces.emplace_back(Field, static_cast<std::size_t>(To - Field));
-    if (Quoted)
-      Quoted->push_back(InQuotes);
     if (Stop == Line.size())
       break;
     At = Stop + 1;

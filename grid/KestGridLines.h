@@ -27,11 +27,9 @@ int PieceCount(std::span<const std::string_view> Pieces);
 // The fields of one record whose fields may be quoted (see
 // TKestGrid::Quoting): a quote that never closes takes the rest of Line.
 // Returns the text the pieces are views into, in order: Line itself when
-// it holds no quote, Texts (overwritten) otherwise. With Quoted given, it
-// says for each field whether it was quoted.
+// it holds no quote, Texts (overwritten) otherwise.
 std::string_view SplitQuotedLine(std::string_view Line, char Separator,
-                                 std::vector<std::string_view>& Pieces, std::string& Texts,
-                                 std::vector<bool>* Quoted);
+                                 std::vector<std::string_view>& Pieces, std::string& Texts);
 
 // The number of fields SplitQuotedLine cuts Line into, without copying.
 std::size_t QuotedFieldCount(std::string_view Line, char Separator);

@@ -566,7 +566,7 @@ int TKestGrid::ModifyRow(int ARow, const std::string& Line, const std::string& S
     std::vector<std::string_view> Pieces;
     std::string Texts;
     if (QuotedFields(FQuoting, Separator))
-      SplitQuotedLine(Line, Separator[0], Pieces, Texts, nullptr);
+      SplitQuotedLine(Line, Separator[0], Pieces, Texts);
     else
       SplitLine(Line, Separator, Pieces);
     int Count = PieceCount(Pieces);
@@ -580,7 +580,7 @@ int TKestGrid::ModifyCol(int ACol, const std::string& Line, const std::string& S
     std::vector<std::string_view> Pieces;
     std::string Texts;
     if (QuotedFields(FQuoting, Separator))
-      SplitQuotedLine(Line, Separator[0], Pieces, Texts, nullptr);
+      SplitQuotedLine(Line, Separator[0], Pieces, Texts);
     else
       SplitLine(Line, Separator, Pieces);
     int Count = PieceCount(Pieces);
