@@ -7,26 +7,31 @@
 // converts, the result depends only on the keys, and any stable method may
 // find it. This one converts each key once into a 64-bit number that orders
 // as the key does (a whole number key, or the first eight bytes of a byte
-// key) and sorts by it with a stable radix sort; byte keys that share their
-// first eight bytes are then put in order by what follows them.
+// key) and sorts by it and the item with a radix sort; byte keys that share
+// their first eight bytes are put in order by what follows them.
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/collate.h>
+#include "keyedlist/bigblocks.h"
 #include "keyedlist/keyblocks.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <span>
 
 namespace kest {
 
 namespace {
 
+// Twelve bytes, not sixteen: a big sort's entries are most of its memory.
+#pragma pack(push, 4)
 struct TOrderEntry {
-  std::uint64_t Key = 0;  // orders as the key, or as its first eight bytes
-  std::uint32_t Tail = 0; // the rest of a byte key, in TKeyBlocks
+  std::uint64_t Key = 0; // orders as the key, or as its first eight bytes
   std::int32_t Item = 0;
 };
+#pragma pack(pop)
+static_assert(sizeof(TOrderEntry) == 12);
 
 // Numbers as unsigned integers in the same order: the sign bit flipped for
 // positive numbers, all bits for negative ones. -0 ties with 0, as the
@@ -39,50 +44,133 @@ std::uint64_t NumberOrder(double Number) {
   return Bits >> 63 ? ~Bits : Bits | (std::uint64_t{1} << 63);
 }
 
-// Sorts by Key, keeping the order of equal keys; one pass per byte of the
-// key, leaving out bytes that are the same in every entry.
-void RadixSort(std::vector<TOrderEntry>& Entries) {
-  constexpr int Bytes = 8;
-  std::array<std::array<std::size_t, 256>, Bytes> Counts{};
-  for (const TOrderEntry& E : Entries)
-    for (int B = 0; B < Bytes; ++B)
-      ++Counts[B][(E.Key >> (8 * B)) & 0xFF];
-  std::vector<TOrderEntry> Moved;
-  for (int B = 0; B < Bytes; ++B) {
-    const std::size_t Shift = 8 * static_cast<std::size_t>(B);
-    std::array<std::size_t, 256>& Count = Counts[B];
-    if (Count[(Entries.front().Key >> Shift) & 0xFF] == Entries.size())
-      continue;
-    std::size_t Start = 0;
-    for (std::size_t& C : Count)
-      Start += std::exchange(C, Start);
-    Moved.resize(Entries.size());
-    for (const TOrderEntry& E : Entries)
-      Moved[Count[(E.Key >> Shift) & 0xFF]++] = E;
-    Entries.swap(Moved);
-  }
+// Byte Digit of the 96-bit number Key:Item, 11 the most significant; items
+// are never negative.
+unsigned DigitOf(const TOrderEntry& E, int Digit) {
+  if (Digit >= 4)
+    return static_cast<unsigned>(E.Key >> (8 * (Digit - 4))) & 0xFF;
+  return (static_cast<std::uint32_t>(E.Item) >> (8 * Digit)) & 0xFF;
 }
 
-// Byte keys with equal first eight bytes stand together after the radix
-// sort, in item order; a run whose keys are not all equal is sorted by the
-// rest of the keys and then by item.
-void OrderByTails(std::vector<TOrderEntry>& Entries, const TKeyBlocks& Keys, bool Descending) {
-  auto Before = [&](const TOrderEntry& A, const TOrderEntry& B) {
-    const int Order = Keys.CompareTails(A.Tail, B.Tail);
-    if (Order != 0)
-      return Descending ? Order > 0 : Order < 0;
-    return A.Item < B.Item;
-  };
-  for (auto First = Entries.begin(); First != Entries.end();) {
-    auto End = std::find_if(First + 1, Entries.end(),
-                            [&](const TOrderEntry& E) { return E.Key != First->Key; });
-    const bool AllEqual = std::all_of(First + 1, End, [&](const TOrderEntry& E) {
-      return Keys.CompareTails(E.Tail, First->Tail) == 0;
-    });
-    if (!AllEqual)
-      std::sort(First, End, Before);
-    First = End;
+// Puts entries in the order of their keys and then of their items, in
+// place and most significant byte first: there is no second array of
+// entries, so a sort needs half the memory that one from the low byte up
+// would. Byte keys that share their first eight bytes are ordered by what
+// follows them before their items.
+class TEntrySorter {
+public:
+  // Keys and Tails are null for number keys; Tails holds the reference into
+  // Keys of each item from FirstItem on.
+  TEntrySorter(const TKeyBlocks* Keys, const TBigVector<std::uint32_t>* Tails, int FirstItem,
+               bool Descending)
+      : FKeys(Keys), FTails(Tails), FFirstItem(FirstItem), FDescending(Descending) {}
+
+  void Sort(std::span<TOrderEntry> Entries) {
+    Radix(Entries.data(), Entries.data() + Entries.size(), 11);
   }
+
+private:
+  // Ranges this short are sorted by comparisons.
+  static constexpr std::size_t ShortRange = 48;
+
+  std::uint32_t TailOf(const TOrderEntry& E) const {
+    return (*FTails)[static_cast<std::size_t>(E.Item - FFirstItem)];
+  }
+
+  bool Before(const TOrderEntry& A, const TOrderEntry& B) const {
+    if (A.Key != B.Key)
+      return A.Key < B.Key;
+    if (FKeys) {
+      const int Order = FKeys->CompareTails(TailOf(A), TailOf(B));
+      if (Order != 0)
+        return FDescending ? Order > 0 : Order < 0;
+    }
+    return A.Item < B.Item;
+  }
+
+  bool TailsDiffer(const TOrderEntry* First, const TOrderEntry* Last) const {
+    return FKeys && std::any_of(First + 1, Last, [&](const TOrderEntry& E) {
+             return FKeys->CompareTails(TailOf(E), TailOf(*First)) != 0;
+           });
+  }
+
+  void SortByComparison(TOrderEntry* First, TOrderEntry* Last) const {
+    std::sort(First, Last,
+              [this](const TOrderEntry& A, const TOrderEntry& B) { return Before(A, B); });
+  }
+
+  // Below digit 4 the keys are equal, tails and all, and only the items are
+  // left to compare.
+  void SortShortRange(TOrderEntry* First, TOrderEntry* Last, int Digit) const {
+    if (Digit >= 4) {
+      SortByComparison(First, Last);
+      return;
+    }
+    std::sort(First, Last,
+              [](const TOrderEntry& A, const TOrderEntry& B) { return A.Item < B.Item; });
+  }
+
+  // Every entry of the range shares the bytes of Key:Item above Digit. A
+  // byte that is the same throughout the range costs one counting pass.
+  void Radix(TOrderEntry* First, TOrderEntry* Last, int Digit) const {
+    for (;; --Digit) {
+      const std::size_t Size = static_cast<std::size_t>(Last - First);
+      // Digit 3 is the first of the items: the keys' first eight bytes are
+      // all equal from there on, and only their tails may tell them apart.
+      if (Digit == 3 && Size > 1 && TailsDiffer(First, Last)) {
+        SortByComparison(First, Last);
+        return;
+      }
+      if (Size < ShortRange || Digit < 0) {
+        SortShortRange(First, Last, Digit);
+        return;
+      }
+      std::array<std::size_t, 256> Count{};
+      for (const TOrderEntry* E = First; E != Last; ++E)
+        ++Count[DigitOf(*E, Digit)];
+      if (Count[DigitOf(*First, Digit)] == Size)
+        continue;
+      std::array<std::size_t, 256> Next;
+      std::array<std::size_t, 256> End;
+      std::size_t Start = 0;
+      for (unsigned B = 0; B < 256; ++B) {
+        Next[B] = Start;
+        Start += Count[B];
+        End[B] = Start;
+      }
+      // Each entry is carried to the next free place of its bucket, taking
+      // out the one there, until an entry of the bucket being filled comes.
+      for (unsigned B = 0; B < 256; ++B)
+        while (Next[B] < End[B]) {
+          TOrderEntry Carried = First[Next[B]];
+          for (unsigned D = DigitOf(Carried, Digit); D != B; D = DigitOf(Carried, Digit))
+            std::swap(Carried, First[Next[D]++]);
+          First[Next[B]++] = Carried;
+        }
+      Start = 0;
+      for (unsigned B = 0; B < 256; ++B) {
+        if (Count[B] > 1)
+          Radix(First + Start, First + End[B], Digit - 1);
+        Start = End[B];
+      }
+      return;
+    }
+  }
+
+  const TKeyBlocks* FKeys;
+  const TBigVector<std::uint32_t>* FTails;
+  int FFirstItem;
+  bool FDescending;
+};
+
+// A vector of Size zeros whose memory comes in huge pages where the system
+// offers them: the order of a big sort is tens of megabytes of fresh memory.
+std::vector<std::int32_t> FreshPositions(std::size_t Size) {
+  std::vector<std::int32_t> Positions;
+  Positions.reserve(Size);
+  AdviseHugePages(Positions.data(), Size * sizeof(std::int32_t));
+  Positions.resize(Size);
+  return Positions;
 }
 
 } // namespace
@@ -91,7 +179,8 @@ std::optional<std::vector<std::int32_t>>
 TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Text) const {
   return RunOrOutOfMemory([&]() -> std::optional<std::vector<std::int32_t>> {
     auto Identity = [&] {
-      std::vector<std::int32_t> Order(static_cast<std::size_t>(std::max(Count, 0)));
+      std::vector<std::int32_t> Order =
+          FreshPositions(static_cast<std::size_t>(std::max(Count, 0)));
       std::iota(Order.begin(), Order.end(), 0);
       return Order;
     };
@@ -102,14 +191,18 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
     if (FSortStart < 0) // a bound error, which the list's own sort reports
       return std::nullopt;
 
-    std::vector<TOrderEntry> Entries(static_cast<std::size_t>(Count - FSortStart));
+    TBigVector<TOrderEntry> Entries(static_cast<std::size_t>(Count - FSortStart));
     {
       // The keys go before the order is made, so that a big sort never
       // holds the two at once.
       TKeyBlocks Keys;
+      TBigVector<std::uint32_t> Tails;
+      if (FKeyType != soNumeric)
+        Tails.resize(Entries.size());
       try {
         for (int I = FSortStart; I < Count; ++I) {
-          TOrderEntry& E = Entries[static_cast<std::size_t>(I - FSortStart)];
+          const std::size_t K = static_cast<std::size_t>(I - FSortStart);
+          TOrderEntry& E = Entries[K];
           E.Item = I;
           const std::string_view Key = CutKey(Text(I));
           if (FKeyType == soNumeric) {
@@ -119,7 +212,7 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
                                       : FKeyType == soDate ? DateTimeKey(Key)
                                                            : std::string(Key);
             E.Key = KeyPrefix(Bytes);
-            E.Tail = Keys.Store(Bytes);
+            Tails[K] = Keys.Store(Bytes);
           }
           if (FSortDescending)
             E.Key = ~E.Key;
@@ -128,9 +221,10 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
         return std::nullopt;
       }
 
-      RadixSort(Entries);
-      if (FKeyType != soNumeric)
-        OrderByTails(Entries, Keys, FSortDescending);
+      const bool ByBytes = FKeyType != soNumeric;
+      TEntrySorter(ByBytes ? &Keys : nullptr, ByBytes ? &Tails : nullptr, FSortStart,
+                   FSortDescending)
+          .Sort(Entries);
     }
     std::vector<std::int32_t> Order = Identity();
     for (std::size_t K = 0; K < Entries.size(); ++K)

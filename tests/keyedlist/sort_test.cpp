@@ -577,6 +577,22 @@ TEST_F(KestListStableOrder, AgreesWithTheSortAndItsTiePass) {
   }
 }
 
+// Runs of thousands of equal keys among items whose numbers fill three
+// bytes: the order within a run must still be that of the items.
+TEST_F(KestListStableOrder, AgreesOnALargeListWithLongRunsOfEqualKeys) {
+  std::mt19937 Random(13);
+  for (TKestSortType Type : {soString, soNumeric, soDate}) {
+    for (bool Descending : {false, true}) {
+      Strings Input = RandomTexts(Type, Random, 70000);
+      auto List = MakeList(Input, Type);
+      List->SetSortDescending(Descending);
+      List->SetSortStart(2);
+      ExpectStableOrderOfTheSort(
+          *List, Input, "type " + std::to_string(Type) + " desc " + std::to_string(Descending));
+    }
+  }
+}
+
 struct TUnreadableKeyCase : TNamedCase {
   TKestSortType Type;
   const char* Format;
