@@ -107,8 +107,13 @@ std::string Decimal(int Value) {
 // Sorts of big grids free tens of megabytes of working memory at the end.
 constexpr int BigSort = 1 << 16;
 
+// The memory comes in huge pages where the system offers them: a big
+// sort's inverse is tens of megabytes of fresh memory.
 std::vector<int> Inverse(const std::vector<int>& Order) {
-  std::vector<int> Result(Order.size());
+  std::vector<int> Result;
+  Result.reserve(Order.size());
+  AdviseHugePages(Result.data(), Order.size() * sizeof(int));
+  Result.resize(Order.size());
   for (std::size_t K = 0; K < Order.size(); ++K)
     Result[static_cast<std::size_t>(Order[K])] = static_cast<int>(K);
   return Result;
@@ -197,11 +202,11 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   // and the inverse are held at once. Running out of memory for the items
   // leaves the lines sorted and nothing to undo, as any sort that fails
   // half-way.
-  const std::vector<int> Positions = Inverse(*Order);
+  std::vector<int> Positions = Inverse(*Order);
   if (!IsIdentity(*Order))
     MoveCompleteLines(Rows, std::move(*Order));
   Order.reset();
-  TKestListAccess::AssignPositions(List, Positions);
+  TKestListAccess::AssignPositions(List, std::move(Positions));
   return true;
 }
 
@@ -385,13 +390,24 @@ void StoreInverse(TKestList& List, int Base, const std::vector<int>& P) {
   }
 }
 
+// StoreInverse for a permutation of the whole list. Where nothing watches
+// SortIndex, every item is replaced in one change instead, which gives the
+// same items and keeps them in the list's four-byte form.
+void StoreWholeInverse(TKestList& List, const std::vector<int>& P) {
+  if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted() || !IsPermutation(P)) {
+    StoreInverse(List, 0, P);
+    return;
+  }
+  TKestListAccess::AssignPositions(List, Inverse(P));
+}
+
 } // namespace
 
 void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
   TKestList& List = *FSortIndex;
   const int N = List.Count();
   std::vector<int> P = ReadPositions(List, 0, N);
-  StoreInverse(List, 0, P);
+  StoreWholeInverse(List, P);
   std::vector<int> Final = WalkCycles(std::move(P));
   if (IsIdentity(Final))
     return;

@@ -19,6 +19,7 @@ TKestList::~TKestList() {
   FOnAfterChange = nullptr;
   FOnBeforeChange = nullptr;
   FItems.clear();
+  FPositions.clear();
   SetCapacity(0);
 }
 
@@ -45,12 +46,16 @@ void TKestList::DoBeforeChange() {
 std::string TKestList::Get(int Index) const {
   return RunOrOutOfMemory([&] {
     CheckIndex(Index);
+    if (FHoldsPositions)
+      return std::to_string(FPositions[static_cast<std::size_t>(Index)]);
     return FItems[Index].Text.Str();
   });
 }
 
 std::intptr_t TKestList::GetObject(int Index) const {
   CheckIndex(Index);
+  if (FHoldsPositions)
+    return FPositions[static_cast<std::size_t>(Index)];
   return FItems[Index].Object;
 }
 
@@ -58,6 +63,7 @@ void TKestList::Put(int Index, const std::string& S) {
   RunOrOutOfMemory([&] {
     CheckNotSorted();
     CheckIndex(Index);
+    MakeItemsOfPositions();
     TKestText Text(S); // before anything changes: it may run out of memory
     DoBeforeChange();
     FKeptKeys.reset();
@@ -68,6 +74,7 @@ void TKestList::Put(int Index, const std::string& S) {
 
 void TKestList::PutObject(int Index, std::intptr_t AObject) {
   CheckIndex(Index);
+  RunOrOutOfMemory([&] { MakeItemsOfPositions(); });
   DoBeforeChange();
   FItems[Index].Object = AObject;
   DoAfterChange();
@@ -107,6 +114,7 @@ void TKestList::Insert(int Index, const std::string& S) {
 // The item and the room for it are made first: running out of memory then
 // leaves the list as it was, and no change notification half done.
 void TKestList::InsertAt(int Index, const std::string& S) {
+  MakeItemsOfPositions();
   TKestItem Item{TKestText(S), 0};
   if (FItems.size() == FItems.capacity() && Count() < MaxItems)
     FItems.reserve(
@@ -128,31 +136,43 @@ void TKestList::CheckRoomFor(long long Items) const {
 void TKestList::AssignPositions(std::span<const std::int32_t> Values) {
   RunOrOutOfMemory([&] {
     CheckNotSorted();
-    if (Values.size() > static_cast<std::size_t>(MaxItems))
-      throw ERangeError(msg::RangeError);
-    // The room comes first, so that running out of memory leaves the items.
-    if (FItems.capacity() < Values.size()) {
-      std::vector<TKestItem> Room;
-      Room.reserve(Values.size());
-      FItems.swap(Room);
-      FItems.insert(FItems.end(), std::make_move_iterator(Room.begin()),
-                    std::make_move_iterator(Room.end()));
-    }
-    DoBeforeChange();
-    FKeptKeys.reset();
-    FItems.clear();
-    SetCapacity(0);
-    // The capacity an item-by-item fill would have reached.
-    while (FCapacity < static_cast<int>(Values.size()))
-      GrowCapacity();
-    char Digits[24]; // room for a whole inline text, as TKestText copies it
-    for (std::int32_t Value : Values) {
-      const char* End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
-      FItems.push_back(
-          {TKestText(std::string_view(Digits, static_cast<std::size_t>(End - Digits))), Value});
-    }
-    DoAfterChange();
+    // The copy comes first, so that running out of memory leaves the items.
+    AssignPositions(std::vector<std::int32_t>(Values.begin(), Values.end()));
   });
+}
+
+void TKestList::AssignPositions(std::vector<std::int32_t>&& Values) {
+  CheckNotSorted();
+  if (Values.size() > static_cast<std::size_t>(MaxItems))
+    throw ERangeError(msg::RangeError);
+  DoBeforeChange();
+  FKeptKeys.reset();
+  // The items' memory goes too: while the values stand for the items, it
+  // would only lie idle.
+  std::vector<TKestItem>().swap(FItems);
+  FPositions = std::move(Values);
+  FHoldsPositions = true;
+  SetCapacity(0);
+  // The capacity an item-by-item fill would have reached.
+  while (FCapacity < Count())
+    GrowCapacity();
+  DoAfterChange();
+}
+
+void TKestList::MakeItemsOfPositions() const {
+  if (!FHoldsPositions)
+    return;
+  std::vector<TKestItem> Items;
+  Items.reserve(FPositions.size());
+  char Digits[24]; // room for a whole inline text, as TKestText copies it
+  for (std::int32_t Value : FPositions) {
+    const char* End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
+    Items.push_back(
+        {TKestText(std::string_view(Digits, static_cast<std::size_t>(End - Digits))), Value});
+  }
+  FItems.swap(Items);
+  std::vector<std::int32_t>().swap(FPositions);
+  FHoldsPositions = false;
 }
 
 void TKestList::GrowCapacity() {
@@ -170,6 +190,7 @@ void TKestList::SetCapacity(int NewCapacity) {
 
 void TKestList::Delete(int Index) {
   CheckIndex(Index);
+  RunOrOutOfMemory([&] { MakeItemsOfPositions(); });
   DoBeforeChange();
   FKeptKeys.reset();
   FItems.erase(FItems.begin() + Index);
@@ -179,6 +200,7 @@ void TKestList::Delete(int Index) {
 void TKestList::Exchange(int Index1, int Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
+  RunOrOutOfMemory([&] { MakeItemsOfPositions(); });
   DoBeforeChange();
   SwapItems(Index1, Index2);
   DoAfterChange();
@@ -196,11 +218,14 @@ void TKestList::Clear() {
   DoBeforeChange();
   FKeptKeys.reset();
   FItems.clear();
+  std::vector<std::int32_t>().swap(FPositions);
+  FHoldsPositions = false;
   SetCapacity(0);
   DoAfterChange();
 }
 
 std::string_view TKestList::Key(int Index) const {
+  MakeItemsOfPositions();
   return CutKey(FItems[Index].Text.View());
 }
 

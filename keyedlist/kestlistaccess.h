@@ -32,6 +32,9 @@ struct TKestListAccess {
   static void AssignPositions(TKestList& List, std::span<const std::int32_t> Values) {
     List.AssignPositions(Values);
   }
+  static void AssignPositions(TKestList& List, std::vector<std::int32_t>&& Values) {
+    List.AssignPositions(std::move(Values));
+  }
   static void ReleaseItemMemory(TKestList& List) { List.ReleaseItemMemory(); }
 
   // --- the list's own sort (kestlistsort.cpp) --------------------------------

@@ -238,6 +238,7 @@ double ReadNumber(std::string_view Text) {
 // one item after the other. That takes a second array of items, which
 // only huge pages make quick to bring in; without them the cycles it is.
 void TKestListAccess::Permute(TKestList& List, int First, TBigVector<std::int32_t>& Order) {
+  List.MakeItemsOfPositions();
   const bool Large = Order.size() * sizeof(TKestList::TKestItem) >= TBigBlocks::HugePage;
   if (Large && TBigBlocks::HugePagesOffered()) {
     Gather(List, First, Order);

@@ -85,6 +85,63 @@ TEST(KestListStorage, AssignPositionsIsRefusedInSortedMode) {
   EXPECT_EQ(Texts(*Sorted), (Strings{"a"}));
 }
 
+struct TPositionsChangeCase : TNamedCase {
+  std::function<void(TKestList&)> Change;
+};
+
+using KestListAssignedPositions = WithCases<testing::Test, TPositionsChangeCase>;
+
+// Assigned positions are held as bare numbers until the items themselves
+// are needed; from then on the list must hold what the same items added
+// one by one would.
+TEST_P(KestListAssignedPositions, ChangeAsTheSameItemsAddedOneByOne) {
+  const std::vector<std::int32_t> Values{3, -20, 0, 125, 7, 3};
+  TKestList Assigned;
+  TKestList ItemByItem;
+  TKestListAccess::AssignPositions(Assigned, std::vector<std::int32_t>(Values));
+  for (std::int32_t Value : Values)
+    ItemByItem.AddObject(std::to_string(Value), Value);
+  GetParam().Change(Assigned);
+  GetParam().Change(ItemByItem);
+  EXPECT_EQ(Texts(Assigned), Texts(ItemByItem));
+  EXPECT_EQ(Objects(Assigned), Objects(ItemByItem));
+  EXPECT_EQ(Assigned.Capacity(), ItemByItem.Capacity());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KestListAssignedPositions,
+    testing::Values(TPositionsChangeCase{"Put", [](TKestList& L) { L.Put(1, "x"); }},
+                    TPositionsChangeCase{"PutObject", [](TKestList& L) { L.PutObject(2, 99); }},
+                    TPositionsChangeCase{"Insert", [](TKestList& L) { L.Insert(1, "new"); }},
+                    TPositionsChangeCase{"Add", [](TKestList& L) { L.Add("9"); }},
+                    TPositionsChangeCase{"Delete", [](TKestList& L) { L.Delete(0); }},
+                    TPositionsChangeCase{"Exchange", [](TKestList& L) { L.Exchange(0, 3); }},
+                    TPositionsChangeCase{"Clear then Add",
+                                         [](TKestList& L) {
+                                           L.Clear();
+                                           L.Add("a");
+                                         }},
+                    TPositionsChangeCase{"numeric sort and tie pass",
+                                         [](TKestList& L) {
+                                           L.SetKeyType(soNumeric);
+                                           L.Sort();
+                                           L.OrderTiesByObject();
+                                         }},
+                    TPositionsChangeCase{"text sort of a cut key",
+                                         [](TKestList& L) {
+                                           L.SetKeyPos(2);
+                                           L.Sort();
+                                         }},
+                    TPositionsChangeCase{"Key, IndexOf and FindKey read",
+                                         [](TKestList& L) {
+                                           int Found = -1;
+                                           L.FindKey("125", Found);
+                                           L.Put(0, std::string(L.Key(3)) + " " +
+                                                        std::to_string(L.IndexOf("7")) + " " +
+                                                        std::to_string(Found));
+                                         }}),
+    CaseName());
+
 TEST(KestListStorage, AddAndInsertPlaceItemsWithObjectZero) {
   auto List = MakeList({"a", "b"});
   EXPECT_EQ(List->Add("c"), 2);

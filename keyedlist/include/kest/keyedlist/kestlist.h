@@ -68,7 +68,9 @@ public:
 
   // Storage, as every string list offers it.
   std::string Get(int Index) const override;
-  int Count() const override { return static_cast<int>(FItems.size()); }
+  int Count() const override {
+    return static_cast<int>(FHoldsPositions ? FPositions.size() : FItems.size());
+  }
   std::intptr_t GetObject(int Index) const override;
   void Put(int Index, const std::string& S) override;
   void PutObject(int Index, std::intptr_t AObject) override;
@@ -163,11 +165,18 @@ private:
   StableOrder(int Count, const std::function<std::string_view(int)>& Text) const;
 
   // Replaces the items by one item per value, holding the value as its
-  // decimal text and as its object.
+  // decimal text and as its object. The values are kept as they are until
+  // an item is asked for more than its text or its object, so that the
+  // order a big sort leaves costs four bytes an item; the overload for
+  // values its caller has no more use for keeps their memory.
   void AssignPositions(std::span<const std::int32_t> Values);
+  void AssignPositions(std::vector<std::int32_t>&& Values);
   // Hands back the memory the item array keeps beyond Count (which Clear
   // keeps for the next fill), for a caller that needs it elsewhere first.
   void ReleaseItemMemory() { FItems.shrink_to_fit(); }
+  // Turns values kept by AssignPositions into items, before anything reads
+  // or changes the items themselves.
+  void MakeItemsOfPositions() const;
 
   void SwapItems(int I, int J);
   void GrowCapacity();
@@ -185,7 +194,11 @@ private:
   int FKeyLen = 2147483647;
   int FKeyPos = 1;
   int FSortStart = 0;
-  std::vector<TKestItem> FItems;
+  // Mutable for MakeItemsOfPositions: what the list holds does not change
+  // when its values become items.
+  mutable std::vector<TKestItem> FItems;
+  mutable std::vector<std::int32_t> FPositions; // the items, while FHoldsPositions
+  mutable bool FHoldsPositions = false;
   int FCapacity = 0;
   bool FSorted = false;
   TNotifyEvent FOnAfterChange;
