@@ -33,6 +33,8 @@ struct TOrderEntry {
 #pragma pack(pop)
 static_assert(sizeof(TOrderEntry) == 12);
 
+constexpr std::size_t DateKeyPrefixBytes = 16;
+
 // Numbers as unsigned integers in the same order: the sign bit flipped for
 // positive numbers, all bits for negative ones. -0 ties with 0, as the
 // comparison of the sort has it.
@@ -42,6 +44,21 @@ std::uint64_t NumberOrder(double Number) {
   std::uint64_t Bits;
   std::memcpy(&Bits, &Number, sizeof Bits);
   return Bits >> 63 ? ~Bits : Bits | (std::uint64_t{1} << 63);
+}
+
+// Date-time keys are written in digits, blanks and minus signs alone, so
+// their first sixteen bytes fit in a number at four bits a byte, in the
+// same order: the key of a date and a time fits whole, and its sort needs
+// no tails. 0 stands after the end of a shorter key, before every byte.
+std::uint64_t DateKeyPrefix(std::string_view Key) {
+  std::uint64_t Prefix = 0;
+  for (std::size_t K = 0; K < DateKeyPrefixBytes; ++K) {
+    unsigned Code = 0;
+    if (K < Key.size())
+      Code = Key[K] == ' ' ? 1 : Key[K] == '-' ? 2 : 3 + static_cast<unsigned>(Key[K] - '0');
+    Prefix = Prefix << 4 | Code;
+  }
+  return Prefix;
 }
 
 // Byte Digit of the 96-bit number Key:Item, 11 the most significant; items
@@ -207,10 +224,16 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
           const std::string_view Key = CutKey(Text(I));
           if (FKeyType == soNumeric) {
             E.Key = NumberOrder(ReadNumber(Key));
+          } else if (FKeyType == soDate) {
+            const std::string Bytes = DateTimeKey(Key);
+            E.Key = DateKeyPrefix(Bytes);
+            // The blocks keep what follows the first eight bytes of what they
+            // are given: here what follows the prefix's sixteen.
+            const std::size_t Stored = std::min(Bytes.size(), DateKeyPrefixBytes - 8);
+            Tails[K] = Keys.Store(std::string_view(Bytes).substr(Stored));
           } else {
-            const std::string Bytes = FKeyType == soString ? LocaleSortKey(Key, FNaturalOrder)
-                                      : FKeyType == soDate ? DateTimeKey(Key)
-                                                           : std::string(Key);
+            const std::string Bytes =
+                FKeyType == soString ? LocaleSortKey(Key, FNaturalOrder) : std::string(Key);
             E.Key = KeyPrefix(Bytes);
             Tails[K] = Keys.Store(Bytes);
           }

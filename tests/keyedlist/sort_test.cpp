@@ -584,6 +584,11 @@ TEST_F(KestListStableOrder, AgreesOnALargeListWithLongRunsOfEqualKeys) {
   for (TKestSortType Type : {soString, soNumeric, soDate}) {
     for (bool Descending : {false, true}) {
       Strings Input = RandomTexts(Type, Random, 70000);
+      if (Type == soDate) // keys longer than sixteen bytes among them
+        for (const char* Odd : {"-3.1.2000 10:00:00", "1.1.1700 10:00:00", "1.1.2000000 1:00:00",
+                                "1.1.3000000 2:00:00", "1.1.20000 1:00:00", "1.1.2000"})
+          for (int Copies = 0; Copies < 60; ++Copies)
+            Input[Random() % Input.size()] = Odd;
       auto List = MakeList(Input, Type);
       List->SetSortDescending(Descending);
       List->SetSortStart(2);
