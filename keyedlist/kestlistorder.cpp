@@ -116,8 +116,8 @@ private:
               [this](const TOrderEntry& A, const TOrderEntry& B) { return Before(A, B); });
   }
 
-  // Below digit 4 the keys are equal, tails and all, and only the items are
-  // left to compare.
+  // Below digit 4 the keys' first eight bytes are equal, and the items are
+  // what is put in order there; tails are looked at afterwards.
   void SortShortRange(TOrderEntry* First, TOrderEntry* Last, int Digit) const {
     if (Digit >= 4) {
       SortByComparison(First, Last);
@@ -129,13 +129,18 @@ private:
 
   // Every entry of the range shares the bytes of Key:Item above Digit. A
   // byte that is the same throughout the range costs one counting pass.
-  void Radix(TOrderEntry* First, TOrderEntry* Last, int Digit) const {
+  // TailsLeft: byte keys whose tails may still tell equal prefixes apart.
+  void Radix(TOrderEntry* First, TOrderEntry* Last, int Digit, bool TailsLeft = true) const {
     for (;; --Digit) {
       const std::size_t Size = static_cast<std::size_t>(Last - First);
       // Digit 3 is the first of the items: the keys' first eight bytes are
-      // all equal from there on, and only their tails may tell them apart.
-      if (Digit == 3 && Size > 1 && TailsDiffer(First, Last)) {
-        SortByComparison(First, Last);
+      // all equal from there on. Usually they are the same key, so the items
+      // are put in order first, which also has the tails looked at in the
+      // order they were stored.
+      if (Digit == 3 && FKeys && TailsLeft) {
+        Radix(First, Last, Digit, false);
+        if (TailsDiffer(First, Last))
+          SortByComparison(First, Last);
         return;
       }
       if (Size < ShortRange || Digit < 0) {
@@ -167,7 +172,7 @@ private:
       Start = 0;
       for (unsigned B = 0; B < 256; ++B) {
         if (Count[B] > 1)
-          Radix(First + Start, First + End[B], Digit - 1);
+          Radix(First + Start, First + End[B], Digit - 1, TailsLeft);
         Start = End[B];
       }
       return;
