@@ -46,10 +46,10 @@ bool IsPermutation(const std::vector<int>& P) {
 // position and copies every other content once. Simulated on positions, it
 // yields Final[k], the position whose content ends at k. Mappings that are
 // no permutation (two order values naming one row) still end with every
-// content in exactly one place.
-std::vector<int> WalkCycles(std::vector<int> P) {
+// content in exactly one place. Permutation: whether P is one.
+std::vector<int> WalkCycles(std::vector<int> P, bool Permutation) {
   const int N = static_cast<int>(P.size());
-  if (IsPermutation(P)) // every sort; the walk then ends with Final == P
+  if (Permutation) // every sort; the walk then ends with Final == P
     return P;
   std::vector<int> Final(P.size());
   for (int K = 0; K < N; ++K)
@@ -393,8 +393,8 @@ void StoreInverse(TKestList& List, int Base, const std::vector<int>& P) {
 // StoreInverse for a permutation of the whole list. Where nothing watches
 // SortIndex, every item is replaced in one change instead, which gives the
 // same items and keeps them in the list's four-byte form.
-void StoreWholeInverse(TKestList& List, const std::vector<int>& P) {
-  if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted() || !IsPermutation(P)) {
+void StoreWholeInverse(TKestList& List, const std::vector<int>& P, bool Permutation) {
+  if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted() || !Permutation) {
     StoreInverse(List, 0, P);
     return;
   }
@@ -407,8 +407,9 @@ void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
   TKestList& List = *FSortIndex;
   const int N = List.Count();
   std::vector<int> P = ReadPositions(List, 0, N);
-  StoreWholeInverse(List, P);
-  std::vector<int> Final = WalkCycles(std::move(P));
+  const bool Permutation = IsPermutation(P);
+  StoreWholeInverse(List, P, Permutation);
+  std::vector<int> Final = WalkCycles(std::move(P), Permutation);
   if (IsIdentity(Final))
     return;
 
@@ -470,7 +471,8 @@ void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind) {
     }
     StoreInverse(List, Base, W);
     Base += Length;
-    std::vector<int> Final = WalkCycles(std::move(W));
+    const bool Permutation = IsPermutation(W);
+    std::vector<int> Final = WalkCycles(std::move(W), Permutation);
     if (Rows)
       ApplyBySwaps(Final, [&](int A, int B) { SwapCells(A, Line, B, Line); });
     else
