@@ -94,6 +94,29 @@ std::uint32_t GetVarint(const unsigned char*& In) {
   }
 }
 
+// Loaded cells are mostly a few bytes long, too short for a call of memcpy
+// to pay; the copies of fixed size below compile to single moves.
+void CopyText(char* Out, const char* In, std::size_t Size) {
+  if (Size >= 16) {
+    std::memcpy(Out, In, Size);
+  } else if (Size >= 8) {
+    std::uint64_t Head, Tail;
+    std::memcpy(&Head, In, 8);
+    std::memcpy(&Tail, In + Size - 8, 8);
+    std::memcpy(Out, &Head, 8);
+    std::memcpy(Out + Size - 8, &Tail, 8);
+  } else if (Size >= 4) {
+    std::uint32_t Head, Tail;
+    std::memcpy(&Head, In, 4);
+    std::memcpy(&Tail, In + Size - 4, 4);
+    std::memcpy(Out, &Head, 4);
+    std::memcpy(Out + Size - 4, &Tail, 4);
+  } else {
+    for (std::size_t K = 0; K < Size; ++K)
+      Out[K] = In[K];
+  }
+}
+
 void CheckPermutation(int First, std::span<const int> Order) {
   std::vector<bool> Seen(Order.size());
   for (int Old : Order) {
@@ -352,19 +375,22 @@ bool TCellStore::SetCompactRow(int Row, int FirstCol, std::span<const std::strin
     --Cells;
   if (Cells > MaxCompactCells || FBlocks.size() + 1 >= MaxBlocks)
     return false;
-  for (std::size_t K = 0; K < Cells; ++K)
-    MakePhysicalCol(FirstCol + static_cast<int>(K));
-  const std::uint32_t First = FColMap[static_cast<std::size_t>(FirstCol)];
-  std::size_t Bytes = VarintSize(First) + VarintSize(Cells) + Live;
-  for (std::size_t K = 0; K < Cells; ++K) {
-    if (FColMap[static_cast<std::size_t>(FirstCol) + K] != First + K)
+  const auto Base = static_cast<std::size_t>(FirstCol);
+  if (!ConsecutiveCols(Base, Cells)) {
+    for (std::size_t K = 0; K < Cells; ++K)
+      MakePhysicalCol(static_cast<int>(Base + K));
+    if (!ConsecutiveCols(Base, Cells))
       return false;
-    Bytes += VarintSize(Pieces[K].size());
   }
+  const std::uint32_t First = FColMap[Base];
+  std::size_t Bytes = VarintSize(First) + VarintSize(Cells) + Live;
+  for (std::size_t K = 0; K < Cells; ++K)
+    Bytes += VarintSize(Pieces[K].size());
   if (Bytes >= LongText)
     return false;
   const std::uint32_t PhysRow = MakePhysicalRow(Row);
-  if (!TextsWithin(PhysRow, First, First + static_cast<std::uint32_t>(Cells)))
+  if (FRows[PhysRow] != 0 &&
+      !TextsWithin(PhysRow, First, First + static_cast<std::uint32_t>(Cells)))
     return false;
   ReserveRoom(Bytes);
   DropRowTexts(PhysRow);
@@ -375,13 +401,23 @@ bool TCellStore::SetCompactRow(int Row, int FirstCol, std::span<const std::strin
   for (std::size_t K = 0; K < Cells; ++K)
     Out = PutVarint(Out, Pieces[K].size());
   for (std::size_t K = 0; K < Cells; ++K) {
-    std::memcpy(Out, Pieces[K].data(), Pieces[K].size());
+    CopyText(Out, Pieces[K].data(), Pieces[K].size());
     Out += Pieces[K].size();
   }
   Block.Used += Bytes;
   FRows[PhysRow] = CompactWord(FCurrentBlock, Offset);
   FLive += Live;
   CompactIfWorthIt();
+  return true;
+}
+
+bool TCellStore::ConsecutiveCols(std::size_t FirstCol, std::size_t Cells) const {
+  if (FirstCol + Cells > FColMap.size() || FColMap[FirstCol] == NoSlot)
+    return false;
+  const std::uint32_t First = FColMap[FirstCol];
+  for (std::size_t K = 1; K < Cells; ++K)
+    if (FColMap[FirstCol + K] != First + K)
+      return false;
   return true;
 }
 

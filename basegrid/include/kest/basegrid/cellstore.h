@@ -162,6 +162,9 @@ private:
   void DropRowTexts(std::uint32_t PhysRow);
   // Whether the row's texts all lie in the physical columns First..End-1.
   bool TextsWithin(std::uint32_t PhysRow, std::uint32_t First, std::uint32_t End) const;
+  // Whether logical columns FirstCol.. of Cells cells have consecutive
+  // physical columns.
+  bool ConsecutiveCols(std::size_t FirstCol, std::size_t Cells) const;
   bool SetCompactRow(int Row, int FirstCol, std::span<const std::string_view> Pieces,
                      std::size_t Live);
   void SetExpandedRowPieces(int Row, int FirstCol, std::string_view Line,
