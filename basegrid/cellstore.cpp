@@ -482,8 +482,10 @@ void TCellStore::GetRow(int Row, int FirstCol, std::span<std::string_view> Texts
   }
 }
 
-// A compact row's first two lines hold its header and, for the usual short
-// rows, all of its texts.
+// Three passes, each over memory the pass before asked for: the row words,
+// then a compact row's record (its first two lines hold the header and, for
+// the usual short rows, all texts) or an expanded row's references, then
+// the texts those references name.
 void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) const {
   auto PhysCol = [&](int Col) {
     auto C = static_cast<std::size_t>(Col);
@@ -498,17 +500,22 @@ void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) c
   for (std::size_t R = Begin; R < End; ++R)
     if (FRowMap[R] != NoSlot)
       __builtin_prefetch(&FRows[FRowMap[R]]);
+  bool AnyExpanded = false;
   for (std::size_t R = Begin; R < End; ++R) {
-    if (FRowMap[R] == NoSlot)
-      continue;
-    const TRowWord Word = FRows[FRowMap[R]];
+    const TRowWord Word = FRowMap[R] == NoSlot ? 0 : FRows[FRowMap[R]];
     if (IsCompact(Word)) {
       const unsigned char* Record = RecordData(Word);
       __builtin_prefetch(Record);
       __builtin_prefetch(Record + 64);
-      continue;
+    } else if (Word != 0) {
+      AnyExpanded = true;
+      __builtin_prefetch(&FRefs[RefRowStart(Word) + Head]);
+      __builtin_prefetch(&FRefs[RefRowStart(Word) + Tail]);
     }
-    if (Word == 0)
+  }
+  for (std::size_t R = Begin; R < End && AnyExpanded; ++R) {
+    const TRowWord Word = FRowMap[R] == NoSlot ? 0 : FRows[FRowMap[R]];
+    if (!IsExpanded(Word))
       continue;
     const TRef* Row = &FRefs[RefRowStart(Word)];
     if (Row[Head] != 0)
