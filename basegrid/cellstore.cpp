@@ -1,10 +1,12 @@
 // TCellStore: cell texts as references into shared byte blocks, reached
 // through the row and column maps, and the objects beside them.
 //
-//   --- slots               the index maps and the physical slots they name
+//   --- slots               the index maps, the physical slots they name and
+//                           the two forms of a row
 //   --- texts and objects   reading and writing cells, single or by row
 //   --- moving whole lines  moves, swaps and permutations of map entries
 //   --- text blocks         references, appending, releasing, compaction
+//   --- compact records     the packed form of a loaded row
 #include <kest/basegrid/cellstore.h>
 
 #include <kest/platform/sysutils.h>
@@ -30,6 +32,13 @@ constexpr std::size_t MaxBlockSize = std::size_t{1} << OffsetBits;
 constexpr std::size_t FirstBlockSize = 64 * 1024;
 constexpr std::size_t NoIndex = static_cast<std::size_t>(-1);
 
+// A row word with this bit holds the block number and offset of a compact
+// record; without it, it is 0 or an expanded row's number plus one.
+constexpr std::uint64_t CompactRow = 1ull << 63;
+// Wider rows are rarely loaded, and reading a cell walks the lengths before
+// it, so they keep the expanded form.
+constexpr std::size_t MaxCompactCells = 64;
+
 std::uint64_t MakeRef(std::size_t Block, std::size_t Offset, std::uint64_t Length) {
   return (static_cast<std::uint64_t>(Block) << (LengthBits + OffsetBits)) |
          (static_cast<std::uint64_t>(Offset) << LengthBits) | Length;
@@ -40,6 +49,72 @@ std::size_t RefBlock(std::uint64_t Ref) {
 }
 std::size_t RefOffset(std::uint64_t Ref) {
   return (Ref >> LengthBits) & OffsetMask;
+}
+
+bool IsCompact(std::uint64_t Word) {
+  return (Word & CompactRow) != 0;
+}
+bool IsExpanded(std::uint64_t Word) {
+  return Word != 0 && !IsCompact(Word);
+}
+std::uint64_t CompactWord(std::size_t Block, std::size_t Offset) {
+  return CompactRow | (static_cast<std::uint64_t>(Block) << OffsetBits) | Offset;
+}
+std::size_t RecordBlock(std::uint64_t Word) {
+  return (Word & ~CompactRow) >> OffsetBits;
+}
+std::size_t RecordOffset(std::uint64_t Word) {
+  return Word & OffsetMask;
+}
+
+std::size_t VarintSize(std::uint64_t Value) {
+  std::size_t Bytes = 1;
+  for (; Value >= 0x80; Value >>= 7)
+    ++Bytes;
+  return Bytes;
+}
+
+char* PutVarint(char* Out, std::uint64_t Value) {
+  for (; Value >= 0x80; Value >>= 7)
+    *Out++ = static_cast<char>(Value | 0x80);
+  *Out++ = static_cast<char>(Value);
+  return Out;
+}
+
+std::uint32_t GetVarint(const unsigned char*& In) {
+  std::uint32_t Value = *In++;
+  if (Value < 0x80)
+    return Value;
+  Value &= 0x7F;
+  for (unsigned Shift = 7;; Shift += 7) {
+    const std::uint32_t Byte = *In++;
+    Value |= (Byte & 0x7F) << Shift;
+    if (Byte < 0x80)
+      return Value;
+  }
+}
+
+// Loaded cells are mostly a few bytes long, too short for a call of memcpy
+// to pay; the copies of fixed size below compile to single moves.
+void CopyText(char* Out, const char* In, std::size_t Size) {
+  if (Size >= 16) {
+    std::memcpy(Out, In, Size);
+  } else if (Size >= 8) {
+    std::uint64_t Head, Tail;
+    std::memcpy(&Head, In, 8);
+    std::memcpy(&Tail, In + Size - 8, 8);
+    std::memcpy(Out, &Head, 8);
+    std::memcpy(Out + Size - 8, &Tail, 8);
+  } else if (Size >= 4) {
+    std::uint32_t Head, Tail;
+    std::memcpy(&Head, In, 4);
+    std::memcpy(&Tail, In + Size - 4, 4);
+    std::memcpy(Out, &Head, 4);
+    std::memcpy(Out + Size - 4, &Tail, 4);
+  } else {
+    for (std::size_t K = 0; K < Size; ++K)
+      Out[K] = In[K];
+  }
 }
 
 void CheckPermutation(int First, std::span<const int> Order) {
@@ -54,6 +129,24 @@ void CheckPermutation(int First, std::span<const int> Order) {
 
 } // namespace
 
+// A decoded compact record: text K lies at Texts + Starts[K] in its block
+// and is Starts[K + 1] - Starts[K] bytes long.
+struct TCellStore::TRecord {
+  std::size_t Block = 0;
+  std::size_t Texts = 0;
+  std::size_t Bytes = 0; // header, lengths and texts
+  std::uint32_t FirstCol = 0;
+  std::uint32_t Count = 0;
+  std::uint32_t Starts[MaxCompactCells + 1];
+
+  std::size_t TextBytes() const { return Starts[Count]; }
+  bool Holds(std::uint32_t PhysCol) const { return PhysCol - FirstCol < Count; }
+  TRef Ref(std::uint32_t K) const {
+    const std::uint32_t Length = Starts[K + 1] - Starts[K];
+    return Length == 0 ? 0 : MakeRef(Block, Texts + Starts[K], Length);
+  }
+};
+
 // --- slots ---------------------------------------------------------------------
 
 void TCellStore::EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size) {
@@ -63,22 +156,36 @@ void TCellStore::EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size
     Map.resize(Size, NoSlot);
 }
 
-std::size_t TCellStore::FindSlot(int Col, int Row) const {
+bool TCellStore::FindCell(int Col, int Row, std::uint32_t& PhysRow, std::uint32_t& PhysCol) const {
   auto R = static_cast<std::size_t>(Row);
   auto C = static_cast<std::size_t>(Col);
   if (R >= FRowMap.size() || C >= FColMap.size())
+    return false;
+  PhysRow = FRowMap[R];
+  PhysCol = FColMap[C];
+  return PhysRow != NoSlot && PhysCol != NoSlot;
+}
+
+TCellStore::TRef TCellStore::CellRef(std::uint32_t PhysRow, std::uint32_t PhysCol) const {
+  const TRowWord Word = FRows[PhysRow];
+  if (Word == 0)
+    return 0;
+  if (IsCompact(Word))
+    return RecordCellRef(Word, PhysCol);
+  return FRefs[RefRowStart(Word) + PhysCol];
+}
+
+std::size_t TCellStore::FindSlot(int Col, int Row) const {
+  std::uint32_t PhysRow, PhysCol;
+  if (!FindCell(Col, Row, PhysRow, PhysCol) || !IsExpanded(FRows[PhysRow]))
     return NoIndex;
-  std::uint32_t PhysRow = FRowMap[R];
-  std::uint32_t PhysCol = FColMap[C];
-  if (PhysRow == NoSlot || PhysCol == NoSlot)
-    return NoIndex;
-  return PhysRow * FStride + PhysCol;
+  return RefRowStart(FRows[PhysRow]) + PhysCol;
 }
 
 std::size_t TCellStore::MakeSlot(int Col, int Row) {
   std::uint32_t PhysCol = MakePhysicalCol(Col);
   std::uint32_t PhysRow = MakePhysicalRow(Row);
-  return PhysRow * FStride + PhysCol;
+  return ExpandRow(PhysRow) + PhysCol;
 }
 
 std::uint32_t TCellStore::MakePhysicalCol(int Col) {
@@ -93,8 +200,8 @@ std::uint32_t TCellStore::MakePhysicalCol(int Col) {
 }
 
 // Storage for the columns of the non-empty texts of a row, made before the
-// row is written: widening the table moves every row. After the first row
-// of a load the columns exist, so that is checked first.
+// row is written: widening the table moves every expanded row. After the
+// first row of a load the columns exist, so that is checked first.
 void TCellStore::MakePhysicalCols(int FirstCol, std::span<const std::string_view> Texts) {
   for (std::size_t K = 0; K < Texts.size(); ++K) {
     const std::size_t C = static_cast<std::size_t>(FirstCol) + K;
@@ -109,6 +216,7 @@ void TCellStore::MakePhysicalRows(int FirstRow, std::span<const std::string_view
       MakePhysicalRow(FirstRow + static_cast<int>(K));
 }
 
+// A new row holds no texts, so it costs one word until it is written.
 std::uint32_t TCellStore::MakePhysicalRow(int Row) {
   EnsureMapSize(FRowMap, static_cast<std::size_t>(Row) + 1);
   std::uint32_t& Slot = FRowMap[Row];
@@ -116,17 +224,93 @@ std::uint32_t TCellStore::MakePhysicalRow(int Row) {
     return Slot;
   if (FPhysRows == NoSlot - 1)
     throw ERangeError(msg::RangeError);
-  // The room is taken first: running out of memory half-way through the
-  // row would leave the table out of step with the row count.
-  if (FRefs.capacity() - FRefs.size() < FStride)
-    FRefs.reserve(std::max(FRefs.size() + FStride, FRefs.capacity() * 2));
-  for (std::size_t K = 0; K < FStride; ++K) // cheaper than a resize for one row
-    FRefs.push_back(0);
+  FRows.push_back(0);
   Slot = FPhysRows++;
   return Slot;
 }
 
-// Widening every physical row copies the whole table, so it grows by half
+// The references point into the record's texts where they lie, so that
+// expanding copies no text; the record's header and lengths become garbage.
+std::size_t TCellStore::ExpandRow(std::uint32_t PhysRow) {
+  const TRowWord Word = FRows[PhysRow];
+  if (IsExpanded(Word))
+    return RefRowStart(Word);
+  const std::size_t Index = TakeRefRow();
+  const std::size_t Start = Index * FStride;
+  if (IsCompact(Word)) {
+    const TRecord Record = ReadRecord(Word);
+    for (std::uint32_t K = 0; K < Record.Count; ++K)
+      FRefs[Start + Record.FirstCol + K] = Record.Ref(K);
+    FGarbage += Record.Bytes - Record.TextBytes();
+  }
+  FRows[PhysRow] = Index + 1;
+  return Start;
+}
+
+void TCellStore::ExpandForWrite(int Col, int Row, bool NewText) {
+  std::uint32_t PhysRow, PhysCol;
+  if (!FindCell(Col, Row, PhysRow, PhysCol) || IsExpanded(FRows[PhysRow]))
+    return;
+  if (NewText || CellRef(PhysRow, PhysCol) != 0)
+    ExpandRow(PhysRow);
+}
+
+// Expanded rows are rare after a load, so the table grows by doubling; the
+// free list has room for every row, so that giving one back takes no memory.
+std::size_t TCellStore::TakeRefRow() {
+  if (!FFreeRefRows.empty()) {
+    const std::size_t Index = FFreeRefRows.back();
+    FFreeRefRows.pop_back();
+    return Index;
+  }
+  if (FRefRows == NoSlot - 1)
+    throw ERangeError(msg::RangeError);
+  if (FFreeRefRows.capacity() <= FRefRows)
+    FFreeRefRows.reserve(std::max<std::size_t>(FRefRows + 1, FFreeRefRows.capacity() * 2));
+  if (FRefs.capacity() - FRefs.size() < FStride) {
+    FRefs.reserve(std::max(FRefs.size() + FStride, FRefs.capacity() * 2));
+    AdviseHugePages(FRefs.data() + FRefs.size(), (FRefs.capacity() - FRefs.size()) * sizeof(TRef));
+  }
+  for (std::size_t K = 0; K < FStride; ++K) // cheaper than a resize for one row
+    FRefs.push_back(0);
+  return FRefRows++;
+}
+
+void TCellStore::DropRowTexts(std::uint32_t PhysRow) {
+  const TRowWord Word = FRows[PhysRow];
+  if (Word == 0)
+    return;
+  FRows[PhysRow] = 0;
+  if (IsCompact(Word)) {
+    const TRecord Record = ReadRecord(Word);
+    FLive -= Record.TextBytes();
+    FGarbage += Record.Bytes;
+    return;
+  }
+  const std::size_t Start = RefRowStart(Word);
+  for (std::size_t C = 0; C < FPhysCols; ++C) {
+    Release(FRefs[Start + C]);
+    FRefs[Start + C] = 0;
+  }
+  FFreeRefRows.push_back(static_cast<std::uint32_t>(Word - 1));
+}
+
+bool TCellStore::TextsWithin(std::uint32_t PhysRow, std::uint32_t First, std::uint32_t End) const {
+  const TRowWord Word = FRows[PhysRow];
+  if (Word == 0)
+    return true;
+  if (IsCompact(Word)) {
+    const TRecord Record = ReadRecord(Word);
+    return Record.FirstCol >= First && Record.FirstCol + Record.Count <= End;
+  }
+  const std::size_t Start = RefRowStart(Word);
+  for (std::uint32_t C = 0; C < FPhysCols; ++C)
+    if (FRefs[Start + C] != 0 && (C < First || C >= End))
+      return false;
+  return true;
+}
+
+// Widening every expanded row copies their whole table, so it grows by half
 // at least and never below the width the grid announced, as far as that is
 // a likely width: a ColCount near the int range is no reason to give every
 // row gigabytes of references before its second cell is written.
@@ -137,21 +321,23 @@ void TCellStore::GrowStride(std::size_t Needed) {
                 FStride + FStride / 2});
   std::vector<TRef> Wider;
   Wider.reserve(std::max(FRefs.capacity() / std::max<std::size_t>(FStride, 1) * NewStride,
-                         FPhysRows * NewStride));
+                         FRefRows * NewStride));
   AdviseHugePages(Wider.data(), Wider.capacity() * sizeof(TRef));
-  Wider.resize(FPhysRows * NewStride, 0);
-  for (std::size_t Row = 0; Row < FPhysRows; ++Row)
+  Wider.resize(FRefRows * NewStride, 0);
+  for (std::size_t Row = 0; Row < FRefRows; ++Row)
     std::copy_n(FRefs.begin() + Row * FStride, FStride, Wider.begin() + Row * NewStride);
   FRefs = std::move(Wider);
   FStride = NewStride;
 }
 
+// Loaded rows stay compact, so only the row words are reserved.
 void TCellStore::Reserve(int Cols, int Rows) {
   if (Cols > 0 && static_cast<std::size_t>(Cols) > FStride)
     GrowStride(static_cast<std::size_t>(Cols));
   if (Rows > 0) {
-    FRefs.reserve(static_cast<std::size_t>(Rows) * std::max<std::size_t>(FStride, 1));
-    AdviseHugePages(FRefs.data() + FRefs.size(), (FRefs.capacity() - FRefs.size()) * sizeof(TRef));
+    FRows.reserve(static_cast<std::size_t>(Rows));
+    AdviseHugePages(FRows.data() + FRows.size(),
+                    (FRows.capacity() - FRows.size()) * sizeof(TRowWord));
     FRowMap.reserve(static_cast<std::size_t>(Rows));
   }
 }
@@ -159,10 +345,10 @@ void TCellStore::Reserve(int Cols, int Rows) {
 // --- texts and objects -----------------------------------------------------
 
 std::string_view TCellStore::Get(int Col, int Row) const {
-  std::size_t Slot = FindSlot(Col, Row);
-  if (Slot == NoIndex)
+  std::uint32_t PhysRow, PhysCol;
+  if (!FindCell(Col, Row, PhysRow, PhysCol))
     return {};
-  return Decode(FRefs[Slot]);
+  return Decode(CellRef(PhysRow, PhysCol));
 }
 
 void TCellStore::SetRowPieces(int Row, int FirstCol, std::string_view Line,
@@ -170,15 +356,81 @@ void TCellStore::SetRowPieces(int Row, int FirstCol, std::string_view Line,
   std::size_t Live = 0;
   for (std::string_view Piece : Pieces)
     Live += Piece.size();
+  if (Live == 0) {
+    SetRow(Row, FirstCol, Pieces);
+    return;
+  }
+  if (!SetCompactRow(Row, FirstCol, Pieces, Live))
+    SetExpandedRowPieces(Row, FirstCol, Line, Pieces, Live);
+}
+
+// A record needs its pieces in consecutive physical columns, which a load
+// into a store whose columns were never moved gives: the columns of the
+// empty pieces before the last text are made for that. The row may hold
+// texts only where the pieces replace them.
+bool TCellStore::SetCompactRow(int Row, int FirstCol, std::span<const std::string_view> Pieces,
+                               std::size_t Live) {
+  std::size_t Cells = Pieces.size();
+  while (Pieces[Cells - 1].empty()) // a row with Live > 0 has a last text
+    --Cells;
+  if (Cells > MaxCompactCells || FBlocks.size() + 1 >= MaxBlocks)
+    return false;
+  const auto Base = static_cast<std::size_t>(FirstCol);
+  if (!ConsecutiveCols(Base, Cells)) {
+    for (std::size_t K = 0; K < Cells; ++K)
+      MakePhysicalCol(static_cast<int>(Base + K));
+    if (!ConsecutiveCols(Base, Cells))
+      return false;
+  }
+  const std::uint32_t First = FColMap[Base];
+  std::size_t Bytes = VarintSize(First) + VarintSize(Cells) + Live;
+  for (std::size_t K = 0; K < Cells; ++K)
+    Bytes += VarintSize(Pieces[K].size());
+  if (Bytes >= LongText)
+    return false;
+  const std::uint32_t PhysRow = MakePhysicalRow(Row);
+  if (FRows[PhysRow] != 0 &&
+      !TextsWithin(PhysRow, First, First + static_cast<std::uint32_t>(Cells)))
+    return false;
+  ReserveRoom(Bytes);
+  DropRowTexts(PhysRow);
+  TBlock& Block = FBlocks[FCurrentBlock];
+  const std::size_t Offset = Block.Used;
+  char* Out = PutVarint(Block.Data.get() + Offset, First);
+  Out = PutVarint(Out, Cells);
+  for (std::size_t K = 0; K < Cells; ++K)
+    Out = PutVarint(Out, Pieces[K].size());
+  for (std::size_t K = 0; K < Cells; ++K) {
+    CopyText(Out, Pieces[K].data(), Pieces[K].size());
+    Out += Pieces[K].size();
+  }
+  Block.Used += Bytes;
+  FRows[PhysRow] = CompactWord(FCurrentBlock, Offset);
+  FLive += Live;
+  CompactIfWorthIt();
+  return true;
+}
+
+bool TCellStore::ConsecutiveCols(std::size_t FirstCol, std::size_t Cells) const {
+  if (FirstCol + Cells > FColMap.size() || FColMap[FirstCol] == NoSlot)
+    return false;
+  const std::uint32_t First = FColMap[FirstCol];
+  for (std::size_t K = 1; K < Cells; ++K)
+    if (FColMap[FirstCol + K] != First + K)
+      return false;
+  return true;
+}
+
+void TCellStore::SetExpandedRowPieces(int Row, int FirstCol, std::string_view Line,
+                                      std::span<const std::string_view> Pieces, std::size_t Live) {
   // Garbage never outgrows the live text this way, so loading alone never
   // triggers a rebuild.
-  if (Live == 0 || Line.size() - Live > Live || Line.size() >= LongText ||
-      FBlocks.size() + 1 >= MaxBlocks) {
+  if (Line.size() - Live > Live || Line.size() >= LongText || FBlocks.size() + 1 >= MaxBlocks) {
     SetRow(Row, FirstCol, Pieces);
     return;
   }
   MakePhysicalCols(FirstCol, Pieces);
-  const std::size_t RowStart = std::size_t{MakePhysicalRow(Row)} * FStride;
+  const std::size_t RowStart = ExpandRow(MakePhysicalRow(Row));
   const TRef Copy = Append(Line);
   for (std::size_t K = 0; K < Pieces.size(); ++K) {
     const std::size_t C = static_cast<std::size_t>(FirstCol) + K;
@@ -200,15 +452,40 @@ void TCellStore::SetRowPieces(int Row, int FirstCol, std::string_view Line,
 void TCellStore::GetRow(int Row, int FirstCol, std::span<std::string_view> Texts) const {
   const auto R = static_cast<std::size_t>(Row);
   const std::uint32_t PhysRow = R < FRowMap.size() ? FRowMap[R] : NoSlot;
-  for (std::size_t K = 0; K < Texts.size(); ++K) {
+  const TRowWord Word = PhysRow == NoSlot ? 0 : FRows[PhysRow];
+  if (Word == 0) {
+    std::fill(Texts.begin(), Texts.end(), std::string_view());
+    return;
+  }
+  auto PhysColOf = [&](std::size_t K) {
     const std::size_t C = static_cast<std::size_t>(FirstCol) + K;
-    const std::uint32_t PhysCol = C < FColMap.size() ? FColMap[C] : NoSlot;
-    Texts[K] = PhysRow == NoSlot || PhysCol == NoSlot
-                   ? std::string_view()
-                   : Decode(FRefs[std::size_t{PhysRow} * FStride + PhysCol]);
+    return C < FColMap.size() ? FColMap[C] : NoSlot;
+  };
+  if (IsExpanded(Word)) {
+    const TRef* Refs = &FRefs[RefRowStart(Word)];
+    for (std::size_t K = 0; K < Texts.size(); ++K) {
+      const std::uint32_t PhysCol = PhysColOf(K);
+      Texts[K] = PhysCol == NoSlot ? std::string_view() : Decode(Refs[PhysCol]);
+    }
+    return;
+  }
+  const TRecord Record = ReadRecord(Word);
+  const char* Data = FBlocks[Record.Block].Data.get() + Record.Texts;
+  for (std::size_t K = 0; K < Texts.size(); ++K) {
+    const std::uint32_t PhysCol = PhysColOf(K);
+    if (PhysCol == NoSlot || !Record.Holds(PhysCol)) {
+      Texts[K] = {};
+      continue;
+    }
+    const std::uint32_t At = PhysCol - Record.FirstCol;
+    Texts[K] = {Data + Record.Starts[At], Record.Starts[At + 1] - Record.Starts[At]};
   }
 }
 
+// Three passes, each over memory the pass before asked for: the row words,
+// then a compact row's record (its first two lines hold the header and, for
+// the usual short rows, all texts) or an expanded row's references, then
+// the texts those references name.
 void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) const {
   auto PhysCol = [&](int Col) {
     auto C = static_cast<std::size_t>(Col);
@@ -222,11 +499,25 @@ void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) c
   const std::size_t End = std::min(FRowMap.size(), Begin + static_cast<std::size_t>(Count));
   for (std::size_t R = Begin; R < End; ++R)
     if (FRowMap[R] != NoSlot)
-      __builtin_prefetch(&FRefs[std::size_t{FRowMap[R]} * FStride + Head]);
+      __builtin_prefetch(&FRows[FRowMap[R]]);
+  bool AnyExpanded = false;
   for (std::size_t R = Begin; R < End; ++R) {
-    if (FRowMap[R] == NoSlot)
+    const TRowWord Word = FRowMap[R] == NoSlot ? 0 : FRows[FRowMap[R]];
+    if (IsCompact(Word)) {
+      const unsigned char* Record = RecordData(Word);
+      __builtin_prefetch(Record);
+      __builtin_prefetch(Record + 64);
+    } else if (Word != 0) {
+      AnyExpanded = true;
+      __builtin_prefetch(&FRefs[RefRowStart(Word) + Head]);
+      __builtin_prefetch(&FRefs[RefRowStart(Word) + Tail]);
+    }
+  }
+  for (std::size_t R = Begin; R < End && AnyExpanded; ++R) {
+    const TRowWord Word = FRowMap[R] == NoSlot ? 0 : FRows[FRowMap[R]];
+    if (!IsExpanded(Word))
       continue;
-    const TRef* Row = &FRefs[std::size_t{FRowMap[R]} * FStride];
+    const TRef* Row = &FRefs[RefRowStart(Word)];
     if (Row[Head] != 0)
       __builtin_prefetch(Decode(Row[Head]).data());
     if (Row[Tail] != 0) {
@@ -237,11 +528,12 @@ void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) c
 }
 
 void TCellStore::ClearText(int Col, int Row) {
-  std::size_t Slot = FindSlot(Col, Row);
-  if (Slot == NoIndex || FRefs[Slot] == 0)
+  std::uint32_t PhysRow, PhysCol;
+  if (!FindCell(Col, Row, PhysRow, PhysCol) || CellRef(PhysRow, PhysCol) == 0)
     return;
-  Release(FRefs[Slot]);
-  FRefs[Slot] = 0;
+  TRef& Ref = FRefs[ExpandRow(PhysRow) + PhysCol];
+  Release(Ref);
+  Ref = 0;
 }
 
 void TCellStore::Set(int Col, int Row, std::string_view Text) {
@@ -268,9 +560,9 @@ void TCellStore::SetCol(int Col, int FirstRow, std::span<const std::string_view>
   SetLine(false, Col, FirstRow, Texts);
 }
 
-// Every slot, the room for the short texts and a block for each long one
-// are taken before the first cell changes, so that running out of memory
-// leaves the line as it was.
+// Every slot, the expanded form of every row written, the room for the
+// short texts and a block for each long one are taken before the first cell
+// changes, so that running out of memory leaves the line as it was.
 void TCellStore::SetLine(bool Rows, int Line, int First, std::span<const std::string_view> Texts) {
   const bool AnyText =
       std::any_of(Texts.begin(), Texts.end(), [](std::string_view T) { return !T.empty(); });
@@ -283,9 +575,12 @@ void TCellStore::SetLine(bool Rows, int Line, int First, std::span<const std::st
   if (AnyText && !Rows)
     MakePhysicalCol(Line);
   std::size_t Bytes = 0;
-  for (std::string_view Text : Texts)
-    if (Text.size() < LongText)
-      Bytes += Text.size();
+  for (std::size_t K = 0; K < Texts.size(); ++K) {
+    const int Position = First + static_cast<int>(K);
+    ExpandForWrite(Rows ? Position : Line, Rows ? Line : Position, !Texts[K].empty());
+    if (Texts[K].size() < LongText)
+      Bytes += Texts[K].size();
+  }
   ReserveRoom(Bytes);
   std::vector<TRef> LongRefs = AppendLongTexts(Texts);
   std::size_t NextLong = 0;
@@ -297,8 +592,7 @@ void TCellStore::SetLine(bool Rows, int Line, int First, std::span<const std::st
       ClearText(Col, Row);
       continue;
     }
-    TRef& Slot = FRefs[std::size_t{FRowMap[static_cast<std::size_t>(Row)]} * FStride +
-                       FColMap[static_cast<std::size_t>(Col)]];
+    TRef& Slot = FRefs[FindSlot(Col, Row)];
     TRef New = Texts[K].size() >= LongText ? LongRefs[NextLong++] : Append(Texts[K]);
     Release(Slot);
     Slot = New;
@@ -331,30 +625,32 @@ std::vector<TCellStore::TRef> TCellStore::AppendLongTexts(std::span<const std::s
 std::intptr_t TCellStore::Object(int Col, int Row) const {
   if (FObjects.empty())
     return 0;
-  std::size_t Slot = FindSlot(Col, Row);
-  if (Slot == NoIndex)
+  std::uint32_t PhysRow, PhysCol;
+  if (!FindCell(Col, Row, PhysRow, PhysCol))
     return 0;
-  auto Found = FObjects.find(ObjectKey(FRowMap[Row], FColMap[Col]));
+  auto Found = FObjects.find(ObjectKey(PhysRow, PhysCol));
   return Found == FObjects.end() ? 0 : Found->second;
 }
 
+// Objects are keyed by physical row and column, so they never expand a row.
 void TCellStore::SetObject(int Col, int Row, std::intptr_t Value) {
+  std::uint32_t PhysRow, PhysCol;
   if (Value == 0) {
-    if (!FObjects.empty() && FindSlot(Col, Row) != NoIndex)
-      FObjects.erase(ObjectKey(FRowMap[Row], FColMap[Col]));
+    if (!FObjects.empty() && FindCell(Col, Row, PhysRow, PhysCol))
+      FObjects.erase(ObjectKey(PhysRow, PhysCol));
     return;
   }
-  MakeSlot(Col, Row);
-  FObjects[ObjectKey(FRowMap[Row], FColMap[Col])] = Value;
+  PhysCol = MakePhysicalCol(Col);
+  PhysRow = MakePhysicalRow(Row);
+  FObjects[ObjectKey(PhysRow, PhysCol)] = Value;
 }
 
 void TCellStore::SwapCells(int Col1, int Row1, int Col2, int Row2) {
   std::intptr_t Object1 = Object(Col1, Row1);
   std::intptr_t Object2 = Object(Col2, Row2);
-  std::size_t Slot1 = FindSlot(Col1, Row1);
-  std::size_t Slot2 = FindSlot(Col2, Row2);
-  TRef Ref1 = Slot1 == NoIndex ? 0 : FRefs[Slot1];
-  TRef Ref2 = Slot2 == NoIndex ? 0 : FRefs[Slot2];
+  std::uint32_t PhysRow, PhysCol;
+  TRef Ref1 = FindCell(Col1, Row1, PhysRow, PhysCol) ? CellRef(PhysRow, PhysCol) : 0;
+  TRef Ref2 = FindCell(Col2, Row2, PhysRow, PhysCol) ? CellRef(PhysRow, PhysCol) : 0;
   if (Ref1 != Ref2) {
     // Making the second slot may widen every row, which moves the first.
     MakeSlot(Col1, Row1);
@@ -368,12 +664,33 @@ void TCellStore::SwapCells(int Col1, int Row1, int Col2, int Row2) {
   }
 }
 
+// A compact row whose texts all lie in the range is simply dropped; one
+// that keeps some of them is expanded first.
 void TCellStore::ClearRowTexts(int Row, int FirstCol, int Count) {
   if (static_cast<std::size_t>(Row) >= FRowMap.size() || FRowMap[Row] == NoSlot)
     return;
+  const std::uint32_t PhysRow = FRowMap[Row];
+  if (FRows[PhysRow] == 0)
+    return;
   std::size_t End = std::min(FColMap.size(), static_cast<std::size_t>(FirstCol) +
                                                  static_cast<std::size_t>(std::max(Count, 0)));
-  std::size_t Base = FRowMap[Row] * FStride;
+  if (IsCompact(FRows[PhysRow])) {
+    const TRecord Record = ReadRecord(FRows[PhysRow]);
+    std::size_t Texts = 0, Cleared = 0;
+    for (std::uint32_t K = 0; K < Record.Count; ++K)
+      Texts += Record.Ref(K) != 0;
+    for (std::size_t Col = FirstCol; Col < End; ++Col)
+      if (FColMap[Col] != NoSlot && Record.Holds(FColMap[Col]))
+        Cleared += Record.Ref(FColMap[Col] - Record.FirstCol) != 0;
+    if (Cleared == 0)
+      return;
+    if (Cleared == Texts) {
+      DropRowTexts(PhysRow);
+      CompactIfWorthIt();
+      return;
+    }
+  }
+  std::size_t Base = ExpandRow(PhysRow);
   for (std::size_t Col = FirstCol; Col < End; ++Col) {
     if (FColMap[Col] == NoSlot)
       continue;
@@ -384,16 +701,19 @@ void TCellStore::ClearRowTexts(int Row, int FirstCol, int Count) {
   CompactIfWorthIt();
 }
 
+// Every row that needs it is expanded before the first text goes.
 void TCellStore::ClearColTexts(int Col, int FirstRow, int Count) {
   if (static_cast<std::size_t>(Col) >= FColMap.size() || FColMap[Col] == NoSlot)
     return;
   std::size_t End = std::min(FRowMap.size(), static_cast<std::size_t>(FirstRow) +
                                                  static_cast<std::size_t>(std::max(Count, 0)));
   std::uint32_t PhysCol = FColMap[Col];
+  for (std::size_t Row = FirstRow; Row < End; ++Row)
+    ExpandForWrite(Col, static_cast<int>(Row), false);
   for (std::size_t Row = FirstRow; Row < End; ++Row) {
-    if (FRowMap[Row] == NoSlot)
+    if (FRowMap[Row] == NoSlot || !IsExpanded(FRows[FRowMap[Row]]))
       continue;
-    TRef& Ref = FRefs[FRowMap[Row] * FStride + PhysCol];
+    TRef& Ref = FRefs[RefRowStart(FRows[FRowMap[Row]]) + PhysCol];
     Release(Ref);
     Ref = 0;
   }
@@ -437,7 +757,9 @@ void TCellStore::SwapCols(int Col1, int Col2) {
 }
 
 // Visits only the lines that have storage and the objects that exist, so
-// clearing lines that were never written costs one map lookup each.
+// clearing lines that were never written costs one map lookup each. Rows
+// give back their whole storage; clearing columns expands the rows that
+// hold texts in them first.
 void TCellStore::ClearLines(bool Rows, int First, int Count) {
   const std::vector<std::uint32_t>& Lines = Rows ? FRowMap : FColMap;
   const std::size_t Begin = static_cast<std::size_t>(std::max(First, 0));
@@ -446,17 +768,19 @@ void TCellStore::ClearLines(bool Rows, int First, int Count) {
   if (Begin >= End)
     return;
   std::vector<bool> Cleared(Rows ? FPhysRows : FPhysCols);
-  for (std::size_t Line = Begin; Line < End; ++Line) {
-    const std::uint32_t Phys = Lines[Line];
-    if (Phys == NoSlot)
-      continue;
-    Cleared[Phys] = true;
-    const std::size_t Across = Rows ? FPhysCols : FPhysRows;
-    for (std::size_t Other = 0; Other < Across; ++Other) {
-      TRef& Ref = FRefs[Rows ? Phys * FStride + Other : Other * FStride + Phys];
-      Release(Ref);
-      Ref = 0;
+  std::vector<std::uint32_t> ClearedCols;
+  for (std::size_t Line = Begin; Line < End; ++Line)
+    if (Lines[Line] != NoSlot) {
+      Cleared[Lines[Line]] = true;
+      if (!Rows)
+        ClearedCols.push_back(Lines[Line]);
     }
+  if (Rows) {
+    for (std::size_t Line = Begin; Line < End; ++Line)
+      if (Lines[Line] != NoSlot)
+        DropRowTexts(Lines[Line]);
+  } else {
+    ClearCols(ClearedCols);
   }
   std::erase_if(FObjects, [&](const auto& Entry) {
     const std::uint32_t Phys = Rows ? static_cast<std::uint32_t>(Entry.first >> 32)
@@ -464,6 +788,29 @@ void TCellStore::ClearLines(bool Rows, int First, int Count) {
     return Cleared[Phys];
   });
   CompactIfWorthIt();
+}
+
+void TCellStore::ClearCols(std::span<const std::uint32_t> PhysCols) {
+  if (PhysCols.empty())
+    return;
+  for (std::uint32_t Row = 0; Row < FPhysRows; ++Row) {
+    if (!IsCompact(FRows[Row]))
+      continue;
+    const TRecord Record = ReadRecord(FRows[Row]);
+    if (std::any_of(PhysCols.begin(), PhysCols.end(), [&](std::uint32_t Col) {
+          return Record.Holds(Col) && Record.Ref(Col - Record.FirstCol) != 0;
+        }))
+      ExpandRow(Row);
+  }
+  for (std::uint32_t Row = 0; Row < FPhysRows; ++Row) {
+    if (!IsExpanded(FRows[Row]))
+      continue;
+    const std::size_t Start = RefRowStart(FRows[Row]);
+    for (std::uint32_t Col : PhysCols) {
+      Release(FRefs[Start + Col]);
+      FRefs[Start + Col] = 0;
+    }
+  }
 }
 
 namespace {
@@ -513,16 +860,25 @@ void TCellStore::PermuteLines(std::vector<std::uint32_t>& Lines,
   std::vector<TKeptCell> Kept;
   int KeptLines = std::min<int>(std::max(Keep, 0), static_cast<int>(Across.size()));
   Kept.reserve(Count * static_cast<std::size_t>(KeptLines));
+  if (KeptLines > 0)
+    PrepareKeptCells(Rows, First, Order, KeptLines);
   for (std::size_t I = 0; I < Count && KeptLines > 0; ++I)
     for (int Position = 0; Position < KeptLines; ++Position) {
       int Line = First + static_cast<int>(I);
       int Col = Rows ? Position : Line;
       int Row = Rows ? Line : Position;
-      std::size_t Slot = FindSlot(Col, Row);
-      if (Slot == NoIndex)
+      std::uint32_t PhysRow, PhysCol;
+      if (!FindCell(Col, Row, PhysRow, PhysCol))
         continue;
-      Kept.push_back({Col, Row, FRefs[Slot], Object(Col, Row)});
-      FRefs[Slot] = 0;
+      // A row still compact holds no text in its kept cells.
+      const std::size_t Slot = FindSlot(Col, Row);
+      const TRef Ref = Slot == NoIndex ? 0 : FRefs[Slot];
+      const std::intptr_t CellObject = Object(Col, Row);
+      if (Ref == 0 && CellObject == 0)
+        continue;
+      Kept.push_back({Col, Row, Ref, CellObject});
+      if (Slot != NoIndex)
+        FRefs[Slot] = 0;
       SetObject(Col, Row, 0);
     }
   for (std::size_t I = 0; I < Count; ++I)
@@ -533,6 +889,37 @@ void TCellStore::PermuteLines(std::vector<std::uint32_t>& Lines,
     if (Cell.Ref != 0)
       FRefs[MakeSlot(Cell.Col, Cell.Row)] = Cell.Ref;
     SetObject(Cell.Col, Cell.Row, Cell.Object);
+  }
+}
+
+// A kept cell with a text needs its row expanded where it is lifted and
+// where it is put back: line First + I receives the line Order[I], so that
+// line gets its storage (and its rows their expanded form) now.
+void TCellStore::PrepareKeptCells(bool Rows, int First, std::span<const int> Order, int KeptLines) {
+  for (std::size_t I = 0; I < Order.size(); ++I) {
+    bool AnyText = false, AnyCell = false;
+    for (int Position = 0; Position < KeptLines; ++Position) {
+      const int Line = First + static_cast<int>(I);
+      const int Col = Rows ? Position : Line;
+      const int Row = Rows ? Line : Position;
+      std::uint32_t PhysRow, PhysCol;
+      if (!FindCell(Col, Row, PhysRow, PhysCol))
+        continue;
+      const bool Text = CellRef(PhysRow, PhysCol) != 0;
+      if (Text)
+        ExpandRow(PhysRow);
+      AnyText = AnyText || Text;
+      AnyCell = AnyCell || Text || Object(Col, Row) != 0;
+    }
+    if (!AnyCell)
+      continue;
+    if (!Rows) {
+      MakePhysicalCol(Order[I]); // the kept rows are expanded already
+      continue;
+    }
+    const std::uint32_t Incoming = MakePhysicalRow(Order[I]);
+    if (AnyText)
+      ExpandRow(Incoming);
   }
 }
 
@@ -647,33 +1034,45 @@ void TCellStore::Release(TRef Ref) {
   FGarbage += RefLength(Ref);
 }
 
+// A rebuild that found no memory is tried again once the garbage has grown
+// by half, not after every write: each try walks every row.
 void TCellStore::CompactIfWorthIt() {
-  if (FGarbage > FLive && FGarbage > FCompactionMinimum)
+  if (FGarbage > FLive && FGarbage > FCompactionMinimum && FGarbage > FRetryGarbage)
     Compact();
 }
 
 // A rebuild is worth its time but never needed, so it takes all its new
 // blocks before it moves the first text: when memory is short, the store
-// stays as it is. The live texts are packed in the order of their slots,
-// into blocks that grow as Append grows them.
+// stays as it is. The live texts are packed in the order of their rows,
+// a compact record as a whole, into blocks that grow as Append grows them.
 void TCellStore::Compact() {
   std::size_t Next = std::clamp(FLive, FirstBlockSize, MaxBlockSize);
   std::vector<std::size_t> Sizes;
   std::size_t LongTexts = 0;
   std::size_t Room = 0;
-  for (TRef Ref : FRefs) {
-    if (Ref == 0)
-      continue;
-    if (RefLength(Ref) == LongText) {
-      ++LongTexts;
-      continue;
-    }
-    if (Sizes.empty() || RefLength(Ref) > Room) {
-      Sizes.push_back(std::max(Next, RefLength(Ref)));
+  auto Place = [&](std::size_t Length) {
+    if (Sizes.empty() || Length > Room) {
+      Sizes.push_back(std::max(Next, Length));
       Room = Sizes.back();
       Next = std::min(Next * 2, MaxBlockSize);
     }
-    Room -= RefLength(Ref);
+    Room -= Length;
+  };
+  for (std::uint32_t Row = 0; Row < FPhysRows; ++Row) {
+    const TRowWord Word = FRows[Row];
+    if (IsCompact(Word)) {
+      Place(ReadRecord(Word).Bytes);
+      continue;
+    }
+    if (Word == 0)
+      continue;
+    for (std::size_t Col = 0; Col < FPhysCols; ++Col) {
+      const TRef Ref = FRefs[RefRowStart(Word) + Col];
+      if (Ref != 0 && RefLength(Ref) == LongText)
+        ++LongTexts;
+      else if (Ref != 0)
+        Place(RefLength(Ref));
+    }
   }
   std::vector<TBlock> Packed;
   std::vector<TBlock> Fresh;
@@ -687,28 +1086,48 @@ void TCellStore::Compact() {
       AdviseHugePages(Fresh.back().Data.get(), Size);
     }
   } catch (const std::bad_alloc&) {
+    FRetryGarbage = FGarbage + FGarbage / 2;
     return;
   }
+  FRetryGarbage = 0;
   std::size_t Current = NoIndex;
   std::size_t FreshUsed = 0;
-  for (TRef& Ref : FRefs) {
-    if (Ref == 0)
-      continue;
-    TBlock& Source = FBlocks[RefBlock(Ref)];
-    if (RefLength(Ref) == LongText) {
-      Packed.push_back(std::move(Source));
-      Ref = MakeRef(Packed.size() - 1, 0, LongText);
-      continue;
-    }
-    const std::size_t Length = RefLength(Ref);
+  // The offset in the current target block where Length bytes go.
+  auto Target = [&](std::size_t Length) {
     if (Current == NoIndex || Packed[Current].Used + Length > Packed[Current].Size) {
       Packed.push_back(std::move(Fresh[FreshUsed++]));
       Current = Packed.size() - 1;
     }
-    TBlock& Target = Packed[Current];
-    std::memcpy(Target.Data.get() + Target.Used, Source.Data.get() + RefOffset(Ref), Length);
-    Ref = MakeRef(Current, Target.Used, Length);
-    Target.Used += Length;
+    const std::size_t Offset = Packed[Current].Used;
+    Packed[Current].Used += Length;
+    return Offset;
+  };
+  for (std::uint32_t Row = 0; Row < FPhysRows; ++Row) {
+    TRowWord& Word = FRows[Row];
+    if (IsCompact(Word)) {
+      const std::size_t Length = ReadRecord(Word).Bytes;
+      const std::size_t Offset = Target(Length);
+      std::memcpy(Packed[Current].Data.get() + Offset, RecordData(Word), Length);
+      Word = CompactWord(Current, Offset);
+      continue;
+    }
+    if (Word == 0)
+      continue;
+    for (std::size_t Col = 0; Col < FPhysCols; ++Col) {
+      TRef& Ref = FRefs[RefRowStart(Word) + Col];
+      if (Ref == 0)
+        continue;
+      TBlock& Source = FBlocks[RefBlock(Ref)];
+      if (RefLength(Ref) == LongText) {
+        Packed.push_back(std::move(Source));
+        Ref = MakeRef(Packed.size() - 1, 0, LongText);
+        continue;
+      }
+      const std::size_t Length = RefLength(Ref);
+      const std::size_t Offset = Target(Length);
+      std::memcpy(Packed[Current].Data.get() + Offset, Source.Data.get() + RefOffset(Ref), Length);
+      Ref = MakeRef(Current, Offset, Length);
+    }
   }
   FBlocks = std::move(Packed);
   FCurrentBlock = Current;
@@ -724,8 +1143,60 @@ std::size_t TCellStore::BlockBytes() const {
 }
 
 std::size_t TCellStore::ReferenceBytes() const {
-  return FRefs.capacity() * sizeof(TRef) +
-         (FRowMap.capacity() + FColMap.capacity()) * sizeof(std::uint32_t);
+  return (FRows.capacity() + FRefs.capacity()) * sizeof(TRef) +
+         (FRowMap.capacity() + FColMap.capacity() + FFreeRefRows.capacity()) *
+             sizeof(std::uint32_t);
+}
+
+// --- compact records ---------------------------------------------------------
+//
+// A record is its first physical column and its number of cells, then the
+// length of each cell, all as LEB128 numbers, then the cells' texts back to
+// back. It never changes: the first write to its row expands the row.
+
+const unsigned char* TCellStore::RecordData(TRowWord Word) const {
+  return reinterpret_cast<const unsigned char*>(FBlocks[RecordBlock(Word)].Data.get()) +
+         RecordOffset(Word);
+}
+
+TCellStore::TRecord TCellStore::ReadRecord(TRowWord Word) const {
+  TRecord Record;
+  const unsigned char* Start = RecordData(Word);
+  const unsigned char* In = Start;
+  Record.Block = RecordBlock(Word);
+  Record.FirstCol = GetVarint(In);
+  Record.Count = GetVarint(In);
+  Record.Starts[0] = 0;
+  for (std::uint32_t K = 0; K < Record.Count; ++K)
+    Record.Starts[K + 1] = Record.Starts[K] + GetVarint(In);
+  const std::size_t Header = static_cast<std::size_t>(In - Start);
+  Record.Texts = RecordOffset(Word) + Header;
+  Record.Bytes = Header + Record.TextBytes();
+  return Record;
+}
+
+// One walk over the lengths finds both where the texts start and where the
+// cell's text starts among them.
+TCellStore::TRef TCellStore::RecordCellRef(TRowWord Word, std::uint32_t PhysCol) const {
+  const unsigned char* Start = RecordData(Word);
+  const unsigned char* In = Start;
+  const std::uint32_t FirstCol = GetVarint(In);
+  const std::uint32_t Count = GetVarint(In);
+  const std::uint32_t Cell = PhysCol - FirstCol;
+  if (Cell >= Count)
+    return 0;
+  std::size_t Before = 0, Length = 0;
+  for (std::uint32_t K = 0; K < Count; ++K) {
+    const std::uint32_t Size = GetVarint(In);
+    if (K < Cell)
+      Before += Size;
+    else if (K == Cell)
+      Length = Size;
+  }
+  if (Length == 0)
+    return 0;
+  return MakeRef(RecordBlock(Word),
+                 RecordOffset(Word) + static_cast<std::size_t>(In - Start) + Before, Length);
 }
 
 } // namespace kest

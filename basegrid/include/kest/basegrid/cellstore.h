@@ -7,6 +7,13 @@
 // columns a matter of moving 4-byte map entries, never cell texts. Objects
 // live in a hash map that is empty, and free, while no cell carries one.
 //
+// A row loaded as a whole line costs less still: until one of its cells is
+// written it is a compact record in the blocks (its first column, the
+// lengths of its cells and their texts back to back) reached through one
+// 8-byte word, so a loaded grid is about the size of its text. The first
+// write turns the row into references to the record's texts where they
+// lie; rows that are written cell by cell have only that form.
+//
 // Rewritten texts leave garbage in the blocks; once the garbage outgrows the
 // live text the blocks are rebuilt, so the cost is amortised over the writes.
 // Running out of memory (std::bad_alloc) leaves the store as it was: a
@@ -45,9 +52,11 @@ public:
   // Set for the cells FirstRow, FirstRow + 1, ... of one column.
   void SetCol(int Col, int FirstRow, std::span<const std::string_view> Texts);
   // SetRow for texts that are pieces of Line (views into it, in order), as
-  // a loader has them: the line is copied once and each piece referenced
-  // where it lies in the copy, the bytes between them left as garbage.
-  // Where those bytes would outweigh the texts, this is SetRow.
+  // a loader has them. A row that holds no texts beyond the pieces' columns
+  // becomes a compact record of them; otherwise the line is copied once and
+  // each piece referenced where it lies in the copy, the bytes between them
+  // left as garbage, and where those would outweigh the texts this is
+  // SetRow.
   void SetRowPieces(int Row, int FirstCol, std::string_view Line,
                     std::span<const std::string_view> Pieces);
   // Get for the cells FirstCol, FirstCol + 1, ... of one row, finding the
@@ -92,7 +101,7 @@ public:
   void PermuteCols(int First, std::vector<int>&& Order, int KeepRows);
 
   // Capacity hints: expected columns per row and rows, so that a bulk load
-  // does not grow the reference table step by step.
+  // does not grow the row table step by step.
   void SetWidthHint(int Cols) { FWidthHint = Cols; }
   void Reserve(int Cols, int Rows);
 
@@ -118,6 +127,10 @@ public:
 
 private:
   using TRef = std::uint64_t;
+  // Per physical row: 0 while it holds no texts, its row number in FRefs
+  // plus one once expanded, or where its compact record lies.
+  using TRowWord = std::uint64_t;
+  struct TRecord;
   static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
 
   struct TBlock {
@@ -126,10 +139,36 @@ private:
     std::size_t Used = 0;
   };
 
-  // Slot lookup; -1 (as size_t max) when the cell has no slot.
+  // The physical row and column of a cell; false when either has none.
+  bool FindCell(int Col, int Row, std::uint32_t& PhysRow, std::uint32_t& PhysCol) const;
+  // The reference of a cell in either form of its row; 0 when it is empty.
+  TRef CellRef(std::uint32_t PhysRow, std::uint32_t PhysCol) const;
+  // Index in FRefs of the cell of an expanded row; -1 (as size_t max) when
+  // the cell has no physical row or column or its row is not expanded.
   std::size_t FindSlot(int Col, int Row) const;
+  // Makes the cell's physical row and column and expands the row.
   std::size_t MakeSlot(int Col, int Row);
   std::uint32_t MakePhysicalRow(int Row);
+  // The start of the row's references in FRefs, made from its record (or
+  // as empty ones) when the row is not expanded yet. Changes no content.
+  std::size_t ExpandRow(std::uint32_t PhysRow);
+  // Expands the cell's row where a write of a text, or the clearing of the
+  // text it holds, needs the expanded form.
+  void ExpandForWrite(int Col, int Row, bool NewText);
+  // A row of empty references in FRefs, a free one when there is one.
+  std::size_t TakeRefRow();
+  // Empties every text of a physical row, whatever its form; takes no
+  // memory.
+  void DropRowTexts(std::uint32_t PhysRow);
+  // Whether the row's texts all lie in the physical columns First..End-1.
+  bool TextsWithin(std::uint32_t PhysRow, std::uint32_t First, std::uint32_t End) const;
+  // Whether logical columns FirstCol.. of Cells cells have consecutive
+  // physical columns.
+  bool ConsecutiveCols(std::size_t FirstCol, std::size_t Cells) const;
+  bool SetCompactRow(int Row, int FirstCol, std::span<const std::string_view> Pieces,
+                     std::size_t Live);
+  void SetExpandedRowPieces(int Row, int FirstCol, std::string_view Line,
+                            std::span<const std::string_view> Pieces, std::size_t Live);
   // Empties one cell's text without rebuilding the blocks.
   void ClearText(int Col, int Row);
   std::uint32_t MakePhysicalCol(int Col);
@@ -141,6 +180,10 @@ private:
   void PermuteLines(std::vector<std::uint32_t>& Lines, const std::vector<std::uint32_t>& Across,
                     bool Rows, int First, std::span<const int> Order, int Keep,
                     std::span<int> Work);
+  // Empties the given physical columns in every row.
+  void ClearCols(std::span<const std::uint32_t> PhysCols);
+  // The memory that putting the kept cells back will need.
+  void PrepareKeptCells(bool Rows, int First, std::span<const int> Order, int KeptLines);
   static void EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size);
   static std::uint64_t ObjectKey(std::uint32_t PhysRow, std::uint32_t PhysCol) {
     return (static_cast<std::uint64_t>(PhysRow) << 32) | PhysCol;
@@ -162,8 +205,19 @@ private:
   void ReserveRoom(std::size_t Bytes);
   void MakeRoomForBlock();
 
-  std::vector<TRef> FRefs; // physical rows of FStride references
+  // Compact records.
+  const unsigned char* RecordData(TRowWord Word) const;
+  TRecord ReadRecord(TRowWord Word) const;
+  TRef RecordCellRef(TRowWord Word, std::uint32_t PhysCol) const;
+  std::size_t RefRowStart(TRowWord Word) const {
+    return static_cast<std::size_t>(Word - 1) * FStride;
+  }
+
+  std::vector<TRowWord> FRows;             // physical row -> its word
+  std::vector<TRef> FRefs;                 // expanded rows of FStride references
+  std::vector<std::uint32_t> FFreeRefRows; // rows of FRefs that no row uses
   std::size_t FStride = 0;
+  std::uint32_t FRefRows = 0;
   std::uint32_t FPhysRows = 0;
   std::uint32_t FPhysCols = 0;
   std::vector<std::uint32_t> FRowMap; // logical row -> physical row or NoSlot
@@ -177,6 +231,8 @@ private:
   std::size_t FLive = 0;
   std::size_t FGarbage = 0;
   std::size_t FCompactionMinimum = 1 << 20;
+  // Garbage a rebuild waits for after one found no memory.
+  std::size_t FRetryGarbage = 0;
 };
 
 } // namespace kest
