@@ -23,7 +23,7 @@ using namespace cellstorelayout;
 
 // --- slots ---------------------------------------------------------------------
 
-void TCellStore::EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size) {
+void TCellStore::EnsureMapSize(TLineMap& Map, std::size_t Size) {
   if (Map.size() + 1 == Size) // a load adds rows one at a time
     Map.push_back(NoSlot);
   else if (Map.size() < Size)
@@ -143,7 +143,6 @@ std::size_t TCellStore::TakeRefRow() {
     FFreeRefRows.reserve(std::max<std::size_t>(FRefRows + 1, FFreeRefRows.capacity() * 2));
   if (FRefs.capacity() - FRefs.size() < FStride) {
     FRefs.reserve(std::max(FRefs.size() + FStride, FRefs.capacity() * 2));
-    AdviseHugePages(FRefs.data() + FRefs.size(), (FRefs.capacity() - FRefs.size()) * sizeof(TRef));
   }
   for (std::size_t K = 0; K < FStride; ++K) // cheaper than a resize for one row
     FRefs.push_back(0);
@@ -193,10 +192,9 @@ void TCellStore::GrowStride(std::size_t Needed) {
   std::size_t NewStride =
       std::max({Needed, static_cast<std::size_t>(std::clamp(FWidthHint, 4, LikelyWidth)),
                 FStride + FStride / 2});
-  std::vector<TRef> Wider;
+  TBigVector<TRef> Wider;
   Wider.reserve(std::max(FRefs.capacity() / std::max<std::size_t>(FStride, 1) * NewStride,
                          FRefRows * NewStride));
-  AdviseHugePages(Wider.data(), Wider.capacity() * sizeof(TRef));
   Wider.resize(FRefRows * NewStride, 0);
   for (std::size_t Row = 0; Row < FRefRows; ++Row)
     std::copy_n(FRefs.begin() + Row * FStride, FStride, Wider.begin() + Row * NewStride);
@@ -210,8 +208,6 @@ void TCellStore::Reserve(int Cols, int Rows) {
     GrowStride(static_cast<std::size_t>(Cols));
   if (Rows > 0) {
     FRows.reserve(static_cast<std::size_t>(Rows));
-    AdviseHugePages(FRows.data() + FRows.size(),
-                    (FRows.capacity() - FRows.size()) * sizeof(TRowWord));
     FRowMap.reserve(static_cast<std::size_t>(Rows));
   }
 }

@@ -30,7 +30,7 @@ void CheckPermutation(int First, std::span<const int> Order) {
 
 namespace {
 
-void MoveBlock(std::vector<std::uint32_t>& Map, std::size_t From, std::size_t Count,
+void MoveBlock(TBigVector<std::uint32_t>& Map, std::size_t From, std::size_t Count,
                std::size_t To) {
   if (Count == 0 || From == To)
     return;
@@ -67,7 +67,7 @@ void TCellStore::SwapCols(int Col1, int Col2) {
 // give back their whole storage; clearing columns expands the rows that
 // hold texts in them first.
 void TCellStore::ClearLines(bool Rows, int First, int Count) {
-  const std::vector<std::uint32_t>& Lines = Rows ? FRowMap : FColMap;
+  const TLineMap& Lines = Rows ? FRowMap : FColMap;
   const std::size_t Begin = static_cast<std::size_t>(std::max(First, 0));
   const std::size_t End =
       std::min(Lines.size(), Begin + static_cast<std::size_t>(std::max(Count, 0)));
@@ -155,8 +155,7 @@ void TCellStore::PermuteCols(int First, std::vector<int>&& Order, int KeepRows) 
 // axis; the first Keep cells of every moved line are lifted out before the
 // move and put back at their old places after it. Work has Order's size;
 // where it is Order itself, each entry is read before it is overwritten.
-void TCellStore::PermuteLines(std::vector<std::uint32_t>& Lines,
-                              const std::vector<std::uint32_t>& Across, bool Rows, int First,
+void TCellStore::PermuteLines(TLineMap& Lines, const TLineMap& Across, bool Rows, int First,
                               std::span<const int> Order, int Keep, std::span<int> Work) {
   CheckPermutation(First, Order);
   std::size_t Count = Order.size();

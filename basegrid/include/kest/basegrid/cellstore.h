@@ -24,6 +24,8 @@
 // reader may test a short text sixteen bytes at a time.
 #pragma once
 
+#include <kest/platform/bigmemory.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,7 +110,7 @@ public:
   // Whether row (column) Line has storage; a line without it reads empty
   // in every cell.
   bool LineStored(bool Rows, int Line) const {
-    const std::vector<std::uint32_t>& Map = Rows ? FRowMap : FColMap;
+    const TLineMap& Map = Rows ? FRowMap : FColMap;
     return Line >= 0 && static_cast<std::size_t>(Line) < Map.size() && Map[Line] != NoSlot;
   }
   // One more than the highest column (row) that ever held storage: cells at
@@ -127,6 +129,8 @@ public:
 
 private:
   using TRef = std::uint64_t;
+  // Logical line -> physical line or NoSlot.
+  using TLineMap = TBigVector<std::uint32_t>;
   // Per physical row: 0 while it holds no texts, its row number in FRefs
   // plus one once expanded, or where its compact record lies.
   using TRowWord = std::uint64_t;
@@ -134,7 +138,7 @@ private:
   static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
 
   struct TBlock {
-    std::unique_ptr<char[]> Data;
+    TBigBytes Data;
     std::size_t Size = 0;
     std::size_t Used = 0;
   };
@@ -177,14 +181,13 @@ private:
   void SetLine(bool Rows, int Line, int First, std::span<const std::string_view> Texts);
   void GrowStride(std::size_t Needed);
   // Work receives the moved map entries; it may be Order's own memory.
-  void PermuteLines(std::vector<std::uint32_t>& Lines, const std::vector<std::uint32_t>& Across,
-                    bool Rows, int First, std::span<const int> Order, int Keep,
-                    std::span<int> Work);
+  void PermuteLines(TLineMap& Lines, const TLineMap& Across, bool Rows, int First,
+                    std::span<const int> Order, int Keep, std::span<int> Work);
   // Empties the given physical columns in every row.
   void ClearCols(std::span<const std::uint32_t> PhysCols);
   // The memory that putting the kept cells back will need.
   void PrepareKeptCells(bool Rows, int First, std::span<const int> Order, int KeptLines);
-  static void EnsureMapSize(std::vector<std::uint32_t>& Map, std::size_t Size);
+  static void EnsureMapSize(TLineMap& Map, std::size_t Size);
   static std::uint64_t ObjectKey(std::uint32_t PhysRow, std::uint32_t PhysCol) {
     return (static_cast<std::uint64_t>(PhysRow) << 32) | PhysCol;
   }
@@ -196,7 +199,7 @@ private:
   static std::size_t RefLength(TRef Ref);
   void Release(TRef Ref);
   void CompactIfWorthIt();
-  static std::unique_ptr<char[]> NewBlockData(std::size_t Size);
+  static TBigBytes NewBlockData(std::size_t Size);
   void AddBlock(std::size_t Size);
   // A new current block for short texts, of at least Needed bytes.
   void AddTextBlock(std::size_t Needed);
@@ -213,15 +216,15 @@ private:
     return static_cast<std::size_t>(Word - 1) * FStride;
   }
 
-  std::vector<TRowWord> FRows;             // physical row -> its word
-  std::vector<TRef> FRefs;                 // expanded rows of FStride references
-  std::vector<std::uint32_t> FFreeRefRows; // rows of FRefs that no row uses
+  TBigVector<TRowWord> FRows;             // physical row -> its word
+  TBigVector<TRef> FRefs;                 // expanded rows of FStride references
+  TBigVector<std::uint32_t> FFreeRefRows; // rows of FRefs that no row uses
   std::size_t FStride = 0;
   std::uint32_t FRefRows = 0;
   std::uint32_t FPhysRows = 0;
   std::uint32_t FPhysCols = 0;
-  std::vector<std::uint32_t> FRowMap; // logical row -> physical row or NoSlot
-  std::vector<std::uint32_t> FColMap; // logical column -> physical column or NoSlot
+  TLineMap FRowMap; // logical row -> physical row or NoSlot
+  TLineMap FColMap; // logical column -> physical column or NoSlot
   std::unordered_map<std::uint64_t, std::intptr_t> FObjects;
   int FWidthHint = 0;
 

@@ -1,0 +1,60 @@
+// AllocateBig and FreeBig: big blocks as mappings of their own.
+#include <kest/platform/bigmemory.h>
+#include <kest/platform/sysutils.h>
+
+#include <cstdint>
+
+#include <sys/mman.h>
+
+namespace kest {
+
+namespace {
+
+std::size_t MappedBytes(std::size_t Bytes) {
+  const std::size_t Unit = Bytes >= HugePageSize ? HugePageSize : 4096;
+  return (Bytes + Unit - 1) / Unit * Unit;
+}
+
+// A mapping a huge page longer than asked for, cut to the part that starts
+// on a huge page.
+void* MapOnHugePage(std::size_t Bytes) {
+  void* Wide = ::mmap(nullptr, Bytes + HugePageSize, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Wide == MAP_FAILED)
+    throw std::bad_alloc();
+  const auto Start = reinterpret_cast<std::uintptr_t>(Wide);
+  const std::uintptr_t Aligned = (Start + HugePageSize - 1) & ~(HugePageSize - 1);
+  if (Aligned > Start)
+    ::munmap(Wide, Aligned - Start);
+  const std::uintptr_t End = Start + Bytes + HugePageSize;
+  if (End > Aligned + Bytes)
+    ::munmap(reinterpret_cast<void*>(Aligned + Bytes), End - (Aligned + Bytes));
+  AdviseHugePages(reinterpret_cast<void*>(Aligned), Bytes);
+  return reinterpret_cast<void*>(Aligned);
+}
+
+} // namespace
+
+void* AllocateBig(std::size_t Bytes) {
+  if (Bytes < BigBlock)
+    return ::operator new(Bytes);
+  const std::size_t Mapped = MappedBytes(Bytes);
+  if (Mapped >= HugePageSize)
+    return MapOnHugePage(Mapped);
+  void* Block = ::mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Block == MAP_FAILED)
+    throw std::bad_alloc();
+  return Block;
+}
+
+void FreeBig(void* Block, std::size_t Bytes) noexcept {
+  if (!Block)
+    return;
+  if (Bytes < BigBlock) {
+    ::operator delete(Block);
+    return;
+  }
+  ::munmap(Block, MappedBytes(Bytes));
+}
+
+} // namespace kest
