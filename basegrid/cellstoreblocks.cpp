@@ -30,15 +30,14 @@ std::string_view TCellStore::Decode(TRef Ref) const {
 
 // The padding behind the last text of a block is what makes the bytes
 // behind any text readable.
-std::unique_ptr<char[]> TCellStore::NewBlockData(std::size_t Size) {
-  return std::make_unique_for_overwrite<char[]>(Size + TextPadding);
+TBigBytes TCellStore::NewBlockData(std::size_t Size) {
+  return MakeBigBytes(Size + TextPadding);
 }
 
 void TCellStore::AddBlock(std::size_t Size) {
   TBlock Block;
   Block.Data = NewBlockData(Size);
   Block.Size = Size;
-  AdviseHugePages(Block.Data.get(), Size);
   FBlocks.push_back(std::move(Block));
 }
 
@@ -173,7 +172,6 @@ void TCellStore::Compact() {
       Fresh.emplace_back();
       Fresh.back().Data = NewBlockData(Size);
       Fresh.back().Size = Size;
-      AdviseHugePages(Fresh.back().Data.get(), Size);
     }
   } catch (const std::bad_alloc&) {
     FRetryGarbage = FGarbage + FGarbage / 2;
@@ -265,6 +263,31 @@ TCellStore::TRecord TCellStore::ReadRecord(TRowWord Word) const {
   return Record;
 }
 
+namespace {
+
+// Lengths below 128 take a byte each, and a row of at most eight cells then
+// has its lengths in one look; the padding behind every text makes the
+// eight bytes readable. In moves past the lengths when they were short.
+bool ShortLengths(const unsigned char*& In, std::uint32_t Count, std::uint32_t Cell,
+                  std::size_t& Before, std::size_t& Length) {
+  if (Count > 8)
+    return false;
+  unsigned char Lengths[8];
+  std::memcpy(Lengths, In, sizeof Lengths);
+  bool Short = true;
+  for (std::uint32_t K = 0; K < Count; ++K)
+    Short &= Lengths[K] < 0x80;
+  if (!Short)
+    return false;
+  for (std::uint32_t K = 0; K < Cell; ++K)
+    Before += Lengths[K];
+  Length = Lengths[Cell];
+  In += Count;
+  return true;
+}
+
+} // namespace
+
 // One walk over the lengths finds both where the texts start and where the
 // cell's text starts among them.
 TCellStore::TRef TCellStore::RecordCellRef(TRowWord Word, std::uint32_t PhysCol) const {
@@ -276,13 +299,14 @@ TCellStore::TRef TCellStore::RecordCellRef(TRowWord Word, std::uint32_t PhysCol)
   if (Cell >= Count)
     return 0;
   std::size_t Before = 0, Length = 0;
-  for (std::uint32_t K = 0; K < Count; ++K) {
-    const std::uint32_t Size = GetVarint(In);
-    if (K < Cell)
-      Before += Size;
-    else if (K == Cell)
-      Length = Size;
-  }
+  if (!ShortLengths(In, Count, Cell, Before, Length))
+    for (std::uint32_t K = 0; K < Count; ++K) {
+      const std::uint32_t Size = GetVarint(In);
+      if (K < Cell)
+        Before += Size;
+      else if (K == Cell)
+        Length = Size;
+    }
   if (Length == 0)
     return 0;
   return MakeRef(RecordBlock(Word),

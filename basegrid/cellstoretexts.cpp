@@ -183,15 +183,20 @@ void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) c
       __builtin_prefetch(&FRefs[RefRowStart(Word) + Tail]);
     }
   }
-  for (std::size_t R = Begin; R < End && AnyExpanded; ++R) {
+  // A record's header says where its texts lie; the texts of the last
+  // columns of a row lie a line or two beyond it.
+  for (std::size_t R = Begin; R < End; ++R) {
     const TRowWord Word = FRowMap[R] == NoSlot ? 0 : FRows[FRowMap[R]];
-    if (!IsExpanded(Word))
+    if (Word == 0 || (IsExpanded(Word) && !AnyExpanded))
       continue;
-    const TRef* Row = &FRefs[RefRowStart(Word)];
-    if (Row[Head] != 0)
-      __builtin_prefetch(Decode(Row[Head]).data());
-    if (Row[Tail] != 0) {
-      const std::string_view Text = Decode(Row[Tail]);
+    const TRef HeadRef =
+        IsCompact(Word) ? RecordCellRef(Word, Head) : FRefs[RefRowStart(Word) + Head];
+    const TRef TailRef =
+        IsCompact(Word) ? RecordCellRef(Word, Tail) : FRefs[RefRowStart(Word) + Tail];
+    if (HeadRef != 0)
+      __builtin_prefetch(Decode(HeadRef).data());
+    if (TailRef != 0) {
+      const std::string_view Text = Decode(TailRef);
       __builtin_prefetch(Text.data() + Text.size() - 1);
     }
   }
@@ -222,7 +227,14 @@ void TCellStore::Set(int Col, int Row, std::string_view Text) {
   CompactIfWorthIt();
 }
 
+// A row written whole, as a paste or an appended line writes it, is kept
+// as a loaded one is.
 void TCellStore::SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts) {
+  std::size_t Live = 0;
+  for (std::string_view Text : Texts)
+    Live += Text.size();
+  if (Live > 0 && SetCompactRow(Row, FirstCol, Texts, Live))
+    return;
   SetLine(true, Row, FirstCol, Texts);
 }
 

@@ -113,8 +113,8 @@ const std::vector<std::string> LoadedLines = {
     "h0\th1\th2\th3", "a\tbb\t\tdddd", "\tonly one", "x\ty\tz\tw\tv",
     "p\t\t\t",        "q\tr",          "s\tt\tu",    Repeated(300, 'n') + "\tend"};
 
-// The store loaded line by line, and the same texts written as rows: the
-// second keeps the expanded form throughout, so it says what the first
+// The store loaded line by line, and the same texts written cell by cell:
+// the second keeps the expanded form throughout, so it says what the first
 // must read. A few objects ride on both.
 struct TTwinStores {
   TCellStore Loaded, Written;
@@ -125,7 +125,8 @@ struct TTwinStores {
     for (std::size_t R = 0; R < LoadedLines.size(); ++R) {
       const std::vector<std::string_view> Pieces = Split(LoadedLines[R]);
       Loaded.SetRowPieces(static_cast<int>(R), 0, LoadedLines[R], Pieces);
-      Written.SetRow(static_cast<int>(R), 0, Pieces);
+      for (std::size_t C = 0; C < Pieces.size(); ++C)
+        Written.Set(static_cast<int>(C), static_cast<int>(R), Pieces[C]);
     }
     for (TCellStore* Store : {&Loaded, &Written}) {
       Store->SetObject(1, 1, 11);
@@ -293,28 +294,34 @@ TEST(CellStoreLoadedRows, RebuildsKeepEveryText) {
 }
 
 // A loaded grid costs a word and a map entry a row, not a reference a
-// cell; sorting and moving its rows or clearing whole ones costs nothing
-// more.
+// cell, and so do rows written whole, as a paste writes them; sorting and
+// moving the rows or clearing whole ones costs nothing more.
 TEST(CellStoreLoadedRows, CostFarLessThanAReferencePerCell) {
   constexpr int Rows = 100000, Cols = 8;
-  TCellStore Store;
-  Store.Reserve(Cols, Rows);
-  std::string Line;
-  for (int R = 0; R < Rows; ++R) {
-    Line.clear();
-    for (int C = 0; C < Cols; ++C)
-      Line += (C ? "\t" : "") + std::to_string(R * Cols + C);
-    Store.SetRowPieces(R, 0, Line, Split(Line));
+  for (bool AsLines : {true, false}) {
+    SCOPED_TRACE(AsLines ? "loaded as lines" : "written as whole rows");
+    TCellStore Store;
+    Store.Reserve(Cols, Rows);
+    std::string Line;
+    for (int R = 0; R < Rows; ++R) {
+      Line.clear();
+      for (int C = 0; C < Cols; ++C)
+        Line += (C ? "\t" : "") + std::to_string(R * Cols + C);
+      if (AsLines)
+        Store.SetRowPieces(R, 0, Line, Split(Line));
+      else
+        Store.SetRow(R, 0, Split(Line));
+    }
+    const std::size_t Loaded = Store.ReferenceBytes();
+    EXPECT_LT(Loaded, std::size_t{Rows} * Cols * 8 / 4);
+    Store.PermuteRows(0, Reversed(0, Rows), 0);
+    Store.MoveRows(0, 10, 500);
+    Store.SwapRows(3, 4);
+    Store.ClearLines(true, 100, 10);
+    Store.ClearRowTexts(200, 0, Cols);
+    EXPECT_EQ(Store.ReferenceBytes(), Loaded);
+    EXPECT_EQ(Store.Get(5, 0), std::to_string((Rows - 11) * Cols + 5));
   }
-  const std::size_t Loaded = Store.ReferenceBytes();
-  EXPECT_LT(Loaded, std::size_t{Rows} * Cols * 8 / 4);
-  Store.PermuteRows(0, Reversed(0, Rows), 0);
-  Store.MoveRows(0, 10, 500);
-  Store.SwapRows(3, 4);
-  Store.ClearLines(true, 100, 10);
-  Store.ClearRowTexts(200, 0, Cols);
-  EXPECT_EQ(Store.ReferenceBytes(), Loaded);
-  EXPECT_EQ(Store.Get(5, 0), std::to_string((Rows - 11) * Cols + 5));
 }
 
 } // namespace

@@ -1016,7 +1016,9 @@ class CellStoreRowPieces : public testing::TestWithParam<TRowPiecesCase> {};
 TEST_P(CellStoreRowPieces, ShareOneCopyOfTheirLine) {
   const TRowPiecesCase& C = GetParam();
   TCellStore Store;
-  Store.SetRow(0, 1, std::vector<std::string_view>{"old1", "old2", "old3", "old4", "old5"});
+  // Written cell by cell, the old row holds nothing but its texts.
+  for (int Col = 1; Col <= 5; ++Col)
+    Store.Set(Col, 0, "old" + std::to_string(Col));
   std::vector<std::string_view> Pieces;
   std::size_t Start = 0;
   for (std::size_t At; (At = C.Line.find(';', Start)) != std::string::npos; Start = At + 1)
