@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace kest {
 namespace {
@@ -222,8 +223,23 @@ bool TKestGrid::FindNext(int& ACol, int& ARow) {
     // the next call fails there again instead of skipping it silently.
     const TSearchRule Rule =
         PrepareSearchRule(FKeyType, FSearchSubstring, FKeyPos, FKeyLen, FSearchText);
+    // A row-wise search reads the searched part of a row in one go: a loaded
+    // row would otherwise be looked up again for each of its cells.
+    std::vector<std::string_view> RowTexts;
+    int RowRead = -1;
+    auto SearchedCell = [&]() -> std::string_view {
+      if (!FSearchRowWise || FSearchCol < FSearchFirstCol || FSearchCol > FSearchLastCol ||
+          FSearchCol < 0 || FSearchRow < 0 || FSearchCol >= ColCount() || FSearchRow >= RowCount())
+        return CellView(FSearchCol, FSearchRow); // with its index checks
+      if (FSearchRow != RowRead) {
+        RowTexts.resize(static_cast<std::size_t>(FSearchLastCol - FSearchFirstCol) + 1);
+        CellStore().GetRow(FSearchRow, FSearchFirstCol, RowTexts);
+        RowRead = FSearchRow;
+      }
+      return RowTexts[static_cast<std::size_t>(FSearchCol - FSearchFirstCol)];
+    };
     do {
-      if (CellMatches(Rule, CellView(FSearchCol, FSearchRow))) {
+      if (CellMatches(Rule, SearchedCell())) {
         ACol = FSearchCol;
         ARow = FSearchRow;
         FSearchActive = AdvanceSearchCell();
