@@ -132,22 +132,22 @@ struct TKeptCell {
 } // namespace
 
 void TCellStore::PermuteRows(int First, std::span<const int> Order, int KeepCols) {
-  std::vector<int> Work(Order.size());
+  TBigVector<int> Work(Order.size());
   PermuteLines(FRowMap, FColMap, true, First, Order, KeepCols, Work);
 }
 
 void TCellStore::PermuteCols(int First, std::span<const int> Order, int KeepRows) {
-  std::vector<int> Work(Order.size());
+  TBigVector<int> Work(Order.size());
   PermuteLines(FColMap, FRowMap, false, First, Order, KeepRows, Work);
 }
 
-void TCellStore::PermuteRows(int First, std::vector<int>&& Order, int KeepCols) {
-  std::vector<int> Work = std::move(Order);
+void TCellStore::PermuteRows(int First, TBigVector<int>&& Order, int KeepCols) {
+  TBigVector<int> Work = std::move(Order);
   PermuteLines(FRowMap, FColMap, true, First, Work, KeepCols, Work);
 }
 
-void TCellStore::PermuteCols(int First, std::vector<int>&& Order, int KeepRows) {
-  std::vector<int> Work = std::move(Order);
+void TCellStore::PermuteCols(int First, TBigVector<int>&& Order, int KeepRows) {
+  TBigVector<int> Work = std::move(Order);
   PermuteLines(FColMap, FRowMap, false, First, Work, KeepRows, Work);
 }
 

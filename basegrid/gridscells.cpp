@@ -193,13 +193,13 @@ void TStringGrid::PermuteCols(int First, std::span<const int> Order, int KeepRow
   InvalidateGrid();
 }
 
-void TStringGrid::PermuteRows(int First, std::vector<int>&& Order, int KeepCols) {
+void TStringGrid::PermuteRows(int First, TBigVector<int>&& Order, int KeepCols) {
   CheckLineSpan(First, static_cast<int>(std::min<std::size_t>(Order.size(), INT32_MAX)));
   FCells.PermuteRows(First, std::move(Order), KeepCols);
   InvalidateGrid();
 }
 
-void TStringGrid::PermuteCols(int First, std::vector<int>&& Order, int KeepRows) {
+void TStringGrid::PermuteCols(int First, TBigVector<int>&& Order, int KeepRows) {
   CheckLineSpan(First, static_cast<int>(std::min<std::size_t>(Order.size(), INT32_MAX)));
   FCells.PermuteCols(First, std::move(Order), KeepRows);
   InvalidateGrid();

@@ -32,7 +32,7 @@ namespace kest {
 
 namespace {
 
-bool IsPermutation(const std::vector<int>& P) {
+bool IsPermutation(const TBigVector<int>& P) {
   std::vector<bool> Seen(P.size());
   for (int Position : P) {
     if (Seen[static_cast<std::size_t>(Position)])
@@ -47,11 +47,11 @@ bool IsPermutation(const std::vector<int>& P) {
 // yields Final[k], the position whose content ends at k. Mappings that are
 // no permutation (two order values naming one row) still end with every
 // content in exactly one place. Permutation: whether P is one.
-std::vector<int> WalkCycles(std::vector<int> P, bool Permutation) {
+TBigVector<int> WalkCycles(TBigVector<int> P, bool Permutation) {
   const int N = static_cast<int>(P.size());
   if (Permutation) // every sort; the walk then ends with Final == P
     return P;
-  std::vector<int> Final(P.size());
+  TBigVector<int> Final(P.size());
   for (int K = 0; K < N; ++K)
     Final[K] = K;
   int Next = 0;
@@ -75,7 +75,7 @@ std::vector<int> WalkCycles(std::vector<int> P, bool Permutation) {
   }
 }
 
-bool IsIdentity(const std::vector<int>& Order) {
+bool IsIdentity(const TBigVector<int>& Order) {
   for (std::size_t K = 0; K < Order.size(); ++K)
     if (Order[K] != static_cast<int>(K))
       return false;
@@ -84,7 +84,7 @@ bool IsIdentity(const std::vector<int>& Order) {
 
 // Puts the content of position Final[k] at k through pairwise swaps, for
 // lines whose cells move one by one.
-template <class SwapFn> void ApplyBySwaps(const std::vector<int>& Final, SwapFn&& Swap) {
+template <class SwapFn> void ApplyBySwaps(const TBigVector<int>& Final, SwapFn&& Swap) {
   std::vector<bool> Done(Final.size());
   for (std::size_t Start = 0; Start < Final.size(); ++Start) {
     if (Done[Start])
@@ -107,13 +107,8 @@ std::string Decimal(int Value) {
 // Sorts of big grids free tens of megabytes of working memory at the end.
 constexpr int BigSort = 1 << 16;
 
-// The memory comes in huge pages where the system offers them: a big
-// sort's inverse is tens of megabytes of fresh memory.
-std::vector<int> Inverse(const std::vector<int>& Order) {
-  std::vector<int> Result;
-  Result.reserve(Order.size());
-  AdviseHugePages(Result.data(), Order.size() * sizeof(int));
-  Result.resize(Order.size());
+TBigVector<int> Inverse(const TBigVector<int>& Order) {
+  TBigVector<int> Result(Order.size());
   for (std::size_t K = 0; K < Order.size(); ++K)
     Result[static_cast<std::size_t>(Order[K])] = static_cast<int>(K);
   return Result;
@@ -187,7 +182,7 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   // The working memory of the order takes the place of the list's items.
   TKestListAccess::ReleaseItemMemory(List);
   const TCellStore& Cells = CellStore();
-  std::optional<std::vector<int>> Order = TKestListAccess::StableOrder(List, Count, [&](int K) {
+  std::optional<TBigVector<int>> Order = TKestListAccess::StableOrder(List, Count, [&](int K) {
     if (!Rows)
       return CellView(K, KeyLine);
     if ((K - List.SortStart()) % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere
@@ -202,7 +197,7 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   // and the inverse are held at once. Running out of memory for the items
   // leaves the lines sorted and nothing to undo, as any sort that fails
   // half-way.
-  std::vector<int> Positions = Inverse(*Order);
+  TBigVector<int> Positions = Inverse(*Order);
   if (!IsIdentity(*Order))
     MoveCompleteLines(Rows, std::move(*Order));
   Order.reset();
@@ -370,8 +365,8 @@ namespace {
 
 // The permutation's positions as read from SortIndex; a position outside
 // the list is a bound error, as for any bound-checked array.
-std::vector<int> ReadPositions(const TKestList& List, int Base, int Count) {
-  std::vector<int> Positions(static_cast<std::size_t>(Count));
+TBigVector<int> ReadPositions(const TKestList& List, int Base, int Count) {
+  TBigVector<int> Positions(static_cast<std::size_t>(Count));
   for (int K = 0; K < Count; ++K) {
     std::intptr_t Position = List.GetObject(Base + K);
     CheckRange(Position, Count);
@@ -382,7 +377,7 @@ std::vector<int> ReadPositions(const TKestList& List, int Base, int Count) {
 
 // Stores in SortIndex, for every position o that content left, where that
 // content went: item Base + P[k] gets k.
-void StoreInverse(TKestList& List, int Base, const std::vector<int>& P) {
+void StoreInverse(TKestList& List, int Base, const TBigVector<int>& P) {
   for (std::size_t K = 0; K < P.size(); ++K) {
     int Item = Base + P[K];
     List.PutObject(Item, static_cast<int>(K));
@@ -393,7 +388,7 @@ void StoreInverse(TKestList& List, int Base, const std::vector<int>& P) {
 // StoreInverse for a permutation of the whole list. Where nothing watches
 // SortIndex, every item is replaced in one change instead, which gives the
 // same items and keeps them in the list's four-byte form.
-void StoreWholeInverse(TKestList& List, const std::vector<int>& P, bool Permutation) {
+void StoreWholeInverse(TKestList& List, const TBigVector<int>& P, bool Permutation) {
   if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted() || !Permutation) {
     StoreInverse(List, 0, P);
     return;
@@ -406,10 +401,10 @@ void StoreWholeInverse(TKestList& List, const std::vector<int>& P, bool Permutat
 void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
   TKestList& List = *FSortIndex;
   const int N = List.Count();
-  std::vector<int> P = ReadPositions(List, 0, N);
+  TBigVector<int> P = ReadPositions(List, 0, N);
   const bool Permutation = IsPermutation(P);
   StoreWholeInverse(List, P, Permutation);
-  std::vector<int> Final = WalkCycles(std::move(P), Permutation);
+  TBigVector<int> Final = WalkCycles(std::move(P), Permutation);
   if (IsIdentity(Final))
     return;
 
@@ -433,10 +428,10 @@ void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
 // leading cells and any stored beyond ColCount stay where they are.
 // (Columns likewise, with FSortFirstRow and RowCount.) The lines move in
 // Final's memory, so whatever else needs Final is made first.
-void TKestGrid::MoveCompleteLines(bool Rows, std::vector<int> Final) {
+void TKestGrid::MoveCompleteLines(bool Rows, TBigVector<int> Final) {
   const int Keep = Rows ? FSortFirstCol : FSortFirstRow;
   const std::vector<TStoredCell> Beyond = CellsBeyond(Rows, 0, static_cast<int>(Final.size()));
-  const std::vector<int> NewPlace = Beyond.empty() ? std::vector<int>() : Inverse(Final);
+  const TBigVector<int> NewPlace = Beyond.empty() ? TBigVector<int>() : Inverse(Final);
   if (Rows) {
     std::vector<TRowLayout> Layouts = PermutedLayouts(Final);
     PermuteRows(0, std::move(Final), Keep);
@@ -463,7 +458,7 @@ void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind) {
   int Base = 0;
   for (int Line = FirstLine; Line < Lines; ++Line) {
     CheckRange(CheckedAdd(Base, Length) - 1, static_cast<long long>(Objects.size()));
-    std::vector<int> W(static_cast<std::size_t>(Length));
+    TBigVector<int> W(static_cast<std::size_t>(Length));
     for (int K = 0; K < Length; ++K) {
       std::intptr_t Position = Objects[static_cast<std::size_t>(Base + K)];
       CheckRange(Position, Length);
@@ -472,7 +467,7 @@ void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind) {
     StoreInverse(List, Base, W);
     Base += Length;
     const bool Permutation = IsPermutation(W);
-    std::vector<int> Final = WalkCycles(std::move(W), Permutation);
+    TBigVector<int> Final = WalkCycles(std::move(W), Permutation);
     if (Rows)
       ApplyBySwaps(Final, [&](int A, int B) { SwapCells(A, Line, B, Line); });
     else

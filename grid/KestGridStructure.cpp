@@ -107,7 +107,7 @@ void TKestGrid::DeleteLayouts(int At, int Count) {
 
 // The layouts once row Final[k] has moved to row k; taken before the cells
 // move, so that running out of memory leaves both as they were.
-std::vector<TKestGrid::TRowLayout> TKestGrid::PermutedLayouts(const std::vector<int>& Final) const {
+std::vector<TKestGrid::TRowLayout> TKestGrid::PermutedLayouts(const TBigVector<int>& Final) const {
   if (FRowLayouts.empty())
     return {};
   std::vector<TRowLayout> Moved(std::max(FRowLayouts.size(), Final.size()));

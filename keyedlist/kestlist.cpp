@@ -137,11 +137,11 @@ void TKestList::AssignPositions(std::span<const std::int32_t> Values) {
   RunOrOutOfMemory([&] {
     CheckNotSorted();
     // The copy comes first, so that running out of memory leaves the items.
-    AssignPositions(std::vector<std::int32_t>(Values.begin(), Values.end()));
+    AssignPositions(TBigVector<std::int32_t>(Values.begin(), Values.end()));
   });
 }
 
-void TKestList::AssignPositions(std::vector<std::int32_t>&& Values) {
+void TKestList::AssignPositions(TBigVector<std::int32_t>&& Values) {
   CheckNotSorted();
   if (Values.size() > static_cast<std::size_t>(MaxItems))
     throw ERangeError(msg::RangeError);
@@ -171,7 +171,7 @@ void TKestList::MakeItemsOfPositions() const {
         {TKestText(std::string_view(Digits, static_cast<std::size_t>(End - Digits))), Value});
   }
   FItems.swap(Items);
-  std::vector<std::int32_t>().swap(FPositions);
+  TBigVector<std::int32_t>().swap(FPositions);
   FHoldsPositions = false;
 }
 
@@ -218,7 +218,7 @@ void TKestList::Clear() {
   DoBeforeChange();
   FKeptKeys.reset();
   FItems.clear();
-  std::vector<std::int32_t>().swap(FPositions);
+  TBigVector<std::int32_t>().swap(FPositions);
   FHoldsPositions = false;
   SetCapacity(0);
   DoAfterChange();

@@ -25,14 +25,14 @@ struct TKestKeptKeys {
 struct TKestListAccess {
   // --- the grid's sorts ------------------------------------------------------
   static void CheckRoomFor(const TKestList& List, long long Items) { List.CheckRoomFor(Items); }
-  static std::optional<std::vector<std::int32_t>>
+  static std::optional<TBigVector<std::int32_t>>
   StableOrder(const TKestList& List, int Count, const std::function<std::string_view(int)>& Text) {
     return List.StableOrder(Count, Text);
   }
   static void AssignPositions(TKestList& List, std::span<const std::int32_t> Values) {
     List.AssignPositions(Values);
   }
-  static void AssignPositions(TKestList& List, std::vector<std::int32_t>&& Values) {
+  static void AssignPositions(TKestList& List, TBigVector<std::int32_t>&& Values) {
     List.AssignPositions(std::move(Values));
   }
   static void ReleaseItemMemory(TKestList& List) { List.ReleaseItemMemory(); }

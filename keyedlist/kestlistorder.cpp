@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <span>
 
@@ -185,24 +186,70 @@ private:
   bool FDescending;
 };
 
-// A vector of Size zeros whose memory comes in huge pages where the system
-// offers them: the order of a big sort is tens of megabytes of fresh memory.
-std::vector<std::int32_t> FreshPositions(std::size_t Size) {
-  std::vector<std::int32_t> Positions;
-  Positions.reserve(Size);
-  AdviseHugePages(Positions.data(), Size * sizeof(std::int32_t));
-  Positions.resize(Size);
-  return Positions;
-}
+// Texts repeat in the columns people sort (towns, categories, codes), and
+// a locale key costs far more to make than a look-up: the keys of recent
+// texts are kept by their text, so that a repeated text is converted once
+// and its tail stored once. A column whose texts seldom repeat stops
+// asking after a first stretch.
+class TRecentKeys {
+public:
+  struct TKey {
+    std::uint64_t Prefix = 0;
+    std::uint32_t Tail = 0;
+  };
+  static constexpr std::size_t NoSlot = static_cast<std::size_t>(-1);
+
+  bool Worthwhile() const { return FLookups < Trial || FHits * 4 >= FLookups; }
+
+  // The key kept for Text, or null; Slot is where Keep keeps it.
+  const TKey* Find(std::string_view Text, std::size_t& Slot) {
+    Slot = NoSlot;
+    if (Text.size() > MaxText)
+      return nullptr;
+    ++FLookups;
+    if (FSlots.empty())
+      FSlots.resize(Slots);
+    Slot = std::hash<std::string_view>{}(Text) & (Slots - 1);
+    const TSlot& Kept = FSlots[Slot];
+    if (Kept.Length != Text.size() || std::memcmp(Kept.Text, Text.data(), Text.size()) != 0)
+      return nullptr;
+    ++FHits;
+    return &Kept.Key;
+  }
+
+  void Keep(std::size_t Slot, std::string_view Text, TKey Key) {
+    if (Slot == NoSlot)
+      return;
+    TSlot& Kept = FSlots[Slot];
+    Kept.Length = static_cast<std::uint8_t>(Text.size());
+    if (!Text.empty()) // an empty view may carry no pointer at all
+      std::memcpy(Kept.Text, Text.data(), Text.size());
+    Kept.Key = Key;
+  }
+
+private:
+  static constexpr std::size_t Slots = 4096;
+  static constexpr std::size_t MaxText = 32;
+  static constexpr std::size_t Trial = 4096;
+
+  struct TSlot {
+    std::uint8_t Length = 0xFF; // no text kept
+    char Text[MaxText];
+    TKey Key;
+  };
+
+  std::vector<TSlot> FSlots;
+  std::size_t FLookups = 0;
+  std::size_t FHits = 0;
+};
 
 } // namespace
 
-std::optional<std::vector<std::int32_t>>
+std::optional<TBigVector<std::int32_t>>
 TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Text) const {
-  return RunOrOutOfMemory([&]() -> std::optional<std::vector<std::int32_t>> {
+  return RunOrOutOfMemory([&]() -> std::optional<TBigVector<std::int32_t>> {
     auto Identity = [&] {
-      std::vector<std::int32_t> Order =
-          FreshPositions(static_cast<std::size_t>(std::max(Count, 0)));
+      TBigVector<std::int32_t> Order(static_cast<std::size_t>(std::max(Count, 0)));
       std::iota(Order.begin(), Order.end(), 0);
       return Order;
     };
@@ -219,6 +266,7 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
       // holds the two at once.
       TKeyBlocks Keys;
       TBigVector<std::uint32_t> Tails;
+      TRecentKeys Recent;
       if (FKeyType != soNumeric)
         Tails.resize(Entries.size());
       try {
@@ -236,9 +284,20 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
             // are given: here what follows the prefix's sixteen.
             const std::size_t Stored = std::min(Bytes.size(), DateKeyPrefixBytes - 8);
             Tails[K] = Keys.Store(std::string_view(Bytes).substr(Stored));
+          } else if (FKeyType == soString) {
+            std::size_t Slot = TRecentKeys::NoSlot;
+            const TRecentKeys::TKey* Kept = Recent.Worthwhile() ? Recent.Find(Key, Slot) : nullptr;
+            if (Kept) {
+              E.Key = Kept->Prefix;
+              Tails[K] = Kept->Tail;
+            } else {
+              const std::string Bytes = LocaleSortKey(Key, FNaturalOrder);
+              E.Key = KeyPrefix(Bytes);
+              Tails[K] = Keys.Store(Bytes);
+              Recent.Keep(Slot, Key, {E.Key, Tails[K]});
+            }
           } else {
-            const std::string Bytes =
-                FKeyType == soString ? LocaleSortKey(Key, FNaturalOrder) : std::string(Key);
+            const std::string_view Bytes = Key;
             E.Key = KeyPrefix(Bytes);
             Tails[K] = Keys.Store(Bytes);
           }
@@ -254,7 +313,7 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
                    FSortDescending)
           .Sort(Entries);
     }
-    std::vector<std::int32_t> Order = Identity();
+    TBigVector<std::int32_t> Order = Identity();
     for (std::size_t K = 0; K < Entries.size(); ++K)
       Order[static_cast<std::size_t>(FSortStart) + K] = Entries[K].Item;
     return Order;

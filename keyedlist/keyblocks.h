@@ -87,6 +87,8 @@ public:
   // Orders two stored keys whose first eight bytes are equal: by the bytes
   // that follow them, a prefix first, then by length.
   int CompareTails(std::uint32_t A, std::uint32_t B) const {
+    if (A == B) // one stored key, as a repeated text has
+      return 0;
     const TTail First = Tail(A);
     const TTail Second = Tail(B);
     const int Order = First.Bytes.compare(Second.Bytes);

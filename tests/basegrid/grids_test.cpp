@@ -1089,7 +1089,7 @@ TEST(GridStore, PermutingInTheOrdersMemoryMovesLinesAsCopyingDoes) {
           Grid->SetObjects(Col, Row, 100 * Col + Row);
         }
     }
-    std::vector<int> Given = Order;
+    TBigVector<int> Given(Order.begin(), Order.end());
     if (Rows) {
       Copying.PermuteRows(1, Order, 1);
       Taking.PermuteRows(1, std::move(Given), 1);

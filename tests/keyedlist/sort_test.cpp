@@ -644,14 +644,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KestListStableOrder, RangesOfOneOrNoItem) {
   auto List = MakeList({}, soNumeric);
   auto Unreadable = [](int) { return std::string_view("1e39"); };
-  EXPECT_EQ(TKestListAccess::StableOrder(*List, 1, Unreadable), (std::vector<std::int32_t>{0}))
+  EXPECT_EQ(TKestListAccess::StableOrder(*List, 1, Unreadable), (TBigVector<std::int32_t>{0}))
       << "a single text is not sorted, so its key is never read";
   List->SetSortStart(2);
   EXPECT_FALSE(TKestListAccess::StableOrder(*List, 3, Unreadable))
       << "a range of one item still has its key read, as the quicksort reads its pivot";
   List->SetSortStart(3);
-  EXPECT_EQ(TKestListAccess::StableOrder(*List, 3, Unreadable),
-            (std::vector<std::int32_t>{0, 1, 2}))
+  EXPECT_EQ(TKestListAccess::StableOrder(*List, 3, Unreadable), (TBigVector<std::int32_t>{0, 1, 2}))
       << "a start past the last item is an empty range";
   auto LastAlone = MakeList({"1", "2", "1e39"}, soNumeric);
   LastAlone->SetSortStart(2);

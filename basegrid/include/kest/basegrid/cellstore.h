@@ -99,8 +99,8 @@ public:
   // The same for an order its caller has no more use for: its memory holds
   // the moved map entries, so that a big permutation takes none of its
   // own. Order is left empty.
-  void PermuteRows(int First, std::vector<int>&& Order, int KeepCols);
-  void PermuteCols(int First, std::vector<int>&& Order, int KeepRows);
+  void PermuteRows(int First, TBigVector<int>&& Order, int KeepCols);
+  void PermuteCols(int First, TBigVector<int>&& Order, int KeepRows);
 
   // Capacity hints: expected columns per row and rows, so that a bulk load
   // does not grow the row table step by step.

@@ -191,8 +191,8 @@ public:
   void PermuteCols(int First, std::span<const int> Order, int KeepRows = 0);
   // The same for an order the caller has no more use for: the permutation
   // works in its memory and leaves it empty.
-  void PermuteRows(int First, std::vector<int>&& Order, int KeepCols = 0);
-  void PermuteCols(int First, std::vector<int>&& Order, int KeepRows = 0);
+  void PermuteRows(int First, TBigVector<int>&& Order, int KeepCols = 0);
+  void PermuteCols(int First, TBigVector<int>&& Order, int KeepRows = 0);
   // Capacity for a bulk load of Rows rows of Cols cells. Raises
   // EIntOverflow when Rows * Cols leaves the int range.
   void ReserveCells(int Cols, int Rows);

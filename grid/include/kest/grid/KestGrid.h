@@ -361,7 +361,7 @@ private:
   // The remembered layouts follow their rows (KestGridStructure.cpp).
   void InsertLayouts(int At, int Count);
   void DeleteLayouts(int At, int Count);
-  std::vector<TRowLayout> PermutedLayouts(const std::vector<int>& Final) const;
+  std::vector<TRowLayout> PermutedLayouts(const TBigVector<int>& Final) const;
   // Loading rows from a file that is open (KestGridText.cpp).
   class TRowLoader;
   void ReadRows(TInputFile& File, TRowLoader& Loader);
@@ -379,7 +379,7 @@ private:
   void SortEveryLine(bool Rows);
   void ApplyLinePermutation(TKestSortKind Kind);
   void ApplyBlockPermutation(TKestSortKind Kind);
-  void MoveCompleteLines(bool Rows, std::vector<int> Final);
+  void MoveCompleteLines(bool Rows, TBigVector<int> Final);
   // Records the kind for UndoSort and hands big working memory back.
   void FinishSort(TKestSortKind Kind);
   // Search helpers (KestGridSearch.cpp).

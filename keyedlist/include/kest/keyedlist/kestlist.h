@@ -13,6 +13,7 @@
 #pragma once
 
 #include <kest/keyedlist/kesttext.h>
+#include <kest/platform/bigmemory.h>
 #include <kest/platform/classes.h>
 #include <kest/platform/sysutils.h>
 
@@ -161,7 +162,7 @@ private:
   // a view it returns needs to last only until the next call. Empty when a
   // key cannot be read: the caller then sorts real items, which fails the
   // way the list's own sort fails.
-  std::optional<std::vector<std::int32_t>>
+  std::optional<TBigVector<std::int32_t>>
   StableOrder(int Count, const std::function<std::string_view(int)>& Text) const;
 
   // Replaces the items by one item per value, holding the value as its
@@ -170,7 +171,7 @@ private:
   // order a big sort leaves costs four bytes an item; the overload for
   // values its caller has no more use for keeps their memory.
   void AssignPositions(std::span<const std::int32_t> Values);
-  void AssignPositions(std::vector<std::int32_t>&& Values);
+  void AssignPositions(TBigVector<std::int32_t>&& Values);
   // Hands back the memory the item array keeps beyond Count (which Clear
   // keeps for the next fill), for a caller that needs it elsewhere first.
   void ReleaseItemMemory() { FItems.shrink_to_fit(); }
@@ -197,7 +198,7 @@ private:
   // Mutable for MakeItemsOfPositions: what the list holds does not change
   // when its values become items.
   mutable std::vector<TKestItem> FItems;
-  mutable std::vector<std::int32_t> FPositions; // the items, while FHoldsPositions
+  mutable TBigVector<std::int32_t> FPositions; // the items, while FHoldsPositions
   mutable bool FHoldsPositions = false;
   int FCapacity = 0;
   bool FSorted = false;
