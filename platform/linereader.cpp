@@ -148,7 +148,7 @@ TRecordEnd FindRecordEnd(std::string_view Data, char Separator, bool Final) {
 TLineReader::TLineReader(TInputFile& Source, std::size_t ExpectedSize, TProgressReport Report)
     : FSource(Source),
       FCapacity(std::clamp(std::min(ExpectedSize, BlockSize) * 2 + 2, FirstBufferSize, BlockSize)),
-      FBuffer(std::make_unique_for_overwrite<char[]>(FCapacity)), FReport(std::move(Report)) {}
+      FBuffer(MakeBigBytes(FCapacity)), FReport(std::move(Report)) {}
 
 bool TLineReader::ReadAll(TLineSink& Sink) {
   // Records with quoted fields decide each line end where it stands.
@@ -215,7 +215,7 @@ bool TLineReader::ReportNow(long long Done) {
 
 void TLineReader::Grow() {
   std::size_t Capacity = std::max(FCapacity * 2, FEnd + BlockSize);
-  auto Wider = std::make_unique_for_overwrite<char[]>(Capacity);
+  TBigBytes Wider = MakeBigBytes(Capacity);
   std::memcpy(Wider.get(), FBuffer.get(), FEnd);
   FBuffer = std::move(Wider);
   FCapacity = Capacity;

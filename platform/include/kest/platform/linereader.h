@@ -2,6 +2,7 @@
 // the file rules of the grid's separated text (see TLineReader).
 #pragma once
 
+#include <kest/platform/bigmemory.h>
 #include <kest/platform/files.h>
 
 #include <cstddef>
@@ -156,7 +157,7 @@ private:
 
   TInputFile& FSource;
   std::size_t FCapacity;
-  std::unique_ptr<char[]> FBuffer;
+  TBigBytes FBuffer;
   std::size_t FBegin = 0; // start of the unfinished line
   std::size_t FEnd = 0;   // end of the bytes read
   std::size_t FScan = 0;  // where the search for its end goes on

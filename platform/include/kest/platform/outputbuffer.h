@@ -1,6 +1,7 @@
 // The output of a file being written, collected in chunks of up to a block.
 #pragma once
 
+#include <kest/platform/bigmemory.h>
 #include <kest/platform/files.h>
 #include <kest/platform/linereader.h>
 
@@ -17,7 +18,7 @@ class TOutputBuffer {
 public:
   explicit TOutputBuffer(TSafeFileWriter& File)
       : FFile(File), FSize(FirstBufferSize),
-        FData(std::make_unique_for_overwrite<char[]>(FirstBufferSize)) {}
+        FData(MakeBigBytes(FirstBufferSize)) {}
 
   void Append(std::string_view Text) {
     if (Text.empty())
@@ -57,12 +58,12 @@ private:
     if (FSize == BlockSize)
       return;
     FSize = std::min(FSize * 4, BlockSize);
-    FData = std::make_unique_for_overwrite<char[]>(FSize);
+    FData = MakeBigBytes(FSize);
   }
 
   TSafeFileWriter& FFile;
   std::size_t FSize;
-  std::unique_ptr<char[]> FData;
+  TBigBytes FData;
   std::size_t FUsed = 0;
 };
 
