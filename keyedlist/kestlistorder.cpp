@@ -20,19 +20,29 @@
 #include <functional>
 #include <numeric>
 #include <span>
+#include <type_traits>
 
 namespace kest {
 
 namespace {
 
-// Twelve bytes, not sixteen: a big sort's entries are most of its memory.
+// A big sort's entries are most of its memory: a number key takes twelve
+// bytes. A byte key carries the reference of what follows its first eight
+// bytes along, where the sort looks it up, rather than in an array of its
+// own that would be read all over at every tie.
 #pragma pack(push, 4)
-struct TOrderEntry {
-  std::uint64_t Key = 0; // orders as the key, or as its first eight bytes
+struct TNumberEntry {
+  std::uint64_t Key = 0; // orders as the key
   std::int32_t Item = 0;
 };
 #pragma pack(pop)
-static_assert(sizeof(TOrderEntry) == 12);
+static_assert(sizeof(TNumberEntry) == 12);
+
+struct TByteEntry {
+  std::uint64_t Key = 0; // orders as the key's first eight bytes
+  std::int32_t Item = 0;
+  std::uint32_t Tail = 0; // the rest of the key, in TKeyBlocks
+};
 
 constexpr std::size_t DateKeyPrefixBytes = 16;
 
@@ -64,7 +74,7 @@ std::uint64_t DateKeyPrefix(std::string_view Key) {
 
 // Byte Digit of the 96-bit number Key:Item, 11 the most significant; items
 // are never negative.
-unsigned DigitOf(const TOrderEntry& E, int Digit) {
+template <class TEntry> unsigned DigitOf(const TEntry& E, int Digit) {
   if (Digit >= 4)
     return static_cast<unsigned>(E.Key >> (8 * (Digit - 4))) & 0xFF;
   return (static_cast<std::uint32_t>(E.Item) >> (8 * Digit)) & 0xFF;
@@ -75,13 +85,10 @@ unsigned DigitOf(const TOrderEntry& E, int Digit) {
 // entries, so a sort needs half the memory that one from the low byte up
 // would. Byte keys that share their first eight bytes are ordered by what
 // follows them before their items.
-class TEntrySorter {
+template <class TOrderEntry> class TEntrySorter {
 public:
-  // Keys and Tails are null for number keys; Tails holds the reference into
-  // Keys of each item from FirstItem on.
-  TEntrySorter(const TKeyBlocks* Keys, const TBigVector<std::uint32_t>* Tails, int FirstItem,
-               bool Descending)
-      : FKeys(Keys), FTails(Tails), FFirstItem(FirstItem), FDescending(Descending) {}
+  // Keys holds the tails of byte entries; null for number entries.
+  TEntrySorter(const TKeyBlocks* Keys, bool Descending) : FKeys(Keys), FDescending(Descending) {}
 
   void Sort(std::span<TOrderEntry> Entries) {
     Radix(Entries.data(), Entries.data() + Entries.size(), 11);
@@ -91,8 +98,12 @@ private:
   // Ranges this short are sorted by comparisons.
   static constexpr std::size_t ShortRange = 48;
 
-  std::uint32_t TailOf(const TOrderEntry& E) const {
-    return (*FTails)[static_cast<std::size_t>(E.Item - FFirstItem)];
+  static constexpr bool WithTails = std::is_same_v<TOrderEntry, TByteEntry>;
+
+  static std::uint32_t TailOf(const TOrderEntry& E) {
+    if constexpr (WithTails)
+      return E.Tail;
+    return TKeyBlocks::Short;
   }
 
   bool Before(const TOrderEntry& A, const TOrderEntry& B) const {
@@ -181,8 +192,6 @@ private:
   }
 
   const TKeyBlocks* FKeys;
-  const TBigVector<std::uint32_t>* FTails;
-  int FFirstItem;
   bool FDescending;
 };
 
@@ -243,80 +252,108 @@ private:
   std::size_t FHits = 0;
 };
 
+TBigVector<std::int32_t> IdentityOrder(int Count) {
+  TBigVector<std::int32_t> Order(static_cast<std::size_t>(Count));
+  std::iota(Order.begin(), Order.end(), 0);
+  return Order;
+}
+
+// The order of sorted entries of the items from First on. The entries'
+// pages go back to the system as the order takes their items, so that a
+// big sort never holds the two whole.
+template <class TEntry>
+TBigVector<std::int32_t> OrderOfEntries(TBigVector<TEntry>&& Entries, int Count, int First) {
+  TBigVector<std::int32_t> Order;
+  Order.reserve(static_cast<std::size_t>(Count)); // taken, not yet touched
+  for (int Item = 0; Item < First; ++Item)
+    Order.push_back(Item);
+  const std::size_t Bytes = Entries.size() * sizeof(TEntry);
+  constexpr std::size_t Step = HugePageSize / sizeof(TEntry);
+  for (std::size_t K = 0; K < Entries.size(); ++K) {
+    Order.push_back(Entries[K].Item);
+    if ((K + 1) % Step == 0)
+      ReleaseBigPages(Entries.data(), Bytes, (K + 1) * sizeof(TEntry));
+  }
+  TBigVector<TEntry>().swap(Entries);
+  return Order;
+}
+
 } // namespace
+
+TBigVector<std::int32_t>
+TKestList::OrderByNumbers(int Count, const std::function<std::string_view(int)>& Text) const {
+  TBigVector<TNumberEntry> Entries(static_cast<std::size_t>(Count - FSortStart));
+  for (int I = FSortStart; I < Count; ++I) {
+    TNumberEntry& E = Entries[static_cast<std::size_t>(I - FSortStart)];
+    E.Item = I;
+    E.Key = NumberOrder(ReadNumber(CutKey(Text(I))));
+    if (FSortDescending)
+      E.Key = ~E.Key;
+  }
+  TEntrySorter<TNumberEntry>(nullptr, FSortDescending).Sort(Entries);
+  return OrderOfEntries(std::move(Entries), Count, FSortStart);
+}
+
+TBigVector<std::int32_t>
+TKestList::OrderByBytes(int Count, const std::function<std::string_view(int)>& Text) const {
+  TBigVector<TByteEntry> Entries(static_cast<std::size_t>(Count - FSortStart));
+  {
+    // The keys go before the order is made, so that a big sort never holds
+    // the two at once.
+    TKeyBlocks Keys;
+    TRecentKeys Recent;
+    for (int I = FSortStart; I < Count; ++I) {
+      TByteEntry& E = Entries[static_cast<std::size_t>(I - FSortStart)];
+      E.Item = I;
+      const std::string_view Key = CutKey(Text(I));
+      if (FKeyType == soDate) {
+        const std::string Bytes = DateTimeKey(Key);
+        E.Key = DateKeyPrefix(Bytes);
+        // The blocks keep what follows the first eight bytes of what they
+        // are given: here what follows the prefix's sixteen.
+        const std::size_t Stored = std::min(Bytes.size(), DateKeyPrefixBytes - 8);
+        E.Tail = Keys.Store(std::string_view(Bytes).substr(Stored));
+      } else if (FKeyType == soString) {
+        std::size_t Slot = TRecentKeys::NoSlot;
+        const TRecentKeys::TKey* Kept = Recent.Worthwhile() ? Recent.Find(Key, Slot) : nullptr;
+        if (Kept) {
+          E.Key = Kept->Prefix;
+          E.Tail = Kept->Tail;
+        } else {
+          const std::string Bytes = LocaleSortKey(Key, FNaturalOrder);
+          E.Key = KeyPrefix(Bytes);
+          E.Tail = Keys.Store(Bytes);
+          Recent.Keep(Slot, Key, {E.Key, E.Tail});
+        }
+      } else {
+        E.Key = KeyPrefix(Key);
+        E.Tail = Keys.Store(Key);
+      }
+      if (FSortDescending)
+        E.Key = ~E.Key;
+    }
+    TEntrySorter<TByteEntry>(&Keys, FSortDescending).Sort(Entries);
+  }
+  return OrderOfEntries(std::move(Entries), Count, FSortStart);
+}
 
 std::optional<TBigVector<std::int32_t>>
 TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Text) const {
   return RunOrOutOfMemory([&]() -> std::optional<TBigVector<std::int32_t>> {
-    auto Identity = [&] {
-      TBigVector<std::int32_t> Order(static_cast<std::size_t>(std::max(Count, 0)));
-      std::iota(Order.begin(), Order.end(), 0);
-      return Order;
-    };
     // Sort leaves fewer than two items alone, and a start past the last item
     // is an empty range; a range of one item still has its key read.
     if (Count <= 1 || FSortStart > Count - 1)
-      return Identity();
+      return IdentityOrder(std::max(Count, 0));
     if (FSortStart < 0) // a bound error, which the list's own sort reports
       return std::nullopt;
 
-    TBigVector<TOrderEntry> Entries(static_cast<std::size_t>(Count - FSortStart));
-    {
-      // The keys go before the order is made, so that a big sort never
-      // holds the two at once.
-      TKeyBlocks Keys;
-      TBigVector<std::uint32_t> Tails;
-      TRecentKeys Recent;
-      if (FKeyType != soNumeric)
-        Tails.resize(Entries.size());
-      try {
-        for (int I = FSortStart; I < Count; ++I) {
-          const std::size_t K = static_cast<std::size_t>(I - FSortStart);
-          TOrderEntry& E = Entries[K];
-          E.Item = I;
-          const std::string_view Key = CutKey(Text(I));
-          if (FKeyType == soNumeric) {
-            E.Key = NumberOrder(ReadNumber(Key));
-          } else if (FKeyType == soDate) {
-            const std::string Bytes = DateTimeKey(Key);
-            E.Key = DateKeyPrefix(Bytes);
-            // The blocks keep what follows the first eight bytes of what they
-            // are given: here what follows the prefix's sixteen.
-            const std::size_t Stored = std::min(Bytes.size(), DateKeyPrefixBytes - 8);
-            Tails[K] = Keys.Store(std::string_view(Bytes).substr(Stored));
-          } else if (FKeyType == soString) {
-            std::size_t Slot = TRecentKeys::NoSlot;
-            const TRecentKeys::TKey* Kept = Recent.Worthwhile() ? Recent.Find(Key, Slot) : nullptr;
-            if (Kept) {
-              E.Key = Kept->Prefix;
-              Tails[K] = Kept->Tail;
-            } else {
-              const std::string Bytes = LocaleSortKey(Key, FNaturalOrder);
-              E.Key = KeyPrefix(Bytes);
-              Tails[K] = Keys.Store(Bytes);
-              Recent.Keep(Slot, Key, {E.Key, Tails[K]});
-            }
-          } else {
-            const std::string_view Bytes = Key;
-            E.Key = KeyPrefix(Bytes);
-            Tails[K] = Keys.Store(Bytes);
-          }
-          if (FSortDescending)
-            E.Key = ~E.Key;
-        }
-      } catch (const Exception&) {
-        return std::nullopt;
-      }
-
-      const bool ByBytes = FKeyType != soNumeric;
-      TEntrySorter(ByBytes ? &Keys : nullptr, ByBytes ? &Tails : nullptr, FSortStart,
-                   FSortDescending)
-          .Sort(Entries);
+    try {
+      if (FKeyType == soNumeric)
+        return OrderByNumbers(Count, Text);
+      return OrderByBytes(Count, Text);
+    } catch (const Exception&) {
+      return std::nullopt;
     }
-    TBigVector<std::int32_t> Order = Identity();
-    for (std::size_t K = 0; K < Entries.size(); ++K)
-      Order[static_cast<std::size_t>(FSortStart) + K] = Entries[K].Item;
-    return Order;
   });
 }
 

@@ -2,6 +2,7 @@
 #include <kest/platform/bigmemory.h>
 #include <kest/platform/sysutils.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include <sys/mman.h>
@@ -45,6 +46,17 @@ void* AllocateBig(std::size_t Bytes) {
   if (Block == MAP_FAILED)
     throw std::bad_alloc();
   return Block;
+}
+
+// Whole huge pages in a block of huge pages, which starts on one: giving
+// back a part of one would break it up.
+void ReleaseBigPages(void* Block, std::size_t Bytes, std::size_t UpTo) noexcept {
+  if (!Block || Bytes < BigBlock)
+    return;
+  const std::size_t Unit = MappedBytes(Bytes) >= HugePageSize ? HugePageSize : 4096;
+  const std::size_t Whole = std::min(UpTo, Bytes) / Unit * Unit;
+  if (Whole > 0)
+    ::madvise(Block, Whole, MADV_DONTNEED);
 }
 
 void FreeBig(void* Block, std::size_t Bytes) noexcept {

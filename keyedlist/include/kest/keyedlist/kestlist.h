@@ -164,6 +164,12 @@ private:
   // way the list's own sort fails.
   std::optional<TBigVector<std::int32_t>>
   StableOrder(int Count, const std::function<std::string_view(int)>& Text) const;
+  // StableOrder's two ways, for keys read as numbers and as bytes; they
+  // raise what a key's conversion raises.
+  TBigVector<std::int32_t> OrderByNumbers(int Count,
+                                          const std::function<std::string_view(int)>& Text) const;
+  TBigVector<std::int32_t> OrderByBytes(int Count,
+                                        const std::function<std::string_view(int)>& Text) const;
 
   // Replaces the items by one item per value, holding the value as its
   // decimal text and as its object. The values are kept as they are until

@@ -25,6 +25,12 @@ inline constexpr std::size_t BigBlock = std::size_t{1} << 20;
 void* AllocateBig(std::size_t Bytes);
 void FreeBig(void* Block, std::size_t Bytes) noexcept;
 
+// Gives back the pages of the first UpTo bytes of a block of Bytes bytes
+// that AllocateBig gave, which will not be read again: a big array that is
+// consumed from its front makes room for what replaces it. Only whole
+// pages go; in a smaller block nothing does.
+void ReleaseBigPages(void* Block, std::size_t Bytes, std::size_t UpTo) noexcept;
+
 template <class T> class TBigBlockAllocator {
 public:
   using value_type = T;
