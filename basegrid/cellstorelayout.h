@@ -86,23 +86,25 @@ inline std::uint32_t GetVarint(const unsigned char*& In) {
   }
 }
 
+// Size bytes, Size from sizeof(TWord) to twice that, as two overlapping
+// words.
+template <class TWord> void CopyHeadAndTail(char* Out, const char* In, std::size_t Size) {
+  TWord Head, Tail;
+  std::memcpy(&Head, In, sizeof Head);
+  std::memcpy(&Tail, In + Size - sizeof Tail, sizeof Tail);
+  std::memcpy(Out, &Head, sizeof Head);
+  std::memcpy(Out + Size - sizeof Tail, &Tail, sizeof Tail);
+}
+
 // Loaded cells are mostly a few bytes long, too short for a call of memcpy
-// to pay; the copies of fixed size below compile to single moves.
+// to pay; the copies of fixed size compile to single moves.
 inline void CopyText(char* Out, const char* In, std::size_t Size) {
   if (Size >= 16) {
     std::memcpy(Out, In, Size);
   } else if (Size >= 8) {
-    std::uint64_t Head, Tail;
-    std::memcpy(&Head, In, 8);
-    std::memcpy(&Tail, In + Size - 8, 8);
-    std::memcpy(Out, &Head, 8);
-    std::memcpy(Out + Size - 8, &Tail, 8);
+    CopyHeadAndTail<std::uint64_t>(Out, In, Size);
   } else if (Size >= 4) {
-    std::uint32_t Head, Tail;
-    std::memcpy(&Head, In, 4);
-    std::memcpy(&Tail, In + Size - 4, 4);
-    std::memcpy(Out, &Head, 4);
-    std::memcpy(Out + Size - 4, &Tail, 4);
+    CopyHeadAndTail<std::uint32_t>(Out, In, Size);
   } else {
     for (std::size_t K = 0; K < Size; ++K)
       Out[K] = In[K];

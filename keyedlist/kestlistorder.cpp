@@ -220,7 +220,7 @@ public:
       FSlots.resize(Slots);
     Slot = std::hash<std::string_view>{}(Text) & (Slots - 1);
     const TSlot& Kept = FSlots[Slot];
-    if (Kept.Length != Text.size() || std::memcmp(Kept.Text, Text.data(), Text.size()) != 0)
+    if (Kept.Length > MaxText || std::string_view(Kept.Text, Kept.Length) != Text)
       return nullptr;
     ++FHits;
     return &Kept.Key;
