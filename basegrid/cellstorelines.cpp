@@ -201,6 +201,10 @@ void TCellStore::PermuteLines(TLineMap& Lines, const TLineMap& Across, bool Rows
 // where it is put back: line First + I receives the line Order[I], so that
 // line gets its storage (and its rows their expanded form) now.
 void TCellStore::PrepareKeptCells(bool Rows, int First, std::span<const int> Order, int KeptLines) {
+  // Every moved row may expand, and a table grown row by row would be
+  // copied again and again on the way.
+  if (Rows && KeptLines > 0)
+    FRefs.reserve((static_cast<std::size_t>(FRefRows) + Order.size()) * FStride);
   for (std::size_t I = 0; I < Order.size(); ++I) {
     bool AnyText = false, AnyCell = false;
     for (int Position = 0; Position < KeptLines; ++Position) {
