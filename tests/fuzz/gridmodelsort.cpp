@@ -136,7 +136,8 @@ void TRefGrid::SortCompleteLines(bool Rows, int KeyLine) {
   const int N = Rows ? RowCount : ColCount;
   std::vector<int> Order(static_cast<std::size_t>(N));
   std::iota(Order.begin(), Order.end(), 0);
-  if (N > 1) {
+  // Fixed lines that outnumber the lines leave nothing to sort.
+  if (N > 1 && Lines < N) {
     std::vector<TKey> Keys(static_cast<std::size_t>(N));
     for (int K = Lines; K < N; ++K)
       Keys[static_cast<std::size_t>(K)] =
