@@ -232,6 +232,7 @@ bool TKestGrid::FindNext(int& ACol, int& ARow) {
           FSearchCol < 0 || FSearchRow < 0 || FSearchCol >= ColCount() || FSearchRow >= RowCount())
         return CellView(FSearchCol, FSearchRow); // with its index checks
       if (FSearchRow != RowRead) {
+        PrefetchSearchRows();
         RowTexts.resize(static_cast<std::size_t>(FSearchLastCol - FSearchFirstCol) + 1);
         CellStore().GetRow(FSearchRow, FSearchFirstCol, RowTexts);
         RowRead = FSearchRow;
@@ -251,6 +252,17 @@ bool TKestGrid::FindNext(int& ACol, int& ARow) {
     ARow = -1;
     return false;
   });
+}
+
+// Sorted rows lie anywhere in memory: a row-wise walk asks for them a
+// batch at a time, in the direction it goes.
+void TKestGrid::PrefetchSearchRows() const {
+  constexpr int Batch = TCellStore::PrefetchBatch;
+  if (!FReverseSearch && (FSearchRow - FSearchFirstRow) % Batch == 0)
+    CellStore().PrefetchRows(FSearchRow, Batch, FSearchFirstCol, FSearchLastCol);
+  if (FReverseSearch && (FSearchLastRow - FSearchRow) % Batch == 0)
+    CellStore().PrefetchRows(std::max(FSearchRow - Batch + 1, FSearchFirstRow), Batch,
+                             FSearchFirstCol, FSearchLastCol);
 }
 
 bool TKestGrid::AdvanceSearchCell() {

@@ -319,6 +319,7 @@ private:
   void ApplyPermutation();
   // Moves the search position one cell on; true while it lies in the area.
   bool AdvanceSearchCell();
+  void PrefetchSearchRows() const;
   bool SearchActive() const { return FSearchActive; }
   const std::string& SearchText() const { return FSearchText; }
   const TMarkStore& SelectionMarks() const { return *FSelectionMarks; }
