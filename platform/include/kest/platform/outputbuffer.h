@@ -17,8 +17,7 @@ namespace kest {
 class TOutputBuffer {
 public:
   explicit TOutputBuffer(TSafeFileWriter& File)
-      : FFile(File), FSize(FirstBufferSize),
-        FData(MakeBigBytes(FirstBufferSize)) {}
+      : FFile(File), FSize(FirstBufferSize), FData(MakeBigBytes(FirstBufferSize)) {}
 
   void Append(std::string_view Text) {
     if (Text.empty())
