@@ -5,8 +5,6 @@
 #include <kest/platform/sysutils.h>
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 namespace kest {
 
@@ -23,12 +21,6 @@ void CheckPermutation(int First, std::span<const int> Order) {
     Seen[Relative] = true;
   }
 }
-
-} // namespace
-
-// --- moving whole lines ------------------------------------------------------
-
-namespace {
 
 void MoveBlock(TBigVector<std::uint32_t>& Map, std::size_t From, std::size_t Count,
                std::size_t To) {
@@ -203,7 +195,7 @@ void TCellStore::PermuteLines(TLineMap& Lines, const TLineMap& Across, bool Rows
 void TCellStore::PrepareKeptCells(bool Rows, int First, std::span<const int> Order, int KeptLines) {
   // Every moved row may expand, and a table grown row by row would be
   // copied again and again on the way.
-  if (Rows && KeptLines > 0)
+  if (Rows)
     FRefs.reserve((static_cast<std::size_t>(FRefRows) + Order.size()) * FStride);
   for (std::size_t I = 0; I < Order.size(); ++I) {
     bool AnyText = false, AnyCell = false;

@@ -170,7 +170,6 @@ void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) c
   for (std::size_t R = Begin; R < End; ++R)
     if (FRowMap[R] != NoSlot)
       __builtin_prefetch(&FRows[FRowMap[R]]);
-  bool AnyExpanded = false;
   for (std::size_t R = Begin; R < End; ++R) {
     const TRowWord Word = FRowMap[R] == NoSlot ? 0 : FRows[FRowMap[R]];
     if (IsCompact(Word)) {
@@ -178,7 +177,6 @@ void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) c
       __builtin_prefetch(Record);
       __builtin_prefetch(Record + 64);
     } else if (Word != 0) {
-      AnyExpanded = true;
       __builtin_prefetch(&FRefs[RefRowStart(Word) + Head]);
       __builtin_prefetch(&FRefs[RefRowStart(Word) + Tail]);
     }
@@ -187,12 +185,13 @@ void TCellStore::PrefetchRows(int First, int Count, int FirstCol, int LastCol) c
   // columns of a row lie a line or two beyond it.
   for (std::size_t R = Begin; R < End; ++R) {
     const TRowWord Word = FRowMap[R] == NoSlot ? 0 : FRows[FRowMap[R]];
-    if (Word == 0 || (IsExpanded(Word) && !AnyExpanded))
+    if (Word == 0)
       continue;
-    const TRef HeadRef =
-        IsCompact(Word) ? RecordCellRef(Word, Head) : FRefs[RefRowStart(Word) + Head];
-    const TRef TailRef =
-        IsCompact(Word) ? RecordCellRef(Word, Tail) : FRefs[RefRowStart(Word) + Tail];
+    auto RefOf = [&](std::uint32_t PhysCol) {
+      return IsCompact(Word) ? RecordCellRef(Word, PhysCol) : FRefs[RefRowStart(Word) + PhysCol];
+    };
+    const TRef HeadRef = RefOf(Head);
+    const TRef TailRef = Tail == Head ? HeadRef : RefOf(Tail);
     if (HeadRef != 0)
       __builtin_prefetch(Decode(HeadRef).data());
     if (TailRef != 0) {

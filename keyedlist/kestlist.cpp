@@ -133,14 +133,6 @@ void TKestList::CheckRoomFor(long long Items) const {
     throw ERangeError(msg::RangeError);
 }
 
-void TKestList::AssignPositions(std::span<const std::int32_t> Values) {
-  RunOrOutOfMemory([&] {
-    CheckNotSorted();
-    // The copy comes first, so that running out of memory leaves the items.
-    AssignPositions(TBigVector<std::int32_t>(Values.begin(), Values.end()));
-  });
-}
-
 void TKestList::AssignPositions(TBigVector<std::int32_t>&& Values) {
   CheckNotSorted();
   if (Values.size() > static_cast<std::size_t>(MaxItems))

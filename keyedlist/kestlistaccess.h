@@ -29,9 +29,6 @@ struct TKestListAccess {
   StableOrder(const TKestList& List, int Count, const std::function<std::string_view(int)>& Text) {
     return List.StableOrder(Count, Text);
   }
-  static void AssignPositions(TKestList& List, std::span<const std::int32_t> Values) {
-    List.AssignPositions(Values);
-  }
   static void AssignPositions(TKestList& List, TBigVector<std::int32_t>&& Values) {
     List.AssignPositions(std::move(Values));
   }

@@ -100,17 +100,11 @@ private:
 
   static constexpr bool WithTails = std::is_same_v<TOrderEntry, TByteEntry>;
 
-  static std::uint32_t TailOf(const TOrderEntry& E) {
-    if constexpr (WithTails)
-      return E.Tail;
-    return TKeyBlocks::Short;
-  }
-
   bool Before(const TOrderEntry& A, const TOrderEntry& B) const {
     if (A.Key != B.Key)
       return A.Key < B.Key;
-    if (FKeys) {
-      const int Order = FKeys->CompareTails(TailOf(A), TailOf(B));
+    if constexpr (WithTails) {
+      const int Order = FKeys->CompareTails(A.Tail, B.Tail);
       if (Order != 0)
         return FDescending ? Order > 0 : Order < 0;
     }
@@ -118,9 +112,9 @@ private:
   }
 
   bool TailsDiffer(const TOrderEntry* First, const TOrderEntry* Last) const {
-    return FKeys && std::any_of(First + 1, Last, [&](const TOrderEntry& E) {
-             return FKeys->CompareTails(TailOf(E), TailOf(*First)) != 0;
-           });
+    return std::any_of(First + 1, Last, [&](const TOrderEntry& E) {
+      return FKeys->CompareTails(E.Tail, First->Tail) != 0;
+    });
   }
 
   void SortByComparison(TOrderEntry* First, TOrderEntry* Last) const {
@@ -149,11 +143,13 @@ private:
       // all equal from there on. Usually they are the same key, so the items
       // are put in order first, which also has the tails looked at in the
       // order they were stored.
-      if (Digit == 3 && FKeys && TailsLeft) {
-        Radix(First, Last, Digit, false);
-        if (TailsDiffer(First, Last))
-          SortByComparison(First, Last);
-        return;
+      if constexpr (WithTails) {
+        if (Digit == 3 && TailsLeft) {
+          Radix(First, Last, Digit, false);
+          if (TailsDiffer(First, Last))
+            SortByComparison(First, Last);
+          return;
+        }
       }
       if (Size < ShortRange || Digit < 0) {
         SortShortRange(First, Last, Digit);
@@ -262,7 +258,7 @@ TBigVector<std::int32_t> IdentityOrder(int Count) {
 // pages go back to the system as the order takes their items, so that a
 // big sort never holds the two whole.
 template <class TEntry>
-TBigVector<std::int32_t> OrderOfEntries(TBigVector<TEntry>&& Entries, int Count, int First) {
+TBigVector<std::int32_t> OrderOfEntries(TBigVector<TEntry> Entries, int Count, int First) {
   TBigVector<std::int32_t> Order;
   Order.reserve(static_cast<std::size_t>(Count)); // taken, not yet touched
   for (int Item = 0; Item < First; ++Item)
@@ -274,7 +270,6 @@ TBigVector<std::int32_t> OrderOfEntries(TBigVector<TEntry>&& Entries, int Count,
     if ((K + 1) % Step == 0)
       ReleaseBigPages(Entries.data(), Bytes, (K + 1) * sizeof(TEntry));
   }
-  TBigVector<TEntry>().swap(Entries);
   return Order;
 }
 

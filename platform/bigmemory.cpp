@@ -6,13 +6,25 @@
 #include <cstdint>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace kest {
 
 namespace {
 
+std::size_t PageSize() {
+  static const std::size_t Size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return Size;
+}
+
+// A block of a huge page and more is mapped in whole huge pages, a smaller
+// one in whole pages.
+std::size_t MappingUnit(std::size_t Bytes) {
+  return Bytes >= HugePageSize ? HugePageSize : PageSize();
+}
+
 std::size_t MappedBytes(std::size_t Bytes) {
-  const std::size_t Unit = Bytes >= HugePageSize ? HugePageSize : 4096;
+  const std::size_t Unit = MappingUnit(Bytes);
   return (Bytes + Unit - 1) / Unit * Unit;
 }
 
@@ -53,7 +65,7 @@ void* AllocateBig(std::size_t Bytes) {
 void ReleaseBigPages(void* Block, std::size_t Bytes, std::size_t UpTo) noexcept {
   if (!Block || Bytes < BigBlock)
     return;
-  const std::size_t Unit = MappedBytes(Bytes) >= HugePageSize ? HugePageSize : 4096;
+  const std::size_t Unit = MappingUnit(MappedBytes(Bytes));
   const std::size_t Whole = std::min(UpTo, Bytes) / Unit * Unit;
   if (Whole > 0)
     ::madvise(Block, Whole, MADV_DONTNEED);

@@ -55,14 +55,14 @@ TEST_P(KestListAssignPositions, ReplacesItemsInOneChange) {
   const int Count = GetParam().Count;
   auto List = MakeList({"old", "items"});
   TKestList ItemByItem;
-  std::vector<std::int32_t> Values;
+  TBigVector<std::int32_t> Values;
   for (int I = 0; I < Count; ++I) {
     Values.push_back(I % 2 ? -I * 1000 : I);
     ItemByItem.AddObject(std::to_string(Values.back()), Values.back());
   }
   EventLog Log;
   Log.Attach(*List);
-  TKestListAccess::AssignPositions(*List, Values);
+  TKestListAccess::AssignPositions(*List, std::move(Values));
   EXPECT_EQ(Log.Events, "BA");
   EXPECT_EQ(Texts(*List), Texts(ItemByItem));
   EXPECT_EQ(Objects(*List), Objects(ItemByItem));
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, KestListAssignPositions,
 TEST(KestListStorage, AssignPositionsIsRefusedInSortedMode) {
   auto Sorted = MakeList({"a"});
   Sorted->SetSorted(true);
-  EXPECT_THROW_MSG(TKestListAccess::AssignPositions(*Sorted, std::vector<std::int32_t>{1}),
+  EXPECT_THROW_MSG(TKestListAccess::AssignPositions(*Sorted, TBigVector<std::int32_t>{1}),
                    EListError, msg::SortedListError);
   EXPECT_EQ(Texts(*Sorted), (Strings{"a"}));
 }
@@ -98,7 +98,8 @@ TEST_P(KestListAssignedPositions, ChangeAsTheSameItemsAddedOneByOne) {
   const std::vector<std::int32_t> Values{3, -20, 0, 125, 7, 3};
   TKestList Assigned;
   TKestList ItemByItem;
-  TKestListAccess::AssignPositions(Assigned, std::vector<std::int32_t>(Values));
+  TKestListAccess::AssignPositions(Assigned,
+                                   TBigVector<std::int32_t>(Values.begin(), Values.end()));
   for (std::int32_t Value : Values)
     ItemByItem.AddObject(std::to_string(Value), Value);
   GetParam().Change(Assigned);

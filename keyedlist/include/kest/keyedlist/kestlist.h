@@ -174,9 +174,8 @@ private:
   // Replaces the items by one item per value, holding the value as its
   // decimal text and as its object. The values are kept as they are until
   // an item is asked for more than its text or its object, so that the
-  // order a big sort leaves costs four bytes an item; the overload for
-  // values its caller has no more use for keeps their memory.
-  void AssignPositions(std::span<const std::int32_t> Values);
+  // order a big sort leaves costs four bytes an item. The values' memory
+  // becomes the list's.
   void AssignPositions(TBigVector<std::int32_t>&& Values);
   // Hands back the memory the item array keeps beyond Count (which Clear
   // keeps for the next fill), for a caller that needs it elsewhere first.
