@@ -490,6 +490,36 @@ void RemoveLeftTemporaries(const std::string& Target, uid_t TargetOwner) {
   ::closedir(Entries);
 }
 
+// A file in Folder with no name where the file system allows, so that a
+// crash leaves nothing; otherwise named Prefix and six random characters
+// (Named). Either way locked, so that no other save takes it for left
+// over. 0 or the error.
+int OpenTemporaryIn(const std::string& Folder, const std::string& Prefix, TFileHandle& File,
+                    std::string& Named) {
+  File.Reset(::open(Folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!File.IsOpen()) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      return errno;
+    std::string Temporary = Prefix + "XXXXXX";
+    File.Reset(::mkostemp(Temporary.data(), O_CLOEXEC));
+    if (!File.IsOpen())
+      return errno;
+    Named = Temporary;
+  }
+  LockWhole(File.Get(), F_WRLCK);
+  return 0;
+}
+
+// Gives the file Fd, which has no name, the name Name, never taking it
+// from another file. 0 or the error.
+int LinkUnnamed(int Fd, const std::string& Name) {
+  const std::string Source = "/proc/self/fd/" + std::to_string(Fd);
+  if (::linkat(AT_FDCWD, Source.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+      (errno != EEXIST && ::linkat(Fd, "", AT_FDCWD, Name.c_str(), AT_EMPTY_PATH) == 0))
+    return 0;
+  return errno;
+}
+
 // A link is followed where the kernel's protection of links in sticky
 // folders that everyone may write to would follow it: a link of the saver
 // or of the folder's owner. Any other could lead root's save anywhere.
@@ -649,22 +679,11 @@ void TSafeFileWriter::Prepare(const std::string& Target) {
   FWay = wStaged;
 }
 
-// Unnamed where the file system allows, so that a crash leaves nothing;
-// otherwise named after our pattern. Either way locked, so that no other
-// save takes it for left over. False with errno set when none can be made.
 bool TSafeFileWriter::OpenTemporary(const std::string& Target) {
-  FTempFd.Reset(::open(DirectoryOf(Target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (!FTempFd.IsOpen()) {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-      return false;
-    std::string Temporary = TemporaryPrefix(Target) + "XXXXXX";
-    FTempFd.Reset(::mkostemp(Temporary.data(), O_CLOEXEC));
-    if (!FTempFd.IsOpen())
-      return false;
-    FTemporary = Temporary;
-  }
-  LockWhole(FTempFd.Get(), F_WRLCK);
-  return true;
+  const int Error =
+      OpenTemporaryIn(DirectoryOf(Target), TemporaryPrefix(Target), FTempFd, FTemporary);
+  errno = Error;
+  return Error == 0;
 }
 
 // Opened without O_CREAT, so a file that went away is not made anew, and
@@ -730,20 +749,19 @@ void TSafeFileWriter::CommitReplace() {
 void TSafeFileWriter::NameTemporary() {
   if (!FTemporary.empty())
     return;
-  const std::string Source = "/proc/self/fd/" + std::to_string(FTempFd.Get());
   const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned Seed = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr));
   for (int Try = 0; Try < 100; ++Try) {
     std::string Name = TemporaryPrefix(FTarget);
     for (std::size_t K = 0; K < TemporaryRandom; ++K)
       Name += Letters[::rand_r(&Seed) % (sizeof Letters - 1)];
-    if (::linkat(AT_FDCWD, Source.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-        ::linkat(FTempFd.Get(), "", AT_FDCWD, Name.c_str(), AT_EMPTY_PATH) == 0) {
+    const int Error = LinkUnnamed(FTempFd.Get(), Name);
+    if (Error == 0) {
       FTemporary = Name;
       return;
     }
-    if (errno != EEXIST)
-      Raise(errno);
+    if (Error != EEXIST)
+      Raise(Error);
   }
   Raise(EEXIST);
 }
@@ -779,37 +797,43 @@ void TSafeFileWriter::MakeBackup() {
   const TFileHandle Old(::open(FTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat Info;
   if (!Old.IsOpen() || ::fstat(Old.Get(), &Info) != 0)
-    RaiseBecause("keine Sicherungskopie möglich: " + BackupOf(FTarget) + ": " +
-                 std::strerror(errno));
+    RaiseNoBackup(BackupOf(FTarget), errno);
   std::string Backup = BackupOf(FTarget);
-  const int Flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  TFileHandle Copy(::open(Backup.c_str(), Flags, 0600));
-  if (!Copy.IsOpen() && (errno == EACCES || errno == EPERM)) {
+  TFileHandle Copy;
+  std::string Named;
+  int Error = OpenTemporaryIn(DirectoryOf(Backup), TemporaryPrefix(FTarget), Copy, Named);
+  if (Error == EACCES || Error == EPERM) {
     const std::string Beside = Backup;
-    Backup = SaversBackupOf(Info.st_dev, Info.st_ino);
     if (!MakeSaversBackupFolder())
-      RaiseBecause("keine Sicherungskopie möglich: " + Beside + ": " + std::strerror(EACCES));
-    Copy.Reset(::open(Backup.c_str(), Flags, 0600));
+      RaiseNoBackup(Beside, Error);
+    Backup = SaversBackupOf(Info.st_dev, Info.st_ino);
+    Error = OpenTemporaryIn(DirectoryOf(Backup), TemporaryPrefix(Backup), Copy, Named);
   }
-  int Error = Copy.IsOpen() ? 0 : errno;
-  if (Copy.IsOpen()) {
+  if (Error == 0) {
     // The file's owner may read it; where it cannot be given away, it is
     // the saver's own.
     if (::fchown(Copy.Get(), Info.st_uid, Info.st_gid) != 0)
       ::fchmod(Copy.Get(), 0600);
-    Error = CopyRest(Old.Get(), Copy.Get());
-    if (Error == 0 && ::fsync(Copy.Get()) != 0)
-      Error = errno;
-    if (Copy.Close() != 0 && Error == 0)
-      Error = errno;
-    if (Error != 0)
-      ::unlink(Backup.c_str());
+    Error = CopyRest(Old.Get(), Copy.Get(), [] { savepoints::Reach("copied a block of the old"); });
   }
+  if (Error == 0 && ::fsync(Copy.Get()) != 0)
+    Error = errno;
+  // Only a complete copy gets the name that tells of it.
+  if (Error == 0 && Named.empty())
+    Error = LinkUnnamed(Copy.Get(), Backup);
+  if (Error == 0 && !Named.empty() && ::link(Named.c_str(), Backup.c_str()) != 0)
+    Error = errno;
+  if (!Named.empty())
+    ::unlink(Named.c_str());
   if (Error != 0)
-    RaiseBecause("keine Sicherungskopie möglich: " + Backup + ": " + std::strerror(Error));
+    RaiseNoBackup(Backup, Error);
   FBackup = Backup;
   SyncDirectory(DirectoryOf(FBackup));
   savepoints::Reach("backup written");
+}
+
+void TSafeFileWriter::RaiseNoBackup(const std::string& Backup, int Error) const {
+  RaiseBecause("keine Sicherungskopie möglich: " + Backup + ": " + std::strerror(Error));
 }
 
 // The new content is all in the file: it ends where the content ends and
@@ -829,6 +853,7 @@ void TSafeFileWriter::CommitInPlace() {
 // the blocks it had, so that a full disk does not stop it. Only where that
 // fails too does the copy stay, and the error says where it is.
 void TSafeFileWriter::RestoreAndRaise(int Error) {
+  FTargetFd.Close(); // nothing more goes in without its copy
   const std::string Backup = FBackup;
   if (!Restore())
     RaiseBecause(std::string(std::strerror(Error)) + "; der alte Inhalt liegt in " + Backup);

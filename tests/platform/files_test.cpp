@@ -351,11 +351,16 @@ TEST_P(FilesKilled, AnInPlaceSaveKilledLosesNothing) {
       << "the save never reached " << GetParam().Point;
   EXPECT_EQ(CheckNothingLost(Dir, Path, Old, New, {"data.txt", "link.txt"}), "");
   EXPECT_TRUE(fs::equivalent(Path, Dir / "link.txt"));
+  const fs::path Backup = Dir / ".data.txt~kest-backup";
+  if (fs::exists(Backup)) {
+    EXPECT_TRUE(ReadBytes(Backup) == Old) << "a copy under the name that tells of it is whole";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, FilesKilled,
-    testing::Values(TKillCase{"AfterTheFirstBlock", "copied a block", 1, 3 << 20},
+    testing::Values(TKillCase{"WhileCopyingTheOldContent", "copied a block of the old", 1, 3 << 20},
+                    TKillCase{"AfterTheFirstBlock", "copied a block", 1, 3 << 20},
                     TKillCase{"AfterTheThirdBlock", "copied a block", 3, 3 << 20},
                     TKillCase{"AtTheTruncateOfAShorterContent", "truncating", 1, 1 << 20}),
     CaseName());
@@ -658,11 +663,18 @@ TEST_F(Files, AFullDiskWithoutFallocateKeepsTheOldContentOfAnInPlaceSave) {
   WriteBytes(Path, Old);
   fs::create_hard_link(Path, Mount.Point() / "link.txt");
   const std::string New = std::string(3 << 20, 'n');
+  static int BlocksCopied;
+  BlocksCopied = 0;
+  savepoints::Reached = [](const char* Point) {
+    BlocksCopied += std::strcmp(Point, "copied a block") == 0;
+  };
   const std::string Error = Raised([&] {
     TSafeFileWriter Writer(Path.string());
     Writer.Write(New.data(), New.size());
     Writer.Commit();
   });
+  savepoints::Reached = nullptr;
+  EXPECT_GE(BlocksCopied, 1) << "the disk was full before the file was written: " << Error;
   const std::string Prefix = "E/A-Fehler: Datei " + Path.string() + " kann nicht geschrieben";
   EXPECT_NE(Error.find(Prefix), std::string::npos) << Error;
   EXPECT_TRUE(ReadBytes(Path) == Old) << ReadBytes(Path).size() << " bytes";

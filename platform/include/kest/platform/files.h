@@ -153,6 +153,7 @@ private:
   void RemoveTemporary();
   [[noreturn]] void Raise(int Error) const;
   [[noreturn]] void RaiseBecause(const std::string& Reason) const;
+  [[noreturn]] void RaiseNoBackup(const std::string& Backup, int Error) const;
 
   std::string FFileName;
   std::string FTarget;
