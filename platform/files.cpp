@@ -407,18 +407,24 @@ bool TakeFlags(int From, int To) {
          (Old & ~New) == 0;
 }
 
-// Whether the new file Fd now is what the target is beyond its content:
-// owner, group and mode first, then the extended attributes (the access
+// Whether the new file Fd now is what the target is beyond its content.
+// What it took from its folder (a default access list) goes first; then
+// owner, group and mode; then the target's extended attributes (the access
 // list among them, which sets the group's bits from its mask: so the mode
-// is looked at again), then the attribute flags.
+// is looked at again); then the attribute flags.
 bool TakeWhatTheFileIs(int Fd, const std::string& Target, const struct stat& Info) {
-  if (!TakeIdentity(Fd, Info))
-    return false;
   TFileHandle Old(::open(Target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!Old.IsOpen())
     return false;
   const std::optional<std::vector<std::string>> Names = AttributeNames(Old.Get());
-  if (!Names)
+  const std::optional<std::vector<std::string>> Inherited = AttributeNames(Fd);
+  if (!Names || !Inherited)
+    return false;
+  for (const std::string& Name : *Inherited)
+    if (std::find(Names->begin(), Names->end(), Name) == Names->end() &&
+        ::fremovexattr(Fd, Name.c_str()) != 0)
+      return false;
+  if (!TakeIdentity(Fd, Info))
     return false;
   for (const std::string& Name : *Names)
     if (!CopyAttribute(Old.Get(), Fd, Name))

@@ -699,6 +699,14 @@ std::string DaemonMayWrite() {
   return Bytes;
 }
 
+// A default access list that lets daemon write what is made in a folder.
+std::string DaemonMayWriteInside() {
+  std::string Bytes = DaemonMayWrite();
+  for (std::size_t Entry = 4; Entry + 8 <= Bytes.size(); Entry += 8)
+    Bytes[Entry + 2] |= 1; // and search, as a folder's entries have it
+  return Bytes;
+}
+
 std::string Attribute(const fs::path& Path, const char* Name) {
   char Value[1024];
   const ssize_t Size = ::getxattr(Path.c_str(), Name, Value, sizeof Value);
@@ -744,6 +752,29 @@ TEST_F(Files, ASaveKeepsWhatTheFileIs) {
     EXPECT_TRUE(Now & FS_NODUMP_FL) << "the no-dump flag";
   }
   EXPECT_EQ(Others(Dir, {"data.txt"}), std::vector<fs::path>());
+}
+
+// A file without an access list in a folder with a default one: the new
+// file takes none from the folder.
+TEST_F(Files, ASaveTakesNothingFromTheFolder) {
+  const fs::path Folder = Dir / "shared";
+  fs::create_directory(Folder);
+  const std::string Default = DaemonMayWriteInside();
+  const fs::path Path = Folder / "data.txt";
+  WriteBytes(Path, "old content\r\n");
+  ::chmod(Path.c_str(), 0640);
+  if (::setxattr(Folder.c_str(), "system.posix_acl_default", Default.data(), Default.size(), 0) !=
+      0)
+    GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+  TSafeFileWriter Writer(Path.string());
+  Writer.Write("new\r\n", 5);
+  Writer.Commit();
+  EXPECT_EQ(ReadBytes(Path), "new\r\n");
+  EXPECT_EQ(Attribute(Path, "system.posix_acl_access"),
+            "(none: " + std::string(std::strerror(ENODATA)) + ")");
+  struct stat After;
+  ::stat(Path.c_str(), &After);
+  EXPECT_EQ(After.st_mode & 07777, 0640u);
 }
 
 // --- symbolic links ----------------------------------------------------------------------------
