@@ -741,6 +741,7 @@ void TSafeFileWriter::CommitReplace() {
   if (::fsync(FTempFd.Get()) != 0)
     Raise(errno);
   NameTemporary();
+  savepoints::Reach("named");
   if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0)
     Raise(errno);
   FTemporary.clear();

@@ -416,7 +416,17 @@ TEST_F(Files, KilledSavesLeaveNoTemporaryBehindTheNextSave) {
     }
     ::waitpid(Child, nullptr, 0);
   }
+  // Killed between naming the temporary file and the rename: the name
+  // stays, held by no process.
+  for (int Save = 0; Save < 2; ++Save)
+    EXPECT_TRUE(KilledAt("named", 1, [&] {
+      TSafeFileWriter Writer(Path.string());
+      Writer.Write(New.data(), New.size());
+      Writer.Commit();
+    }));
   EXPECT_EQ(ReadBytes(Path), "old content\r\n");
+  EXPECT_EQ(Others(Dir, {"data.txt", "data.txt.backup"}).size(), 1u)
+      << "the second save removed what the first left, and left its own";
   TSafeFileWriter Writer(Path.string());
   Writer.Write("new\r\n", 5);
   Writer.Commit();
