@@ -801,6 +801,7 @@ void TSafeFileWriter::CommitStaged() {
 // owner of the file to read. Where it cannot be made, nothing of the file
 // has changed.
 void TSafeFileWriter::MakeBackup() {
+  const TWriteSignalsHeld Held; // also when it is made before the first Write
   const TFileHandle Old(::open(FTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat Info;
   if (!Old.IsOpen() || ::fstat(Old.Get(), &Info) != 0)
@@ -868,6 +869,7 @@ void TSafeFileWriter::RestoreAndRaise(int Error) {
 }
 
 bool TSafeFileWriter::Restore() {
+  const TWriteSignalsHeld Held;
   TFileHandle Copy(::open(FBackup.c_str(), O_RDONLY | O_CLOEXEC));
   TFileHandle Target(::open(FTarget.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat Info;

@@ -634,6 +634,39 @@ TEST_F(Files, AFileInAFolderThatTakesNoNewNameKeepsItsCopyInTheSaversFolder) {
   EXPECT_TRUE(ReadBytes(Path).compare(0, 5, "new\r\n") == 0);
 }
 
+// The copy made before the first Write is written under the file-size
+// limit as the content is: the limit fails it, and the process goes on.
+TEST_F(Files, ACopyBeyondTheFileSizeLimitRaisesTheError) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "a folder closed to the saver needs another user";
+  const fs::path Path = Dir / "data.txt";
+  WriteBytes(Path, std::string(2 << 20, 'o'));
+  ::chown(Path.c_str(), Nobody, Nobody);
+  ::chmod(Dir.c_str(), 0755);
+  struct stat Info;
+  ::stat(Path.c_str(), &Info);
+  const std::string Backup = "/var/tmp/kest-backups-" + std::to_string(Nobody) + "/" +
+                             std::to_string(Info.st_dev) + "-" + std::to_string(Info.st_ino) +
+                             "~kest-backup";
+  EXPECT_EQ(InChild([&] {
+              TFindings Found;
+              Found.ExpectEqual(BecomeUser(Nobody), "", "becoming another user");
+              ::signal(SIGXFSZ, SIG_DFL);
+              rlimit Limit{1 << 20, 1 << 20};
+              ::setrlimit(RLIMIT_FSIZE, &Limit);
+              Found.ExpectEqual(Raised([&] { TSafeFileWriter Writer(Path.string()); }),
+                                ErrorText<EInOutError>("E/A-Fehler: Datei " + Path.string() +
+                                                       " kann nicht geschrieben werden (keine "
+                                                       "Sicherungskopie möglich: " +
+                                                       Backup + ": " + std::strerror(EFBIG) + ")"),
+                                "opening for saving");
+              Found.Expect(!fs::exists(Backup), "a copy is left");
+              return Found.Text();
+            }),
+            "");
+  EXPECT_EQ(ReadBytes(Path), std::string(2 << 20, 'o'));
+}
+
 // A writer given up half-way in place puts the old content back.
 TEST_F(Files, AnInPlaceWriterGivenUpHalfWayPutsTheOldContentBack) {
   if (::geteuid() != 0)
