@@ -511,9 +511,11 @@ public:
 };
 
 // The rows of Grid as FileName's new content, one row at a time; Report
-// hears of the rows written every few thousand rows and at the end.
-void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::string& Separator,
-               const TFileLayout& Layout, const TProgressReport& Report) {
+// hears of the rows written every few thousand rows and at the end. The
+// saved file's stamp.
+TFileStamp WriteFile(const TKestGrid& Grid, const std::string& FileName,
+                     const std::string& Separator, const TFileLayout& Layout,
+                     const TProgressReport& Report) {
   TSafeFileWriter File(FileName);
   TOutputBuffer Out(File);
   const TCellStore& Cells = Grid.CellStore();
@@ -553,6 +555,7 @@ void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::st
   File.Commit();
   if (Report)
     Report(Rows);
+  return File.Stamp();
 }
 
 } // namespace
@@ -636,6 +639,8 @@ void TKestGrid::SetKeepFileLayout(bool Value) {
 void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Separator) {
   TInputFile File;
   OpenForReading(File, FileName);
+  FFileStamp = File.Stamp();
+  FLeftBackup = File.LeftBackup();
   std::vector<TRowLayout>().swap(FRowLayouts);
   std::vector<std::string>().swap(FQuotePatterns);
   FByteOrderMark = false;
@@ -666,6 +671,7 @@ void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::strin
                                    int SkipLines) {
   TInputFile File;
   OpenForReading(File, FileName);
+  FLeftBackup = File.LeftBackup();
   if (FKeepFileLayout)
     RunOrOutOfMemory([&] { FRowLayouts.resize(static_cast<std::size_t>(RowCount())); });
   TRowLoader Loader(*this, Separator, RowCount() - 1, std::max(SkipLines, 0), File.Size(),
@@ -734,7 +740,8 @@ void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separ
   TProgressReport Report;
   if (FOnProgress)
     Report = [this, Total](long long Done) { return ReportProgress(Done, Total); };
-  RunOrOutOfMemory([&] { WriteFile(*this, FileName, Separator, Layout, Report); });
+  FFileStamp =
+      RunOrOutOfMemory([&] { return WriteFile(*this, FileName, Separator, Layout, Report); });
 }
 
 } // namespace kest

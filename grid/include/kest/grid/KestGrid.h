@@ -31,6 +31,7 @@
 #include <kest/basegrid/grids.h>
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/classes.h>
+#include <kest/platform/filestamp.h>
 #include <kest/platform/linereader.h>
 #include <kest/platform/sysutils.h>
 
@@ -257,6 +258,14 @@ public:
   // memory, a read error, a byte 26 before the file's end), true after one
   // that read everything.
   bool LoadComplete() const { return FLoadComplete; }
+  // The file as the last LoadFromFile opened it or the last SaveToFile
+  // left it, to tell before a save whether someone else changed it since.
+  const TFileStamp& FileStamp() const { return FFileStamp; }
+  // The copy of the old content that an interrupted save left beside the
+  // file last loaded or appended, "" when there is none: the program
+  // should tell the user, as that file is not saved while the copy is
+  // there.
+  const std::string& LeftBackup() const { return FLeftBackup; }
 
   // --- cell painting (KestGridMarks.cpp) ----------------------------------------
   // Marked cells in the selection colours, then OnDrawCell.
@@ -482,6 +491,8 @@ private:
   std::vector<std::string> FQuotePatterns;
   TonProgress FOnProgress;
   bool FLoadComplete = true;
+  TFileStamp FFileStamp;
+  std::string FLeftBackup;
 };
 
 } // namespace kest
