@@ -34,6 +34,7 @@ struct TCellStore::TRowWrites {
   std::size_t Live = 0;
   std::size_t Garbage = 0;
   std::uint32_t PhysCols = 0;
+  std::size_t RowExtent = 0; // rows from here on had no storage
 };
 
 TCellStore::TCellStore() = default;
@@ -51,13 +52,18 @@ void TCellStore::BeginRowWrites(std::size_t Rows) {
   Writes->Live = FLive;
   Writes->Garbage = FGarbage;
   Writes->PhysCols = FPhysCols;
+  Writes->RowExtent = FRowMap.size();
   FRowWrites = std::move(Writes);
 }
 
-// Only the columns that have storage hold references to keep.
+// Only the columns that have storage hold references to keep, and a row
+// beyond the rows the store held needs no keeping at all: whatever storage
+// it has at the end is new.
 void TCellStore::KeepRow(int Row, int FirstCol, int Count) {
   TRowWrites& Writes = *FRowWrites;
   const auto R = static_cast<std::size_t>(Row);
+  if (R >= Writes.RowExtent)
+    return;
   const auto First = static_cast<std::size_t>(FirstCol);
   const TRowWord Word = R < FRowMap.size() && FRowMap[R] != NoSlot ? FRows[FRowMap[R]] : 0;
   std::size_t Refs = 0;
@@ -122,6 +128,14 @@ void TCellStore::CancelRowWrites() noexcept {
     for (std::uint32_t K = 0; K < Kept.Refs; ++K)
       if (const std::uint32_t PhysCol = FColMap[Kept.FirstCol + K]; PhysCol != NoSlot)
         FRefs[Start + PhysCol] = Writes.Refs[Refs + K];
+  }
+  for (std::size_t Row = Writes.RowExtent; Row < FRowMap.size(); ++Row) {
+    if (FRowMap[Row] == NoSlot)
+      continue;
+    TRowWord& Word = FRows[FRowMap[Row]];
+    if (IsExpanded(Word))
+      ReturnRefRow(static_cast<std::size_t>(Word - 1));
+    Word = 0;
   }
   while (FBlocks.size() > Writes.Blocks)
     FBlocks.pop_back();

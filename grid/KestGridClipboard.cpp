@@ -340,10 +340,16 @@ public:
     TCellStore& Cells = FGrid.CellStore();
     const int ColCount = FGrid.ColCount();
     const int RowCount = FGrid.RowCount();
-    Cells.BeginRowWrites(FLines);
+    // Rows beyond the store's extent hold nothing to keep.
+    const int Extent = Cells.RowExtent();
+    Cells.BeginRowWrites(
+        std::min(FLines, static_cast<std::size_t>(std::max(Extent - FStart.Y, 0))));
     try {
       ForEachLineWidth(FText, FGrid.Quoting(), [&](std::size_t Index, std::size_t Width) {
-        Cells.KeepRow(FStart.Y + static_cast<int>(Index), FStart.X, AsCount(Width));
+        const int Row = FStart.Y + static_cast<int>(Index);
+        if (Row >= Extent)
+          return false;
+        Cells.KeepRow(Row, FStart.X, AsCount(Width));
         return true;
       });
       WriteLines();

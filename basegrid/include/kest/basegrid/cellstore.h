@@ -106,13 +106,12 @@ public:
   // Writes of many rows that take place completely or not at all. After
   // BeginRowWrites, KeepRow is told every row that will be written, with
   // the cells FirstCol..FirstCol+Count-1 a write of it may change, before
-  // the first of them is written; each kept row is then written once, by
-  // SetRow or SetRowPieces. EndRowWrites lets the writes stand;
-  // CancelRowWrites, for a write that failed, puts every kept row back as
-  // it was and takes no memory. Until either runs the store rebuilds no
-  // blocks and frees no text a kept row held, so that the old texts are
-  // still where their references point. Rows is a hint for the number of
-  // kept rows.
+  // the first of them is written (rows at and beyond RowExtent() need not
+  // be told); each kept row is then written once, by SetRow or SetRowPieces. EndRowWrites lets the
+  // writes stand; CancelRowWrites, for a write that failed, puts every kept row back as it was and
+  // takes no memory. Until either runs the store rebuilds no blocks and frees no text a kept row
+  // held, so that the old texts are still where their references point. Rows is a hint for the
+  // number of kept rows.
   void BeginRowWrites(std::size_t Rows);
   void KeepRow(int Row, int FirstCol, int Count);
   void EndRowWrites();
