@@ -13,6 +13,7 @@
 #include "basegrid/cellstorelayout.h"
 
 #include <algorithm>
+#include <span>
 
 namespace kest {
 
@@ -35,6 +36,15 @@ struct TCellStore::TRowWrites {
   std::size_t Garbage = 0;
   std::uint32_t PhysCols = 0;
   std::size_t RowExtent = 0; // rows from here on had no storage
+
+  // Visit(Kept, KeptRefs) for each kept row and the references kept for it.
+  template <class TVisit> void ForEachRow(TVisit&& Visit) const {
+    std::size_t NextRef = 0;
+    for (const TKeptRow& Kept : Rows) {
+      Visit(Kept, std::span<const TRef>(Refs).subspan(NextRef, Kept.Refs));
+      NextRef += Kept.Refs;
+    }
+  }
 };
 
 TCellStore::TCellStore() = default;
@@ -82,25 +92,21 @@ void TCellStore::KeepRow(int Row, int FirstCol, int Count) {
 void TCellStore::EndRowWrites() {
   if (!FRowWrites)
     return;
-  const TRowWrites& Writes = *FRowWrites;
-  std::size_t NextRef = 0;
-  for (const TRowWrites::TKeptRow& Kept : Writes.Rows) {
-    const std::size_t Refs = NextRef;
-    NextRef += Kept.Refs;
+  FRowWrites->ForEachRow([&](const TRowWrites::TKeptRow& Kept, std::span<const TRef> Refs) {
     if (!IsExpanded(Kept.Word))
-      continue;
+      return;
     const bool Dropped = FRows[FRowMap[Kept.Row]] != Kept.Word;
     if (Dropped)
       FFreeRefRows.push_back(static_cast<std::uint32_t>(Kept.Word - 1));
-    for (std::uint32_t K = 0; K < Kept.Refs; ++K) {
-      const TRef Old = Writes.Refs[Refs + K];
+    for (std::size_t K = 0; K < Refs.size(); ++K) {
+      const TRef Old = Refs[K];
       if (Old == 0 || RefLength(Old) != LongText)
         continue;
       const TRef Now = Dropped ? 0 : FRefs[RefRowStart(Kept.Word) + FColMap[Kept.FirstCol + K]];
       if (Now != Old)
         FreeLongText(Old);
     }
-  }
+  });
   FRowWrites.reset();
   CompactIfWorthIt();
 }
@@ -110,25 +116,22 @@ void TCellStore::CancelRowWrites() noexcept {
   if (!FRowWrites)
     return;
   const TRowWrites& Writes = *FRowWrites;
-  std::size_t NextRef = 0;
-  for (const TRowWrites::TKeptRow& Kept : Writes.Rows) {
-    const std::size_t Refs = NextRef;
-    NextRef += Kept.Refs;
-    if (Kept.Row >= FRowMap.size() || FRowMap[Kept.Row] == NoSlot)
-      continue; // never written
+  Writes.ForEachRow([&](const TRowWrites::TKeptRow& Kept, std::span<const TRef> Refs) {
+    if (FRowMap[Kept.Row] == NoSlot)
+      return; // never written
     TRowWord& Word = FRows[FRowMap[Kept.Row]];
     if (IsExpanded(Word) && Word != Kept.Word)
       ReturnRefRow(static_cast<std::size_t>(Word - 1));
     Word = Kept.Word;
     if (!IsExpanded(Word))
-      continue;
+      return;
     const std::size_t Start = RefRowStart(Word);
     std::fill(FRefs.begin() + static_cast<std::ptrdiff_t>(Start + Writes.PhysCols),
               FRefs.begin() + static_cast<std::ptrdiff_t>(Start + FPhysCols), TRef{0});
-    for (std::uint32_t K = 0; K < Kept.Refs; ++K)
+    for (std::size_t K = 0; K < Refs.size(); ++K)
       if (const std::uint32_t PhysCol = FColMap[Kept.FirstCol + K]; PhysCol != NoSlot)
-        FRefs[Start + PhysCol] = Writes.Refs[Refs + K];
-  }
+        FRefs[Start + PhysCol] = Refs[K];
+  });
   for (std::size_t Row = Writes.RowExtent; Row < FRowMap.size(); ++Row) {
     if (FRowMap[Row] == NoSlot)
       continue;

@@ -25,9 +25,12 @@
 //
 // Memory running out raises EOutOfMemory and leaves the cells, the counts,
 // the marks and the clipboard as they were: a copy builds its whole text
-// before the clipboard is set, and a paste takes the shape of the text and
-// the cells it will overwrite before it writes the first cell, and puts
-// them back should a write still run out of memory.
+// before the clipboard is set; a cut also takes the memory its emptying
+// needs before that, and empties the cells once the clipboard holds the
+// text, which then takes no memory; a paste has the cell store keep what
+// the rows it writes held before the first is written, and a write that
+// runs out of memory puts those rows and the counts back, which takes no
+// memory either.
 #include <kest/grid/KestGrid.h>
 #include "grid/KestGridLines.h"
 #include "grid/markstore.h"
