@@ -194,8 +194,8 @@ protected:
   TTempFolder Folder{"kest_clipmemory"};
 };
 
-// Outcome of one step, as the child reports it: "done" or "raised", then
-// what was wrong, if anything.
+// The steps of a case end where the operation completes, at the latest
+// after this many.
 constexpr std::size_t MaxSteps = 400;
 
 TEST_P(ClipboardMemory, EveryLimitLeavesTheGridAsItWasOrCompletes) {
@@ -214,6 +214,7 @@ TEST_P(ClipboardMemory, EveryLimitLeavesTheGridAsItWasOrCompletes) {
   bool Completed = false;
   std::size_t Extra = 0;
   for (std::size_t Steps = 0; Steps < MaxSteps && !Completed; ++Steps, Extra += Case.Step) {
+    // "done" or "raised", and after a comma what was wrong.
     const std::string Report = InChild([&] {
       const std::size_t Held = AddressSpace();
       TakeFreeHeap(Held);
