@@ -276,25 +276,30 @@ void TLineReader::SkipByteOrderMark() {
   *FMarkSkipped = true;
 }
 
+// The lines are counted in a local, which stays in a register across the
+// sink's calls, and added once.
 void TLineReader::SplitBuffered(TLineSink& Sink, char Terminator, bool More) {
   char* Data = FBuffer.get();
+  long long Lines = 0;
   while (const void* Hit = std::memchr(Data + FScan, Terminator, FEnd - FScan)) {
     std::size_t Stop = static_cast<std::size_t>(static_cast<const char*>(Hit) - Data);
     if (Terminator == LineFeed) {
       Sink.Line({Data + FBegin, Stop - FBegin}, leLF);
       FBegin = FScan = Stop + 1;
-      ++FLinesBefore;
+      ++Lines;
       continue;
     }
     if (Stop + 1 == FEnd && More) {
+      FLinesBefore += Lines;
       FScan = Stop;
       return;
     }
     const bool Pair = Stop + 1 < FEnd && Data[Stop + 1] == LineFeed;
     Sink.Line({Data + FBegin, Stop - FBegin}, Pair ? leCRLF : leCR);
     FBegin = FScan = Stop + (Pair ? 2 : 1);
-    ++FLinesBefore;
+    ++Lines;
   }
+  FLinesBefore += Lines;
   FScan = FEnd;
 }
 
