@@ -264,8 +264,7 @@ public:
   TonProgress OnProgress() const { return FOnProgress; }
   void SetOnProgress(TonProgress Event) { FOnProgress = std::move(Event); }
   // False after a load or append that ended early (cancelled, out of
-  // memory, a read error, a byte 26 before the file's end), true after one
-  // that read everything.
+  // memory, a read error, a byte 26), true after one that read everything.
   bool LoadComplete() const { return FLoadComplete; }
 
   // --- cell painting (KestGridMarks.cpp) ----------------------------------------
