@@ -433,5 +433,82 @@ TEST_F(DemoQuotedFile, AQuoteThatNeverClosesShowsTheLineAndSaveKeepsTheFile) {
   EXPECT_EQ(Bytes(InFolder("people.csv")), Text);
 }
 
+// Every row below the header marked as whole rows with the keys, cut and
+// pasted back at the first marked cell: the paste grows the grid by a spare
+// column and row, and Save still gives the file back byte for byte.
+struct TPasteBackCase : TNamedCase {
+  QByteArray Text;    // the file, when not the system's
+  const char* System; // a file of the system's zone information, or null
+};
+
+class DemoPasteBack : public DemoWindow, public testing::WithParamInterface<TPasteBackCase> {
+protected:
+  DemoPasteBack() : DemoWindow(true, {}, false) {}
+};
+
+TEST_P(DemoPasteBack, CuttingEveryRowAndPastingItBackLeavesTheFileAsItWas) {
+  QByteArray Text = GetParam().Text;
+  if (GetParam().System) {
+    const QString Source = QString("/usr/share/zoneinfo/") + GetParam().System;
+    if (!QFile::exists(Source))
+      GTEST_SKIP() << Source.toStdString() << " is not installed (the tzdata package brings it)";
+    Text = Bytes(Source);
+  }
+  Write(InFolder(UserFile), Text);
+  TDemoOptions Options;
+  Options.FileName = UserFile.toStdString();
+  Options.SelectMethod = smCompleteRows;
+  Options.SelectMethodChosen = true;
+  Options.EnableClipboardShortcuts = true;
+  OpenWindow(Options);
+  const int Rows = Grid().RowCount();
+  const int Cols = Grid().ColCount();
+  QTest::keyClick(View(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(View(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(View(), Qt::Key_X, Qt::ControlModifier);
+  ASSERT_EQ(Grid().Cells(0, Rows - 1), "") << "the rows are cut";
+  QTest::keyClick(View(), Qt::Key_V, Qt::ControlModifier);
+  QTest::qWait(50);
+  ASSERT_EQ(Grid().RowCount(), Rows + 1) << "the paste's spare row";
+  ASSERT_EQ(Grid().ColCount(), Cols + 1) << "the paste's spare column";
+  Click("SaveBtn");
+  EXPECT_TRUE(Bytes(InFolder(UserFile)) == Text);
+  EXPECT_EQ(Grid().RowCount(), Rows + 1) << "the grid keeps its counts";
+  EXPECT_EQ(Shown("RowCnt"), QString::number(Rows + 1));
+  EXPECT_TRUE(Questions.Asked.empty());
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DemoPasteBack,
+                         testing::Values(TPasteBackCase{"RaggedLines", Ragged, nullptr},
+                                         TPasteBackCase{"Zone1970", {}, "zone1970.tab"}),
+                         CaseName());
+
+// A byte 26 ends the data: the window shows the error naming the line the
+// reading stopped in, keeps the rows before it, and Save asks before it
+// would write them over the file; the default answer keeps the file.
+class DemoFileWithByte26 : public DemoWindow {
+protected:
+  DemoFileWithByte26() : DemoWindow(true, {}, false) {}
+};
+
+TEST_F(DemoFileWithByte26, TheErrorNamesTheLineWhereReadingStoppedAndSaveKeepsTheFile) {
+  const QByteArray Text = "a\tb\r\nc\td\r\ne\x1A"
+                          "f\r\ng\th\r\n";
+  Write(InFolder(UserFile), Text);
+  TDemoOptions Options;
+  Options.FileName = UserFile.toStdString();
+  OpenWindow(Options);
+  ASSERT_EQ(Errors.Shown.size(), 1u);
+  EXPECT_EQ(Errors.Shown[0].Text, "File " + UserFile.toStdString() +
+                                      ": line 3 holds the end-of-file mark (byte 26), the rest "
+                                      "of the file is not read.");
+  EXPECT_EQ(Texts(Grid()), (Table{{"a", "b"}, {"c", "d"}, {"e", ""}}));
+  EXPECT_EQ(Shown("RowCnt"), "3");
+  Click("SaveBtn");
+  EXPECT_EQ(Questions.Asked.size(), 1u);
+  EXPECT_EQ(Bytes(InFolder(UserFile)), Text);
+}
+
 } // namespace
 } // namespace kest::test
