@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace kest {
@@ -98,7 +99,8 @@ struct TSearchRule {
   int KeyPos = 1;
   int KeyLen = 0;
   std::string_view Text;
-  double Value = 0; // the search number or the search date
+  double Value = 0;          // the search number or the search date
+  std::u16string LocaleText; // the whole-cell locale text, read once
 };
 
 bool MatchesNumeric(const TSearchRule& Rule, std::string_view Key) {
@@ -114,7 +116,7 @@ bool CellMatches(const TSearchRule& Rule, std::string_view CellText) {
   case soString:
     if (Rule.Substring)
       return OccursFolded(CellText, Rule.Text);
-    return CompareLocaleText(CutKey(CellText, Rule.KeyPos, Rule.KeyLen), Rule.Text) == 0;
+    return CompareLocaleText(CutKey(CellText, Rule.KeyPos, Rule.KeyLen), Rule.LocaleText) == 0;
   case soStringCaseSensitive:
     if (Rule.Substring)
       return OccursExact(CellText, Rule.Text);
@@ -130,9 +132,11 @@ bool CellMatches(const TSearchRule& Rule, std::string_view CellText) {
 // itself, so later calls (under any key type) see the upper-case form.
 TSearchRule PrepareSearchRule(TKestSortType KeyType, bool Substring, int KeyPos, int KeyLen,
                               std::string& SearchText) {
-  TSearchRule Rule{KeyType, Substring, KeyPos, KeyLen, {}, 0};
+  TSearchRule Rule{KeyType, Substring, KeyPos, KeyLen, {}, 0, {}};
   if (KeyType == soString && Substring)
     UpperCaseAZ(SearchText);
+  else if (KeyType == soString)
+    Rule.LocaleText = LocaleComparand(SearchText);
   else if (KeyType == soNumeric)
     Rule.Value = ReadNumber(SearchText);
   else if (KeyType == soDate)

@@ -721,12 +721,13 @@ bool TKestList::FindKey(const std::string& S, int& Index) {
     bool Found = false;
     double Number = FKeyType == soNumeric ? ReadNumber(S) : 0;
     std::string DateKey = FKeyType == soDate ? DateTimeKey(S) : std::string();
+    const std::u16string Text = FKeyType == soString ? LocaleComparand(S) : std::u16string();
     while (L <= H) {
       int I = L + (H - L) / 2;
       int Order;
       switch (FKeyType) {
       case soString:
-        Order = CompareLocaleText(Key(I), S, FNaturalOrder);
+        Order = CompareLocaleText(Key(I), Text, FNaturalOrder);
         break;
       case soStringCaseSensitive:
         Order = CompareBytes(Key(I), S);
@@ -762,11 +763,12 @@ int TKestList::IndexOf(const std::string& S) {
     }
     double Number = FKeyType == soNumeric ? ReadNumber(S) : 0;
     std::string DateKey = FKeyType == soDate ? DateTimeKey(S) : std::string();
+    const std::u16string Text = FKeyType == soString ? LocaleComparand(S) : std::u16string();
     for (int I = 0; I < Count(); ++I) {
       bool Equal;
       switch (FKeyType) {
       case soString:
-        Equal = CompareLocaleText(Key(I), S, FNaturalOrder) == 0;
+        Equal = CompareLocaleText(Key(I), Text, FNaturalOrder) == 0;
         break;
       case soStringCaseSensitive:
         Equal = Key(I) == S;
