@@ -163,6 +163,37 @@ void MeasureGrid(const fs::path& File, const fs::path& SavedFile, Figures& F) {
   F.Save.push_back(Seconds([&] { Grid.SaveToFile(SavedFile.string(), "\t"); }));
 }
 
+// A whole-cell locale-text search that matches nowhere, over 100,000 cells
+// of towns, with a search text of 1 KB and of 1 MB: seconds and the cost
+// per cell. The search text is read once per search, so both cost the
+// same per cell.
+void MeasureLongSearchTexts(int Runs) {
+  constexpr int Rows = 12'500;
+  constexpr int Cols = 8;
+  TKestGrid Grid;
+  PrepareGrid(Grid);
+  Grid.SetRowCount(Rows);
+  Grid.SetColCount(Cols);
+  for (int R = 0; R < Rows; ++R)
+    for (int C = 0; C < Cols; ++C)
+      Grid.SetCells(C, R, kest::bench::Cities[(R * Cols + C) % std::size(kest::bench::Cities)]);
+  Grid.SetKeyType(soString);
+  Grid.SetSearchSubstring(false);
+  for (std::size_t Length : {std::size_t{1} << 10, std::size_t{1} << 20}) {
+    const std::string Text(Length, 'k');
+    std::vector<double> Times;
+    for (int Run = 0; Run < Runs; ++Run)
+      Times.push_back(Seconds([&] {
+        int Col, Row;
+        if (Grid.FindFirst(Text, true, Col, Row))
+          std::printf("unexpected match at %d, %d\n", Col, Row);
+      }));
+    const double Time = Median(Times);
+    std::printf("FindFirst whole cell, %4zu KB text %10.3f   per cell %.0f ns (%d cells)\n",
+                Length >> 10, Time, Time / (Rows * Cols) * 1e9, Rows * Cols);
+  }
+}
+
 // Loading with a progress handler that listens (and never cancels), and
 // loading and saving with the file's layout kept; whether that save gave
 // the file back unchanged.
@@ -612,6 +643,7 @@ int main(int argc, char** argv) {
   MeasureNaturalOrder(Loaded, Runs);
   std::printf("%-28s %10.3f\n", "UndoSort", Median(F.Undo));
   std::printf("%-28s %10.3f\n", "FindFirst (substring, none)", Median(F.Find));
+  MeasureLongSearchTexts(Runs);
   std::printf("%-28s %10.3f\n", "SaveToFile", Median(F.Save));
   std::printf("%-28s %10.1f MB\n", "peak resident memory", Peak / 1e6);
 

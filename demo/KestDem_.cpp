@@ -788,6 +788,8 @@ void TForm1::RowWiseClick(QObject* Sender) {
 
 void TForm1::ReverseClick(QObject* Sender) {
   (void)Sender;
+  if (FProgress)
+    FProgress->Begin("Searching ...", false);
   KestGrid1.SetReverseSearch(Reverse->Checked());
   if (!KestGrid1.SearchExists())
     return;
@@ -797,6 +799,8 @@ void TForm1::ReverseClick(QObject* Sender) {
 
 void TForm1::FindBtnClick(QObject* Sender) {
   (void)Sender;
+  if (FProgress)
+    FProgress->Begin("Searching ...", false);
   int ACol = -1;
   int ARow = -1;
   bool Found = KestGrid1.FindFirst(SearchText(), SearchRowWise, ACol, ARow);
@@ -805,6 +809,8 @@ void TForm1::FindBtnClick(QObject* Sender) {
 
 void TForm1::FindZeileClick(QObject* Sender) {
   (void)Sender;
+  if (FProgress)
+    FProgress->Begin("Searching ...", false);
   int ACol = -1;
   int ARow = -1;
   bool Found = KestGrid1.FindFirstInRow(SearchText(), KestGrid1.Row(), ACol, ARow);
@@ -813,6 +819,8 @@ void TForm1::FindZeileClick(QObject* Sender) {
 
 void TForm1::FindSpalteClick(QObject* Sender) {
   (void)Sender;
+  if (FProgress)
+    FProgress->Begin("Searching ...", false);
   int ACol = -1;
   int ARow = -1;
   bool Found = KestGrid1.FindFirstInCol(SearchText(), KestGrid1.Col(), ACol, ARow);
@@ -825,6 +833,8 @@ void TForm1::NextbtnClick(QObject* Sender) {
 }
 
 void TForm1::ContinueSearch() {
+  if (FProgress)
+    FProgress->Begin("Searching ...", false);
   int ACol = -1;
   int ARow = -1;
   bool Found = KestGrid1.FindNext(ACol, ARow);

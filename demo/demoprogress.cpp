@@ -38,7 +38,8 @@ bool TDemoProgress::Report(long long Done, long long Total) {
     Finish();
     return true;
   }
-  if (!FDialog && FClock.elapsed() >= ShowAfterMs) {
+  const bool Shown = !FDialog && FClock.elapsed() >= ShowAfterMs;
+  if (Shown) {
     FDialog = std::make_unique<QProgressDialog>(FLabel, FCanCancel ? "Cancel" : QString(), 0,
                                                 Total > 0 ? Steps : 0, FParent);
     if (!FCanCancel)
@@ -49,11 +50,15 @@ bool TDemoProgress::Report(long long Done, long long Total) {
     FDialog->setAutoReset(false);
     FDialog->show();
   }
-  if (FDialog) {
+  // The grid may report thousands of times a second: painting each time
+  // would cost the work more than the painting is worth.
+  if (FDialog && (Shown || FSincePaint.elapsed() >= PaintEveryMs)) {
     FDialog->setValue(Thousandths(Done, Total));
     QApplication::processEvents();
-    FCancelled = FCancelled || FDialog->wasCanceled();
+    FSincePaint.start();
   }
+  if (FDialog)
+    FCancelled = FCancelled || FDialog->wasCanceled();
   return !FCancelled;
 }
 

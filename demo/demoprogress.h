@@ -1,8 +1,11 @@
-// The progress of the grid's long work (loading, saving, sorting a large
-// file) in a dialog over the window. The grid reports from inside its
-// operation; the dialog appears only once the work has lasted about half a
-// second, so small files never see it. A load can be cancelled: the grid
-// then keeps the rows read, as after a read error.
+// The progress of the grid's long work (loading, saving, sorting, undoing a
+// sort, searching a large file) in a dialog over the window. The grid
+// reports from inside its operation every few milliseconds; the dialog
+// appears once the work has lasted ShowAfterMs, so that it is up within
+// half a second and small files never see it, and from then on the window
+// is repainted every PaintEveryMs while the work goes on. A load can be
+// cancelled: the grid then keeps the rows read, as after a read error.
+// Sorts and searches cannot: the dialog shows no Cancel for them.
 #pragma once
 
 #include <QElapsedTimer>
@@ -37,8 +40,10 @@ public:
   // The dialog, while it is shown; for tests.
   QProgressDialog* Dialog() const { return FDialog.get(); }
 
-  // How long work runs before the dialog shows.
-  static constexpr int ShowAfterMs = 500;
+  // How long work runs before the dialog shows, and how often the window
+  // is repainted while it is shown.
+  static constexpr int ShowAfterMs = 400;
+  static constexpr int PaintEveryMs = 25;
 
 private:
   QWidget* FParent;
@@ -47,6 +52,7 @@ private:
   bool FRunning = false;
   bool FCancelled = false;
   QElapsedTimer FClock;
+  QElapsedTimer FSincePaint;
   std::unique_ptr<QProgressDialog> FDialog;
 };
 

@@ -274,10 +274,13 @@ void TKestGrid::RowsFollowSelection() {
   FLastSelection = S;
 }
 
-// Rows outside the grid hold no cell to change.
+// Rows outside the grid hold no cell to change, but the store is fitted
+// all the same, as by SetCellMark for every cell of the range: after
+// RowCount shrank, the old selection may name only rows that are gone.
 void TKestGrid::SetMarkRange(int Top, int Bottom, int Left, int Right, bool Value) {
-  if (Left > Right)
+  if (Left > Right || Top > Bottom)
     return;
+  FitSelectionMarks();
   const int Last = std::min(Bottom, RowCount() - 1);
   for (int R = std::max(Top, 0); R <= Last; ++R)
     SetRowMarks(R, Left, Right, Value);

@@ -5,14 +5,17 @@
 // reads the cell text in place and never allocates; everything that depends
 // only on the search text is worked out once per FindNext.
 #include <kest/grid/KestGrid.h>
+#include "grid/KestGridProgress.h"
 
 #include <kest/platform/asciichars.h>
 #include <kest/platform/collate.h>
+#include <kest/platform/runthenrestore.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace kest {
@@ -98,7 +101,8 @@ struct TSearchRule {
   int KeyPos = 1;
   int KeyLen = 0;
   std::string_view Text;
-  double Value = 0; // the search number or the search date
+  double Value = 0;          // the search number or the search date
+  std::u16string LocaleText; // the whole-cell locale text, read once
 };
 
 bool MatchesNumeric(const TSearchRule& Rule, std::string_view Key) {
@@ -114,7 +118,7 @@ bool CellMatches(const TSearchRule& Rule, std::string_view CellText) {
   case soString:
     if (Rule.Substring)
       return OccursFolded(CellText, Rule.Text);
-    return CompareLocaleText(CutKey(CellText, Rule.KeyPos, Rule.KeyLen), Rule.Text) == 0;
+    return CompareLocaleText(CutKey(CellText, Rule.KeyPos, Rule.KeyLen), Rule.LocaleText) == 0;
   case soStringCaseSensitive:
     if (Rule.Substring)
       return OccursExact(CellText, Rule.Text);
@@ -130,9 +134,11 @@ bool CellMatches(const TSearchRule& Rule, std::string_view CellText) {
 // itself, so later calls (under any key type) see the upper-case form.
 TSearchRule PrepareSearchRule(TKestSortType KeyType, bool Substring, int KeyPos, int KeyLen,
                               std::string& SearchText) {
-  TSearchRule Rule{KeyType, Substring, KeyPos, KeyLen, {}, 0};
+  TSearchRule Rule{KeyType, Substring, KeyPos, KeyLen, {}, 0, {}};
   if (KeyType == soString && Substring)
     UpperCaseAZ(SearchText);
+  else if (KeyType == soString)
+    Rule.LocaleText = LocaleComparand(SearchText);
   else if (KeyType == soNumeric)
     Rule.Value = ReadNumber(SearchText);
   else if (KeyType == soDate)
@@ -219,39 +225,68 @@ bool TKestGrid::FindNext(int& ACol, int& ARow) {
       ARow = -1;
       return false;
     }
-    // A failing date conversion leaves the position on the failing cell, so
-    // the next call fails there again instead of skipping it silently.
-    const TSearchRule Rule =
-        PrepareSearchRule(FKeyType, FSearchSubstring, FKeyPos, FKeyLen, FSearchText);
-    // A row-wise search reads the searched part of a row in one go: a loaded
-    // row would otherwise be looked up again for each of its cells.
-    std::vector<std::string_view> RowTexts;
-    int RowRead = -1;
-    auto SearchedCell = [&]() -> std::string_view {
-      if (!FSearchRowWise || FSearchCol < FSearchFirstCol || FSearchCol > FSearchLastCol ||
-          FSearchCol < 0 || FSearchRow < 0 || FSearchCol >= ColCount() || FSearchRow >= RowCount())
-        return CellView(FSearchCol, FSearchRow); // with its index checks
-      if (FSearchRow != RowRead) {
-        PrefetchSearchRows();
-        RowTexts.resize(static_cast<std::size_t>(FSearchLastCol - FSearchFirstCol) + 1);
-        CellStore().GetRow(FSearchRow, FSearchFirstCol, RowTexts);
-        RowRead = FSearchRow;
-      }
-      return RowTexts[static_cast<std::size_t>(FSearchCol - FSearchFirstCol)];
-    };
-    do {
-      if (CellMatches(Rule, SearchedCell())) {
-        ACol = FSearchCol;
-        ARow = FSearchRow;
-        FSearchActive = AdvanceSearchCell();
-        return true;
-      }
-    } while (AdvanceSearchCell());
-    FSearchActive = false;
-    ACol = -1;
-    ARow = -1;
-    return false;
+    TGridProgress Progress(ProgressListener(), SearchAreaCells());
+    Progress.MoveTo(SearchCellsWalked());
+    bool Found = false;
+    RunThenRestore([&] { Found = WalkToNextMatch(ACol, ARow, Progress); },
+                   [&] { Progress.Finish(); });
+    return Found;
   });
+}
+
+// The cells of the search area, and how many of them lie behind the
+// position in the direction of the walk: the measure of a search's
+// progress.
+long long TKestGrid::SearchAreaCells() const {
+  const long long Cols = std::max(FSearchLastCol - FSearchFirstCol + 1, 0);
+  const long long Rows = std::max(FSearchLastRow - FSearchFirstRow + 1, 0);
+  return Cols * Rows;
+}
+
+long long TKestGrid::SearchCellsWalked() const {
+  const long long Cols = FSearchLastCol - FSearchFirstCol + 1;
+  const long long Rows = FSearchLastRow - FSearchFirstRow + 1;
+  const long long Col = FReverseSearch ? FSearchLastCol - FSearchCol : FSearchCol - FSearchFirstCol;
+  const long long Row = FReverseSearch ? FSearchLastRow - FSearchRow : FSearchRow - FSearchFirstRow;
+  const long long Walked = FSearchRowWise ? Row * Cols + Col : Col * Rows + Row;
+  return std::clamp(Walked, 0LL, SearchAreaCells());
+}
+
+// Progress: a step per cell tested.
+bool TKestGrid::WalkToNextMatch(int& ACol, int& ARow, TGridProgress& Progress) {
+  // A failing date conversion leaves the position on the failing cell, so
+  // the next call fails there again instead of skipping it silently.
+  const TSearchRule Rule =
+      PrepareSearchRule(FKeyType, FSearchSubstring, FKeyPos, FKeyLen, FSearchText);
+  // A row-wise search reads the searched part of a row in one go: a loaded
+  // row would otherwise be looked up again for each of its cells.
+  std::vector<std::string_view> RowTexts;
+  int RowRead = -1;
+  auto SearchedCell = [&]() -> std::string_view {
+    if (!FSearchRowWise || FSearchCol < FSearchFirstCol || FSearchCol > FSearchLastCol ||
+        FSearchCol < 0 || FSearchRow < 0 || FSearchCol >= ColCount() || FSearchRow >= RowCount())
+      return CellView(FSearchCol, FSearchRow); // with its index checks
+    if (FSearchRow != RowRead) {
+      PrefetchSearchRows();
+      RowTexts.resize(static_cast<std::size_t>(FSearchLastCol - FSearchFirstCol) + 1);
+      CellStore().GetRow(FSearchRow, FSearchFirstCol, RowTexts);
+      RowRead = FSearchRow;
+    }
+    return RowTexts[static_cast<std::size_t>(FSearchCol - FSearchFirstCol)];
+  };
+  do {
+    if (CellMatches(Rule, SearchedCell())) {
+      ACol = FSearchCol;
+      ARow = FSearchRow;
+      FSearchActive = AdvanceSearchCell();
+      return true;
+    }
+    Progress.Step();
+  } while (AdvanceSearchCell());
+  FSearchActive = false;
+  ACol = -1;
+  ARow = -1;
+  return false;
 }
 
 // Sorted rows lie anywhere in memory: a row-wise walk asks for them a

@@ -19,6 +19,7 @@
 #include <kest/grid/KestGrid.h>
 #include <kest/platform/runthenrestore.h>
 #include "grid/KestGridLayout.h"
+#include "grid/KestGridProgress.h"
 #include "keyedlist/kestlistaccess.h"
 
 #include <algorithm>
@@ -83,10 +84,13 @@ bool IsIdentity(const TBigVector<int>& Order) {
 }
 
 // Puts the content of position Final[k] at k through pairwise swaps, for
-// lines whose cells move one by one.
-template <class SwapFn> void ApplyBySwaps(const TBigVector<int>& Final, SwapFn&& Swap) {
+// lines whose cells move one by one. Progress: a step per position.
+template <class SwapFn>
+void ApplyBySwaps(const TBigVector<int>& Final, SwapFn&& Swap, TGridProgress* Progress) {
   std::vector<bool> Done(Final.size());
   for (std::size_t Start = 0; Start < Final.size(); ++Start) {
+    if (Progress)
+      Progress->Step();
     if (Done[Start])
       continue;
     std::size_t Cur = Start;
@@ -98,6 +102,13 @@ template <class SwapFn> void ApplyBySwaps(const TBigVector<int>& Final, SwapFn&&
     }
     Done[Cur] = true;
   }
+}
+
+// Runs the list's own sort with its reports going to Progress from Base on.
+template <class Work>
+void WithSortReport(TKestList& List, TGridProgress& Progress, long long Base, Work&& Sort) {
+  TKestListAccess::SetSortReport(List, Progress.From(Base));
+  RunThenRestore(std::forward<Work>(Sort), [&] { TKestListAccess::SetSortReport(List, {}); });
 }
 
 std::string Decimal(int Value) {
@@ -131,7 +142,7 @@ void TKestGrid::PrepareSortIndex(int SortStart) {
 
 // Appends the cells of one row (column) with their objects to List, in
 // one update.
-void TKestGrid::AppendLine(TKestList& List, bool Row, int Index) const {
+void TKestGrid::AppendLine(TKestList& List, bool Row, int Index, TGridProgress* Progress) const {
   const int Count = Row ? ColCount() : RowCount();
   TKestListAccess::CheckRoomFor(List, Count);
   const TCellStore& Cells = CellStore();
@@ -144,26 +155,31 @@ void TKestGrid::AppendLine(TKestList& List, bool Row, int Index) const {
           if (!Row && K % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere in memory
             Cells.PrefetchRows(K, TCellStore::PrefetchBatch, C, C);
           List.AddObject(std::string(CellView(C, R)), Objects(C, R));
+          if (Progress)
+            Progress->Step();
         }
       },
       [&] { List.EndUpdate(); });
 }
 
 // The line's cells, each item carrying its index as object.
-void TKestGrid::FillFromLine(TKestList& List, bool Row, int Index) const {
-  AppendLine(List, Row, Index);
+void TKestGrid::FillFromLine(TKestList& List, bool Row, int Index, TGridProgress* Progress) const {
+  AppendLine(List, Row, Index, Progress);
   for (int K = 0; K < List.Count(); ++K)
     List.PutObject(K, K);
 }
 
-void TKestGrid::SortSortIndex(bool OrderTies) {
+void TKestGrid::SortSortIndex(bool OrderTies, TGridProgress* Progress) {
   TKestList& List = *FSortIndex;
   List.SetSorted(true);
   List.SetSorted(false);
   if (OrderTies)
     List.OrderTiesByObject();
-  for (int K = 0; K < List.Count(); ++K)
+  for (int K = 0; K < List.Count(); ++K) {
+    if (Progress)
+      Progress->Step();
     List.Put(K, Decimal(static_cast<int>(List.GetObject(K))));
+  }
 }
 
 // A sort of complete lines ends with SortIndex holding the inverse of its
@@ -173,7 +189,7 @@ void TKestGrid::SortSortIndex(bool OrderTies) {
 // SortIndex receives only its final content. False when that cannot be
 // done: a handler watches SortIndex, it is in sorted mode, or a key cannot
 // be read; the sort then goes through SortIndex, which fails as it must.
-bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
+bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine, TGridProgress& Progress) {
   TKestList& List = *FSortIndex;
   if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted())
     return false;
@@ -182,16 +198,19 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   // The working memory of the order takes the place of the list's items.
   TKestListAccess::ReleaseItemMemory(List);
   const TCellStore& Cells = CellStore();
-  std::optional<TBigVector<int>> Order = TKestListAccess::StableOrder(List, Count, [&](int K) {
-    if (!Rows)
-      return CellView(K, KeyLine);
-    if ((K - List.SortStart()) % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere
-      Cells.PrefetchRows(K, TCellStore::PrefetchBatch, KeyLine, KeyLine);
-    return CellView(KeyLine, K);
-  });
+  std::optional<TBigVector<int>> Order = TKestListAccess::StableOrder(
+      List, Count,
+      [&](int K) {
+        if (!Rows)
+          return CellView(K, KeyLine);
+        if ((K - List.SortStart()) % TCellStore::PrefetchBatch == 0) // sorted rows lie anywhere
+          Cells.PrefetchRows(K, TCellStore::PrefetchBatch, KeyLine, KeyLine);
+        return CellView(KeyLine, K);
+      },
+      Progress.From(0));
   if (!Order)
     return false;
-  ReportProgress(1, 2);
+  Progress.MoveTo(2LL * Count);
   // The lines move in the order's memory, and SortIndex receives its items
   // once the order is gone: of a big sort's working memory only the items
   // and the inverse are held at once. Running out of memory for the items
@@ -213,22 +232,35 @@ void TKestGrid::SortCompleteRows(int KeyCol) {
   SortCompleteLines(true, KeyCol);
 }
 
+std::function<void(long long, long long)> TKestGrid::ProgressListener() {
+  if (!FOnProgress)
+    return {};
+  return [this](long long Done, long long Total) { ReportProgress(Done, Total); };
+}
+
 // Rows by the keys of column KeyLine, or columns by those of row KeyLine.
+// Progress: a step per key made and per line put in order; the lines then
+// move in one step, as one change of the grid's line maps.
 void TKestGrid::SortCompleteLines(bool Rows, int KeyLine) {
   RunOrOutOfMemory([&] {
     const TFixedSpan Span = Rows ? CompleteRowsSpan() : CompleteColsSpan();
     (Rows ? FSortFirstCol : FSortFirstRow) = Span.Positions;
     PrepareSortIndex(Span.Lines);
-    ReportProgress(0, 2);
+    const long long Lines = Rows ? RowCount() : ColCount();
+    TGridProgress Progress(ProgressListener(), 2 * Lines + 1);
     const TKestSortKind Kind = Rows ? skCompleteRows : skCompleteCols;
-    if (!SortCompleteLinesDirectly(Rows, KeyLine)) {
-      FillFromLine(*FSortIndex, !Rows, KeyLine);
-      SortSortIndex(true);
-      ReportProgress(1, 2);
-      ApplyLinePermutation(Kind);
-    }
-    FinishSort(Kind);
-    ReportProgress(2, 2);
+    RunThenRestore(
+        [&] {
+          if (!SortCompleteLinesDirectly(Rows, KeyLine, Progress)) {
+            FillFromLine(*FSortIndex, !Rows, KeyLine, &Progress);
+            Progress.MoveTo(Lines);
+            WithSortReport(*FSortIndex, Progress, Lines, [&] { SortSortIndex(true); });
+            Progress.MoveTo(2 * Lines);
+            ApplyLinePermutation(Kind);
+          }
+          FinishSort(Kind);
+        },
+        [&] { Progress.Finish(); });
   });
 }
 
@@ -241,15 +273,26 @@ void TKestGrid::SortCol(int ACol) {
 }
 
 // The cells of row Line among themselves, or those of column Line.
+// Progress: a step per cell read, per cell put in order, per position
+// written, and three per cell moved (its position read, its way back
+// stored, its move).
 void TKestGrid::SortOneLine(bool Row, int Line) {
   RunOrOutOfMemory([&] {
     FSortedLine = Line;
     PrepareSortIndex(FUseFixed == hfYes ? 0 : (Row ? SavedFixedCols() : SavedFixedRows()));
-    FillFromLine(*FSortIndex, Row, Line);
-    SortSortIndex(false);
-    const TKestSortKind Kind = Row ? skRow : skCol;
-    ApplyLinePermutation(Kind);
-    FinishSort(Kind);
+    const long long Cells = Row ? ColCount() : RowCount();
+    TGridProgress Progress(ProgressListener(), 6 * Cells);
+    RunThenRestore(
+        [&] {
+          FillFromLine(*FSortIndex, Row, Line, &Progress);
+          Progress.MoveTo(Cells);
+          WithSortReport(*FSortIndex, Progress, Cells, [&] { SortSortIndex(false, &Progress); });
+          Progress.MoveTo(3 * Cells);
+          const TKestSortKind Kind = Row ? skRow : skCol;
+          ApplyLinePermutation(Kind, &Progress);
+          FinishSort(Kind);
+        },
+        [&] { Progress.Finish(); });
   });
 }
 
@@ -274,6 +317,17 @@ void TKestGrid::SortEveryLine(bool Rows) {
 
   const int Lines = Rows ? RowCount() : ColCount();
   const int Length = Rows ? ColCount() : RowCount();
+  // Progress: a step per cell sorted, then two per cell moved (its way
+  // back stored, its move).
+  const long long Cells = static_cast<long long>(std::max(Lines - FirstLine, 0)) * Length;
+  TGridProgress Progress(ProgressListener(), 3 * Cells);
+  RunThenRestore([&] { SortEveryLineOf(Rows, FirstLine, SortStart, Progress); },
+                 [&] { Progress.Finish(); });
+}
+
+void TKestGrid::SortEveryLineOf(bool Rows, int FirstLine, int SortStart, TGridProgress& Progress) {
+  const int Lines = Rows ? RowCount() : ColCount();
+  const int Length = Rows ? ColCount() : RowCount();
   FSortIndexIsPermutation = false;
   FSortIndex->Clear();
   // SortIndex receives an item per cell of the sorted lines.
@@ -289,15 +343,19 @@ void TKestGrid::SortEveryLine(bool Rows) {
   for (int Line = FirstLine; Line < Lines; ++Line) {
     Working.Clear();
     FillFromLine(Working, Rows, Line);
-    Working.SetSorted(true);
-    Working.SetSorted(false);
+    const long long Base = static_cast<long long>(Line - FirstLine) * Length;
+    WithSortReport(Working, Progress, Base, [&] {
+      Working.SetSorted(true);
+      Working.SetSorted(false);
+    });
     for (int K = 0; K < Length; ++K) {
       int Object = static_cast<int>(Working.GetObject(K));
       FSortIndex->AddObject(Decimal(Object), Object);
     }
+    Progress.MoveTo(Base + Length);
   }
   FLastSortKind = Rows ? skAllRows : skAllCols;
-  ApplyPermutation();
+  ApplyPermutation(Progress);
   FinishSort(FLastSortKind);
 }
 
@@ -340,9 +398,31 @@ void TKestGrid::UndoSort() {
   if (RowCount() != FSortRowCount || ColCount() != FSortColCount)
     return;
   RunOrOutOfMemory([&] {
-    ApplyPermutation();
-    FinishSort(FLastSortKind);
+    TGridProgress Progress(ProgressListener(), UndoSteps());
+    RunThenRestore(
+        [&] {
+          ApplyPermutation(Progress);
+          FinishSort(FLastSortKind);
+        },
+        [&] { Progress.Finish(); });
   });
+}
+
+// A cell of a line, or of every line, moves in three steps: its place
+// read, its way back stored, its move; a complete line has its place read
+// and then moves with all others in one step.
+long long TKestGrid::UndoSteps() const {
+  const long long Positions = FSortIndex->Count();
+  switch (FLastSortKind) {
+  case skAllRows:
+  case skAllCols:
+    return 2 * Positions;
+  case skRow:
+  case skCol:
+    return 3 * Positions;
+  default:
+    return Positions + 1;
+  }
 }
 
 void TKestGrid::FinishSort(TKestSortKind Kind) {
@@ -354,20 +434,22 @@ void TKestGrid::FinishSort(TKestSortKind Kind) {
     ReleaseFreeMemory();
 }
 
-void TKestGrid::ApplyPermutation() {
+void TKestGrid::ApplyPermutation(TGridProgress& Progress) {
   if (FLastSortKind == skAllRows || FLastSortKind == skAllCols)
-    ApplyBlockPermutation(FLastSortKind);
+    ApplyBlockPermutation(FLastSortKind, Progress);
   else if (FLastSortKind != skNone)
-    ApplyLinePermutation(FLastSortKind);
+    ApplyLinePermutation(FLastSortKind, &Progress);
 }
 
 namespace {
 
 // The permutation's positions as read from SortIndex; a position outside
 // the list is a bound error, as for any bound-checked array.
-TBigVector<int> ReadPositions(const TKestList& List, int Base, int Count) {
+TBigVector<int> ReadPositions(const TKestList& List, int Base, int Count, TGridProgress* Progress) {
   TBigVector<int> Positions(static_cast<std::size_t>(Count));
   for (int K = 0; K < Count; ++K) {
+    if (Progress)
+      Progress->Step();
     std::intptr_t Position = List.GetObject(Base + K);
     CheckRange(Position, Count);
     Positions[static_cast<std::size_t>(K)] = static_cast<int>(Position);
@@ -377,8 +459,10 @@ TBigVector<int> ReadPositions(const TKestList& List, int Base, int Count) {
 
 // Stores in SortIndex, for every position o that content left, where that
 // content went: item Base + P[k] gets k.
-void StoreInverse(TKestList& List, int Base, const TBigVector<int>& P) {
+void StoreInverse(TKestList& List, int Base, const TBigVector<int>& P, TGridProgress* Progress) {
   for (std::size_t K = 0; K < P.size(); ++K) {
+    if (Progress)
+      Progress->Step();
     int Item = Base + P[K];
     List.PutObject(Item, static_cast<int>(K));
     List.Put(Item, Decimal(static_cast<int>(K)));
@@ -388,9 +472,10 @@ void StoreInverse(TKestList& List, int Base, const TBigVector<int>& P) {
 // StoreInverse for a permutation of the whole list. Where nothing watches
 // SortIndex, every item is replaced in one change instead, which gives the
 // same items and keeps them in the list's four-byte form.
-void StoreWholeInverse(TKestList& List, const TBigVector<int>& P, bool Permutation) {
+void StoreWholeInverse(TKestList& List, const TBigVector<int>& P, bool Permutation,
+                       TGridProgress* Progress) {
   if (List.OnBeforeChange() || List.OnAfterChange() || List.Sorted() || !Permutation) {
-    StoreInverse(List, 0, P);
+    StoreInverse(List, 0, P, Progress);
     return;
   }
   TKestListAccess::AssignPositions(List, Inverse(P));
@@ -398,12 +483,12 @@ void StoreWholeInverse(TKestList& List, const TBigVector<int>& P, bool Permutati
 
 } // namespace
 
-void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
+void TKestGrid::ApplyLinePermutation(TKestSortKind Kind, TGridProgress* Progress) {
   TKestList& List = *FSortIndex;
   const int N = List.Count();
-  TBigVector<int> P = ReadPositions(List, 0, N);
+  TBigVector<int> P = ReadPositions(List, 0, N, Progress);
   const bool Permutation = IsPermutation(P);
-  StoreWholeInverse(List, P, Permutation);
+  StoreWholeInverse(List, P, Permutation, Progress);
   TBigVector<int> Final = WalkCycles(std::move(P), Permutation);
   if (IsIdentity(Final))
     return;
@@ -416,10 +501,12 @@ void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
     MoveCompleteLines(false, std::move(Final));
     return;
   case skRow:
-    ApplyBySwaps(Final, [&](int A, int B) { SwapCells(A, FSortedLine, B, FSortedLine); });
+    ApplyBySwaps(
+        Final, [&](int A, int B) { SwapCells(A, FSortedLine, B, FSortedLine); }, Progress);
     return;
   default: // skCol
-    ApplyBySwaps(Final, [&](int A, int B) { SwapCells(FSortedLine, A, FSortedLine, B); });
+    ApplyBySwaps(
+        Final, [&](int A, int B) { SwapCells(FSortedLine, A, FSortedLine, B); }, Progress);
     return;
   }
 }
@@ -444,7 +531,7 @@ void TKestGrid::MoveCompleteLines(bool Rows, TBigVector<int> Final) {
   PutBack(Rows, Beyond, [&](int Line) { return NewPlace[static_cast<std::size_t>(Line)]; });
 }
 
-void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind) {
+void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind, TGridProgress& Progress) {
   const bool Rows = Kind == skAllRows;
   TKestList& List = *FSortIndex;
   const int Length = Rows ? ColCount() : RowCount();
@@ -464,14 +551,16 @@ void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind) {
       CheckRange(Position, Length);
       W[static_cast<std::size_t>(K)] = static_cast<int>(Position);
     }
-    StoreInverse(List, Base, W);
+    StoreInverse(List, Base, W, &Progress);
     Base += Length;
     const bool Permutation = IsPermutation(W);
     TBigVector<int> Final = WalkCycles(std::move(W), Permutation);
     if (Rows)
-      ApplyBySwaps(Final, [&](int A, int B) { SwapCells(A, Line, B, Line); });
+      ApplyBySwaps(
+          Final, [&](int A, int B) { SwapCells(A, Line, B, Line); }, &Progress);
     else
-      ApplyBySwaps(Final, [&](int A, int B) { SwapCells(Line, A, Line, B); });
+      ApplyBySwaps(
+          Final, [&](int A, int B) { SwapCells(Line, A, Line, B); }, &Progress);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kest {
@@ -26,13 +27,18 @@ struct TKestListAccess {
   // --- the grid's sorts ------------------------------------------------------
   static void CheckRoomFor(const TKestList& List, long long Items) { List.CheckRoomFor(Items); }
   static std::optional<TBigVector<std::int32_t>>
-  StableOrder(const TKestList& List, int Count, const std::function<std::string_view(int)>& Text) {
-    return List.StableOrder(Count, Text);
+  StableOrder(const TKestList& List, int Count, const std::function<std::string_view(int)>& Text,
+              const TKestList::TOrderReport& Report = {}) {
+    return List.StableOrder(Count, Text, Report);
   }
   static void AssignPositions(TKestList& List, TBigVector<std::int32_t>&& Values) {
     List.AssignPositions(std::move(Values));
   }
   static void ReleaseItemMemory(TKestList& List) { List.ReleaseItemMemory(); }
+  // What the list's own sort reports to; empty for nothing.
+  static void SetSortReport(TKestList& List, TKestList::TOrderReport Report) {
+    List.FSortReport = std::move(Report);
+  }
 
   // --- the list's own sort (kestlistsort.cpp) --------------------------------
   static std::unique_ptr<TKestKeptKeys>& KeptKeys(TKestList& List) { return List.FKeptKeys; }

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <type_traits>
@@ -72,6 +73,30 @@ std::uint64_t DateKeyPrefix(std::string_view Key) {
   return Prefix;
 }
 
+// Counts the steps of an order (a key made, an entry put in its place) and
+// tells the report every few thousand of them: a count and a compare per
+// step, a call per ReportSteps.
+class TOrderProgress {
+public:
+  explicit TOrderProgress(const std::function<bool(long long)>& Report) : FReport(Report) {
+    if (!FReport)
+      FNext = std::numeric_limits<long long>::max();
+  }
+  void Step(std::size_t Steps) {
+    FDone += static_cast<long long>(Steps);
+    if (FDone < FNext)
+      return;
+    FNext = FDone + ReportSteps;
+    FReport(FDone);
+  }
+
+private:
+  static constexpr long long ReportSteps = 1 << 14;
+  const std::function<bool(long long)>& FReport;
+  long long FDone = 0;
+  long long FNext = ReportSteps;
+};
+
 // Byte Digit of the 96-bit number Key:Item, 11 the most significant; items
 // are never negative.
 template <class TEntry> unsigned DigitOf(const TEntry& E, int Digit) {
@@ -87,8 +112,10 @@ template <class TEntry> unsigned DigitOf(const TEntry& E, int Digit) {
 // follows them before their items.
 template <class TOrderEntry> class TEntrySorter {
 public:
-  // Keys holds the tails of byte entries; null for number entries.
-  TEntrySorter(const TKeyBlocks* Keys, bool Descending) : FKeys(Keys), FDescending(Descending) {}
+  // Keys holds the tails of byte entries; null for number entries. Every
+  // entry is a step of Progress once it is in its place.
+  TEntrySorter(const TKeyBlocks* Keys, bool Descending, TOrderProgress& Progress)
+      : FKeys(Keys), FDescending(Descending), FProgress(Progress) {}
 
   void Sort(std::span<TOrderEntry> Entries) {
     Radix(Entries.data(), Entries.data() + Entries.size(), 11);
@@ -153,6 +180,7 @@ private:
       }
       if (Size < ShortRange || Digit < 0) {
         SortShortRange(First, Last, Digit);
+        FProgress.Step(Size);
         return;
       }
       std::array<std::size_t, 256> Count{};
@@ -181,6 +209,8 @@ private:
       for (unsigned B = 0; B < 256; ++B) {
         if (Count[B] > 1)
           Radix(First + Start, First + End[B], Digit - 1, TailsLeft);
+        else if (Count[B] == 1)
+          FProgress.Step(1);
         Start = End[B];
       }
       return;
@@ -189,6 +219,7 @@ private:
 
   const TKeyBlocks* FKeys;
   bool FDescending;
+  TOrderProgress& FProgress;
 };
 
 // Texts repeat in the columns people sort (towns, categories, codes), and
@@ -275,8 +306,12 @@ TBigVector<std::int32_t> OrderOfEntries(TBigVector<TEntry> Entries, int Count, i
 
 } // namespace
 
-TBigVector<std::int32_t>
-TKestList::OrderByNumbers(int Count, const std::function<std::string_view(int)>& Text) const {
+// The leading items that keep their places count as made and placed.
+TBigVector<std::int32_t> TKestList::OrderByNumbers(int Count,
+                                                   const std::function<std::string_view(int)>& Text,
+                                                   const TOrderReport& Report) const {
+  TOrderProgress Progress(Report);
+  Progress.Step(2 * static_cast<std::size_t>(FSortStart));
   TBigVector<TNumberEntry> Entries(static_cast<std::size_t>(Count - FSortStart));
   for (int I = FSortStart; I < Count; ++I) {
     TNumberEntry& E = Entries[static_cast<std::size_t>(I - FSortStart)];
@@ -284,13 +319,17 @@ TKestList::OrderByNumbers(int Count, const std::function<std::string_view(int)>&
     E.Key = NumberOrder(ReadNumber(CutKey(Text(I))));
     if (FSortDescending)
       E.Key = ~E.Key;
+    Progress.Step(1);
   }
-  TEntrySorter<TNumberEntry>(nullptr, FSortDescending).Sort(Entries);
+  TEntrySorter<TNumberEntry>(nullptr, FSortDescending, Progress).Sort(Entries);
   return OrderOfEntries(std::move(Entries), Count, FSortStart);
 }
 
-TBigVector<std::int32_t>
-TKestList::OrderByBytes(int Count, const std::function<std::string_view(int)>& Text) const {
+TBigVector<std::int32_t> TKestList::OrderByBytes(int Count,
+                                                 const std::function<std::string_view(int)>& Text,
+                                                 const TOrderReport& Report) const {
+  TOrderProgress Progress(Report);
+  Progress.Step(2 * static_cast<std::size_t>(FSortStart));
   TBigVector<TByteEntry> Entries(static_cast<std::size_t>(Count - FSortStart));
   {
     // The keys go before the order is made, so that a big sort never holds
@@ -326,14 +365,16 @@ TKestList::OrderByBytes(int Count, const std::function<std::string_view(int)>& T
       }
       if (FSortDescending)
         E.Key = ~E.Key;
+      Progress.Step(1);
     }
-    TEntrySorter<TByteEntry>(&Keys, FSortDescending).Sort(Entries);
+    TEntrySorter<TByteEntry>(&Keys, FSortDescending, Progress).Sort(Entries);
   }
   return OrderOfEntries(std::move(Entries), Count, FSortStart);
 }
 
 std::optional<TBigVector<std::int32_t>>
-TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Text) const {
+TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Text,
+                       const TOrderReport& Report) const {
   return RunOrOutOfMemory([&]() -> std::optional<TBigVector<std::int32_t>> {
     // Sort leaves fewer than two items alone, and a start past the last item
     // is an empty range; a range of one item still has its key read.
@@ -344,8 +385,8 @@ TKestList::StableOrder(int Count, const std::function<std::string_view(int)>& Te
 
     try {
       if (FKeyType == soNumeric)
-        return OrderByNumbers(Count, Text);
-      return OrderByBytes(Count, Text);
+        return OrderByNumbers(Count, Text, Report);
+      return OrderByBytes(Count, Text, Report);
     } catch (const Exception&) {
       return std::nullopt;
     }

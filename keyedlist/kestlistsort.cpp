@@ -13,7 +13,9 @@
 #include "keyedlist/kestlistaccess.h"
 #include "keyedlist/keyblocks.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cfenv>
 #include <clocale>
 #include <cmath>
@@ -516,10 +518,42 @@ public:
 // [SECTION] Quicksort
 // =============================================================================
 
+// How far a sort got, told every few thousand items partitioned: the
+// items partitioned over the rounds a sort of Items takes (log2 Items),
+// an estimate that rises and stays below Items. A count and a compare per
+// partition.
+class TPartitionTicks {
+public:
+  TPartitionTicks(const std::function<bool(long long)>& Report, long long Items)
+      : FReport(Report), FItems(Items), FRounds(RoundsOf(Items)) {}
+  void Partitioned(long long Items) {
+    FWork += Items;
+    if (!FReport || FWork < FNext)
+      return;
+    FNext = FWork + ReportWork;
+    FReport(std::min(FWork / FRounds, FItems - 1));
+  }
+
+private:
+  static long long RoundsOf(long long Items) {
+    const auto Bits = std::bit_width(static_cast<unsigned long long>(std::max(Items, 1LL)));
+    return std::max<long long>(1, static_cast<long long>(Bits) - 1);
+  }
+
+  static constexpr long long ReportWork = 1 << 16;
+  const std::function<bool(long long)>& FReport;
+  long long FItems;
+  long long FRounds;
+  long long FWork = 0;
+  long long FNext = ReportWork;
+};
+
 // One partition of L to R around the key of the middle item. The loops test
 // "before the pivot" and "after the pivot" in the sort's direction.
+// The first partition of a sort (Lazy) makes every key: it tells Ticks of
+// each item it passes, the others once they are done.
 template <bool Descending, bool Lazy, class Run>
-void Partition(Run& K, int L, int R, int& I, int& J) {
+void Partition(Run& K, int L, int R, int& I, int& J, TPartitionTicks* Ticks) {
   auto Before = [&K](int X, const auto& P) {
     return Descending ? K.template Greater<Lazy>(X, P) : K.template Less<Lazy>(X, P);
   };
@@ -529,11 +563,20 @@ void Partition(Run& K, int L, int R, int& I, int& J) {
   I = L;
   J = R;
   const typename Run::Pivot P = K.PivotOf(L + (R - L) / 2);
+  auto Passed = [Ticks] {
+    if constexpr (Lazy)
+      if (Ticks)
+        Ticks->Partitioned(1);
+  };
   do {
-    while (Before(I, P))
+    while (Before(I, P)) {
       ++I;
-    while (After(J, P))
+      Passed();
+    }
+    while (After(J, P)) {
       --J;
+      Passed();
+    }
     if (I <= J) {
       K.Swap(I, J);
       ++I;
@@ -544,12 +587,15 @@ void Partition(Run& K, int L, int R, int& I, int& J) {
 
 // Recurses into the left part of each partition only and loops over the
 // right part. Every key of the range has been read here.
-template <bool Descending, class Run> void QuickSortIn(Run& K, int L, int R) {
+template <bool Descending, class Run>
+void QuickSortIn(Run& K, int L, int R, TPartitionTicks* Ticks) {
   int I, J;
   do {
-    Partition<Descending, false>(K, L, R, I, J);
+    Partition<Descending, false>(K, L, R, I, J, Ticks);
+    if (Ticks)
+      Ticks->Partitioned(R - L + 1);
     if (L < J)
-      QuickSortIn<Descending>(K, L, J);
+      QuickSortIn<Descending>(K, L, J, Ticks);
     L = I;
   } while (I < R);
 }
@@ -557,21 +603,24 @@ template <bool Descending, class Run> void QuickSortIn(Run& K, int L, int R) {
 // The first partition of a range compares every item of it with the pivot,
 // so it reads every key that is still unread; the rest of the sort can skip
 // that check. Otherwise this is QuickSortIn unrolled by one round.
-template <bool Descending, class Run> void QuickSortFrom(Run& K, int L, int R) {
+template <bool Descending, class Run>
+void QuickSortFrom(Run& K, int L, int R, TPartitionTicks* Ticks) {
   int I, J;
-  Partition<Descending, true>(K, L, R, I, J);
+  Partition<Descending, true>(K, L, R, I, J, Ticks);
   if (L < J)
-    QuickSortIn<Descending>(K, L, J);
+    QuickSortIn<Descending>(K, L, J, Ticks);
   if (I < R)
-    QuickSortIn<Descending>(K, I, R);
+    QuickSortIn<Descending>(K, I, R, Ticks);
 }
 
-// Direction is 1 for ascending and -1 for descending order.
-template <class Run> void QuickSort(Run& K, int L, int R, int Direction) {
+// Direction is 1 for ascending and -1 for descending order. Ticks, when
+// given, hears how far the sort got.
+template <class Run>
+void QuickSort(Run& K, int L, int R, int Direction, TPartitionTicks* Ticks = nullptr) {
   if (Direction < 0)
-    QuickSortFrom<true>(K, L, R);
+    QuickSortFrom<true>(K, L, R, Ticks);
   else
-    QuickSortFrom<false>(K, L, R);
+    QuickSortFrom<false>(K, L, R, Ticks);
 }
 
 // Runs Body on a run of the list's key type over First to Last and applies
@@ -678,10 +727,11 @@ void TKestList::SortKeys() {
     return;
   int Direction = FSortDescending ? -1 : 1;
   FKeptKeys.reset();
+  TPartitionTicks Ticks(FSortReport, Last - FSortStart + 1);
   WithRun(
       *this, FSortStart, Last,
       [&](auto& Run) {
-        QuickSort(Run, FSortStart, Last, Direction);
+        QuickSort(Run, FSortStart, Last, Direction, FSortReport ? &Ticks : nullptr);
         if constexpr (std::is_same_v<std::decay_t<decltype(Run)>, TNumberRun>)
           SortZeroRun(*this, Run, FSortStart, Last);
       },
@@ -721,12 +771,13 @@ bool TKestList::FindKey(const std::string& S, int& Index) {
     bool Found = false;
     double Number = FKeyType == soNumeric ? ReadNumber(S) : 0;
     std::string DateKey = FKeyType == soDate ? DateTimeKey(S) : std::string();
+    const std::u16string Text = FKeyType == soString ? LocaleComparand(S) : std::u16string();
     while (L <= H) {
       int I = L + (H - L) / 2;
       int Order;
       switch (FKeyType) {
       case soString:
-        Order = CompareLocaleText(Key(I), S, FNaturalOrder);
+        Order = CompareLocaleText(Key(I), Text, FNaturalOrder);
         break;
       case soStringCaseSensitive:
         Order = CompareBytes(Key(I), S);
@@ -762,11 +813,12 @@ int TKestList::IndexOf(const std::string& S) {
     }
     double Number = FKeyType == soNumeric ? ReadNumber(S) : 0;
     std::string DateKey = FKeyType == soDate ? DateTimeKey(S) : std::string();
+    const std::u16string Text = FKeyType == soString ? LocaleComparand(S) : std::u16string();
     for (int I = 0; I < Count(); ++I) {
       bool Equal;
       switch (FKeyType) {
       case soString:
-        Equal = CompareLocaleText(Key(I), S, FNaturalOrder) == 0;
+        Equal = CompareLocaleText(Key(I), Text, FNaturalOrder) == 0;
         break;
       case soStringCaseSensitive:
         Equal = Key(I) == S;

@@ -255,6 +255,7 @@ std::string FoldedUtf8(TUtf16 Text) {
 struct TScratchBuffers {
   TScratch<char16_t> A, B;
   TScratch<uint8_t> Key;
+  std::uint64_t BytesRead = 0;
 };
 
 thread_local TScratchBuffers Scratch;
@@ -263,22 +264,49 @@ thread_local TScratchBuffers Scratch;
 
 // --- Published routines ------------------------------------------------------
 
-int CompareLocaleText(std::string_view A, std::string_view B, bool NaturalOrder) {
-  TScratchBuffers& Buffers = Scratch;
-  TUtf16 TextA = ToUtf16(A, Buffers.A);
-  TUtf16 TextB = ToUtf16(B, Buffers.B);
+namespace {
+
+int CompareUtf16(TUtf16 A, TUtf16 B, bool NaturalOrder) {
   const icu::Collator* Collator = UserCollator(NaturalOrder);
   if (!Collator) {
-    int Order = FoldedUtf8(TextA).compare(FoldedUtf8(TextB));
+    int Order = FoldedUtf8(A).compare(FoldedUtf8(B));
     return (Order > 0) - (Order < 0);
   }
   UErrorCode Status = U_ZERO_ERROR;
-  return static_cast<int>(
-      Collator->compare(TextA.Data, TextA.Length, TextB.Data, TextB.Length, Status));
+  return static_cast<int>(Collator->compare(A.Data, A.Length, B.Data, B.Length, Status));
+}
+
+} // namespace
+
+int CompareLocaleText(std::string_view A, std::string_view B, bool NaturalOrder) {
+  TScratchBuffers& Buffers = Scratch;
+  Buffers.BytesRead += A.size() + B.size();
+  const TUtf16 TextA = ToUtf16(A, Buffers.A);
+  const TUtf16 TextB = ToUtf16(B, Buffers.B);
+  return CompareUtf16(TextA, TextB, NaturalOrder);
+}
+
+std::u16string LocaleComparand(std::string_view Text) {
+  TScratchBuffers& Buffers = Scratch;
+  Buffers.BytesRead += Text.size();
+  const TUtf16 Unicode = ToUtf16(Text, Buffers.A);
+  return std::u16string(Unicode.Data, static_cast<std::size_t>(Unicode.Length));
+}
+
+int CompareLocaleText(std::string_view A, const std::u16string& B, bool NaturalOrder) {
+  TScratchBuffers& Buffers = Scratch;
+  Buffers.BytesRead += A.size();
+  const TUtf16 TextA = ToUtf16(A, Buffers.A);
+  return CompareUtf16(TextA, {B.data(), static_cast<int32_t>(B.size())}, NaturalOrder);
+}
+
+std::uint64_t LocaleBytesRead() {
+  return Scratch.BytesRead;
 }
 
 std::string LocaleSortKey(std::string_view Text, bool NaturalOrder) {
   TScratchBuffers& Buffers = Scratch;
+  Buffers.BytesRead += Text.size();
   TUtf16 Unicode = ToUtf16(Text, Buffers.A);
   const icu::Collator* Collator = UserCollator(NaturalOrder);
   if (!Collator)

@@ -17,8 +17,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace kest::test {
 namespace {
@@ -381,6 +383,63 @@ TEST_F(DemoRaggedFile, ALongLoadShowsProgressAndCancelKeepsTheRowsReadAndTheFile
   Click("SaveBtn");
   EXPECT_EQ(Questions.Asked.size(), 1u);
   EXPECT_EQ(Bytes(InFolder(UserFile)), Big);
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+// Counts the paint events of progress dialogs: whether the window painted
+// while the work ran, which only its own progress handling can make it do.
+class TDialogPaints : public QObject {
+public:
+  TDialogPaints() { QCoreApplication::instance()->installEventFilter(this); }
+  ~TDialogPaints() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int Paints = 0;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint && qobject_cast<QProgressDialog*>(Watched))
+      ++Paints;
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+// A sort that runs long (here: held up at its reports, without letting
+// events through) shows the window's progress dialog after its delay,
+// without a Cancel; the dialog is painted while the sort goes on and
+// closes at its end, and the rows are sorted.
+TEST_F(DemoRaggedFile, ALongSortShowsProgressWhileItRunsAndClosesItAtTheEnd) {
+  QByteArray Big = "#codes\tcoordinates\tTZ\r\n";
+  for (int Line = 0; Line < 100'000; ++Line)
+    Big += "ZZ\t+" + QByteArray::number((Line * 7919) % 100'000) + "\tEtc/Line\r\n";
+  Write(InFolder(UserFile), Big);
+  Click("loadBtn");
+  ASSERT_EQ(Grid().RowCount(), 100'001);
+  const auto WindowsHandler = Grid().OnProgress();
+  ASSERT_TRUE(WindowsHandler != nullptr);
+  int Reports = 0;
+  bool DialogShown = false;
+  bool CancelOffered = false;
+  TDialogPaints Painted;
+  Grid().SetOnProgress([&](TObject* Sender, long long Done, long long Total) {
+    const bool GoOn = WindowsHandler(Sender, Done, Total);
+    ++Reports;
+    auto* Dialog = Window->findChild<QProgressDialog*>();
+    if (Dialog && Dialog->isVisible()) {
+      DialogShown = true;
+      CancelOffered = CancelOffered || Dialog->findChild<QPushButton*>() != nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        Reports == 1 ? TDemoProgress::ShowAfterMs + 50 : TDemoProgress::PaintEveryMs + 5));
+    return GoOn;
+  });
+  Grid().SetCol(1);
+  Click("ZeilenSortBtn");
+  EXPECT_GT(Reports, 3);
+  EXPECT_TRUE(DialogShown);
+  EXPECT_FALSE(CancelOffered) << "a sort cannot be cancelled";
+  EXPECT_GT(Painted.Paints, 0) << "the dialog was painted while the sort ran";
+  EXPECT_EQ(Window->findChild<QProgressDialog*>(), nullptr) << "the dialog is closed";
+  EXPECT_EQ(Grid().Cells(1, 1), "+0");
+  EXPECT_EQ(Grid().Cells(1, 2), "+1");
   EXPECT_TRUE(Errors.Shown.empty());
 }
 

@@ -459,6 +459,40 @@ TEST_F(GridInput, WhileAPressOrAKeyIsHeldPaintingLeavesTheStoreToTheRelease) {
   EXPECT_EQ(TKestGridAccess::SelectionMarks(Grid).Count(), 30) << "key up";
 }
 
+struct TShrunkGridCase : TNamedCase {
+  std::function<void(TKestGrid&)> Act;
+};
+
+using GridInputShrunk = WithCases<GridInput, TShrunkGridCase>;
+
+// Marks followed a selection down to row 6, then RowCount drops to 3: the
+// rows the old selection covered are gone, so what follows the selection
+// now changes only rows outside the grid. The store is still fitted, as
+// before every change of a mark, and holds RowCount strings.
+TEST_P(GridInputShrunk, MarksThatFollowTheSelectionFitTheStoreEvenWhenNoRowIsLeftToChange) {
+  Grid.SetSelectMethod(smFree);
+  Click(Grid, 1, 1);
+  Click(Grid, 1, 6, ssShift);
+  ASSERT_EQ(MarkMap(Grid), "1:01000 2:01000 3:01000 4:01000 5:01000 6:01000");
+  Grid.SetRowCount(3);
+  ASSERT_EQ(TKestGridAccess::SelectionMarks(Grid).Count(), 20);
+  ASSERT_EQ(Grid.Selection(), (TGridRect{1, 1, 1, 2}));
+
+  GetParam().Act(Grid);
+  EXPECT_EQ(TKestGridAccess::SelectionMarks(Grid).Count(), 3);
+  EXPECT_EQ(MarkMap(Grid), "1:01000 2:01000");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, GridInputShrunk,
+    testing::Values(TShrunkGridCase{"a Ctrl-press", [](TKestGrid& G) { Press(G, 1, 1, ssCtrl); }},
+                    TShrunkGridCase{"a navigation key down that moves nothing",
+                                    [](TKestGrid& G) {
+                                      std::uint16_t Code = VK_LEFT;
+                                      G.KeyDown(Code, ssShift);
+                                    }}),
+    CaseName());
+
 // --- FreezeSelection -------------------------------------------------------------------------
 
 struct TSelectMethodCase : TNamedCase {

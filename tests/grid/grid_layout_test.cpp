@@ -542,7 +542,9 @@ void GridProgress::ExpectRisingReports(const std::string& Bytes, bool Keep) {
   ExpectRising(Calls, 2LL * Rows, 2LL * Rows, "save");
 }
 
-TEST_F(GridProgress, CompleteSortsReportTheirPhases) {
+// A small sort reports its start and its end: a step per key, per line
+// put in order, and one for moving the lines.
+TEST_F(GridProgress, CompleteSortsReportTheirStartAndTheirEnd) {
   Grid.LoadFromFile(File("b\na\nc\n"), "\t");
   for (bool Rows : {true, false}) {
     Listen();
@@ -550,11 +552,12 @@ TEST_F(GridProgress, CompleteSortsReportTheirPhases) {
       Grid.SortCompleteRows(0);
     else
       Grid.SortCompleteColumns(0);
-    ASSERT_EQ(Calls.size(), 3u) << (Rows ? "rows" : "columns");
-    for (long long K = 0; K < 3; ++K) {
-      EXPECT_EQ(Calls[K].Done, K) << (Rows ? "rows" : "columns");
-      EXPECT_EQ(Calls[K].Total, 2) << (Rows ? "rows" : "columns");
-    }
+    const long long Total = 2 * (Rows ? Grid.RowCount() : Grid.ColCount()) + 1;
+    ASSERT_EQ(Calls.size(), 2u) << (Rows ? "rows" : "columns");
+    EXPECT_EQ(Calls[0].Done, 0) << (Rows ? "rows" : "columns");
+    EXPECT_EQ(Calls[1].Done, Total) << (Rows ? "rows" : "columns");
+    EXPECT_EQ(Calls[0].Total, Total) << (Rows ? "rows" : "columns");
+    EXPECT_EQ(Calls[1].Total, Total) << (Rows ? "rows" : "columns");
   }
 }
 

@@ -7,6 +7,7 @@
 //   date conversion failures
 //   changing the direction
 #include <kest/grid/KestGrid.h>
+#include <kest/platform/collate.h>
 #include "grid/KestGridAccess.h"
 #include "tests/support/errors.h"
 #include "tests/support/gridtable.h"
@@ -375,6 +376,25 @@ INSTANTIATE_TEST_SUITE_P(
         TGridSearchOneCellCase{"DateKeyCut", soDate, false, 3, 10, "01.02.2024", "am01.02.2024!",
                                true}),
     CaseName());
+
+// A search text as long as a whole file is read once per search, not once
+// per cell: the bytes read for comparisons stay near the search text and
+// the cells, whatever the number of cells.
+TEST_F(GridSearch, AWholeCellLocaleTextSearchReadsItsSearchTextOncePerSearch) {
+  constexpr int Cols = 20;
+  constexpr int Rows = 50;
+  auto Grid = FilledGrid(Cols, Rows, 0, 0, "Kiel");
+  const std::string Long(std::size_t{1} << 16, 'k');
+  const std::uint64_t Before = LocaleBytesRead();
+  int Col = 0;
+  int Row = 0;
+  EXPECT_FALSE(Grid->FindFirst(Long, true, Col, Row));
+  const std::uint64_t CellBytes = std::uint64_t{Cols} * Rows * 4;
+  EXPECT_LE(LocaleBytesRead() - Before, Long.size() + CellBytes);
+  Grid->SetCells(19, 49, Long);
+  EXPECT_TRUE(Grid->FindFirst(Long, true, Col, Row)) << "the search still finds it";
+  EXPECT_EQ((TCell{Col, Row}), (TCell{19, 49}));
+}
 
 struct TGridSearchEmptyTextCase : TNamedCase {
   TKestSortType KeyType;

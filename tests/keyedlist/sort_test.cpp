@@ -5,6 +5,7 @@
 //   Sorting: the documented cases
 //   FindKey and IndexOf
 //   The exact sequence, checked against a sort without a key cache
+#include <kest/platform/collate.h>
 #include "keyedlist/kestlistaccess.h"
 #include "tests/keyedlist/listfixture.h"
 #include "tests/support/errors.h"
@@ -347,6 +348,23 @@ TEST_F(KestListSearch, FindKeySearchesBinaryFromIndexZero) {
   auto Huge = MakeList({"1e38"}, soNumeric);
   EXPECT_THROW_MSG(Huge->FindKey("-1e38", Index), EOverflow, msg::FloatOverflow)
       << "a difference of 2e38 was rounded";
+}
+
+// A value looked up in a list of many items is read once, not once per
+// item it is compared with.
+TEST_F(KestListSearch, FindKeyAndIndexOfReadTheValueOnce) {
+  auto List = MakeList(Strings(500, "Kiel"));
+  const std::string Long(std::size_t{1} << 16, 'k');
+  const std::uint64_t ItemBytes = 500 * 4;
+  std::uint64_t Before = LocaleBytesRead();
+  EXPECT_EQ(List->IndexOf(Long), -1);
+  EXPECT_LE(LocaleBytesRead() - Before, Long.size() + ItemBytes) << "IndexOf";
+  List->SetSorted(true);
+  int Index = -1;
+  Before = LocaleBytesRead();
+  EXPECT_FALSE(List->FindKey(Long, Index));
+  EXPECT_LE(LocaleBytesRead() - Before, Long.size() + ItemBytes) << "FindKey";
+  EXPECT_TRUE(List->FindKey("KIEL", Index)) << "a short value still matches";
 }
 
 struct TIndexOfCase : TNamedCase {

@@ -113,6 +113,38 @@ TEST_F(Collation, SortKeyOrderIsTheComparisonOrder) {
   }
 }
 
+// A text read once for many comparisons compares exactly as the text
+// itself, in plain and in natural order, whichever way it was written.
+TEST_F(Collation, AComparandComparesAsTheTextItWasMadeFrom) {
+  const std::vector<std::string> Texts = {
+      "",       "a",       "A",    "a b",  "á",       "Müller", "M\xfcller", "Mueller",
+      "Straße", "STRASSE", "a9",   "a10",  "a010",    "\x80",   "€",         "\xff\xfe",
+      "Öl",     "ol",      "-1.5", "\x01", "Kiel   ", "kIEL"};
+  for (const char* Locale : {"de_DE", "sv_SE", "C"}) {
+    UseLocale(Locale);
+    for (const std::string& B : Texts) {
+      const std::u16string Comparand = LocaleComparand(B);
+      for (const std::string& A : Texts)
+        for (bool Natural : {false, true})
+          EXPECT_EQ(CompareLocaleText(A, Comparand, Natural), CompareLocaleText(A, B, Natural))
+              << Locale << ": \"" << A << "\" vs \"" << B << "\"" << (Natural ? ", natural" : "");
+    }
+  }
+}
+
+// The bytes a comparison reads: both texts for two texts, only the other
+// one for a comparand.
+TEST_F(Collation, AComparisonWithAComparandReadsOnlyTheOtherText) {
+  UseLocale("de_DE");
+  const std::string Long(100'000, 'x');
+  const std::u16string Comparand = LocaleComparand(Long);
+  const std::uint64_t Before = LocaleBytesRead();
+  CompareLocaleText("kurz", Long);
+  EXPECT_EQ(LocaleBytesRead() - Before, 4 + Long.size());
+  CompareLocaleText("kurz", Comparand);
+  EXPECT_EQ(LocaleBytesRead() - Before, 4 + Long.size() + 4);
+}
+
 TEST_F(Collation, UnknownLocaleFallsBackToTheRootCollation) {
   UseLocale("zz_QQ");
   EXPECT_LT(CompareLocaleText("a", "B"), 0);

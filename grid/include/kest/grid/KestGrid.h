@@ -45,6 +45,7 @@
 
 namespace kest {
 
+class TGridProgress;
 class TInputFile;
 class TMarkStore;
 struct TKestRowLayout;
@@ -259,9 +260,13 @@ public:
   // false stops the load after the last complete line read, like a read
   // error without the error: the rows read stay, RowCount as grown, and
   // LoadFromFile still sets ColCount to the widest row read. Saving
-  // reports rows written of RowCount every few thousand rows; the
-  // complete-row and complete-column sorts report their phases (finding
-  // the order, moving the lines) as 0, 1 and 2 of 2. Only loads heed false.
+  // reports rows written of RowCount every few thousand rows. Every sort,
+  // UndoSort and FindNext (the first search calls too) reports steps of
+  // work done of a total fixed when it starts: 0 at once, then every few
+  // thousand keys made, lines put in order, lines or cells moved or cells
+  // searched, and the total at the end, also when it fails. Only loads
+  // heed false: a sort cannot stop half-way without changing the grid
+  // half-way, and a search that stopped would seem to have found nothing.
   TonProgress OnProgress() const { return FOnProgress; }
   void SetOnProgress(TonProgress Event) { FOnProgress = std::move(Event); }
   // False after a load or append that ended early (cancelled, out of
@@ -334,7 +339,7 @@ private:
   int SortFirstRow() const { return FSortFirstRow; }
   int SortFirstCol() const { return FSortFirstCol; }
   // Applies SortIndex for the last sort kind and leaves its inverse there.
-  void ApplyPermutation();
+  void ApplyPermutation(TGridProgress& Progress);
   // Moves the search position one cell on; true while it lies in the area.
   bool AdvanceSearchCell();
   void PrefetchSearchRows() const;
@@ -386,23 +391,32 @@ private:
   void ReadRows(TInputFile& File, TRowLoader& Loader);
   // Calls OnProgress; true when there is none.
   bool ReportProgress(long long Done, long long Total);
+  // What long work reports through (KestGridProgress.h): ReportProgress,
+  // or nothing when no handler listens.
+  std::function<void(long long Done, long long Total)> ProgressListener();
 
   // Sorting helpers (KestGridSort.cpp).
   void PrepareSortIndex(int SortStart);
-  void AppendLine(TKestList& List, bool Row, int Index) const;
-  void FillFromLine(TKestList& List, bool Row, int Index) const;
-  void SortSortIndex(bool OrderTies);
+  void AppendLine(TKestList& List, bool Row, int Index, TGridProgress* Progress = nullptr) const;
+  void FillFromLine(TKestList& List, bool Row, int Index, TGridProgress* Progress = nullptr) const;
+  void SortSortIndex(bool OrderTies, TGridProgress* Progress = nullptr);
   void SortCompleteLines(bool Rows, int KeyLine);
   void SortOneLine(bool Row, int Line);
-  bool SortCompleteLinesDirectly(bool Rows, int KeyLine);
+  bool SortCompleteLinesDirectly(bool Rows, int KeyLine, TGridProgress& Progress);
   void SortEveryLine(bool Rows);
-  void ApplyLinePermutation(TKestSortKind Kind);
-  void ApplyBlockPermutation(TKestSortKind Kind);
+  void SortEveryLineOf(bool Rows, int FirstLine, int SortStart, TGridProgress& Progress);
+  void ApplyLinePermutation(TKestSortKind Kind, TGridProgress* Progress = nullptr);
+  void ApplyBlockPermutation(TKestSortKind Kind, TGridProgress& Progress);
   void MoveCompleteLines(bool Rows, TBigVector<int> Final);
   // Records the kind for UndoSort and hands big working memory back.
   void FinishSort(TKestSortKind Kind);
+  // The steps UndoSort reports for the last sort kind.
+  long long UndoSteps() const;
   // Search helpers (KestGridSearch.cpp).
   bool StartSearch(const std::string& S, const TGridRect& Area, bool RowWise, int& ACol, int& ARow);
+  bool WalkToNextMatch(int& ACol, int& ARow, TGridProgress& Progress);
+  long long SearchAreaCells() const;
+  long long SearchCellsWalked() const;
   void MoveSearchToStart();
   // Mark helpers (KestGridMarks.cpp).
   struct TCellColours {

@@ -161,15 +161,20 @@ private:
   // Text is called once for each index from SortStart on, in rising order;
   // a view it returns needs to last only until the next call. Empty when a
   // key cannot be read: the caller then sorts real items, which fails the
-  // way the list's own sort fails.
+  // way the list's own sort fails. Report, when given, hears every few
+  // thousand steps how many of the 2 * Count steps are done (a key made,
+  // an item put in its place); what it returns is not heeded.
+  using TOrderReport = std::function<bool(long long Done)>;
   std::optional<TBigVector<std::int32_t>>
-  StableOrder(int Count, const std::function<std::string_view(int)>& Text) const;
+  StableOrder(int Count, const std::function<std::string_view(int)>& Text,
+              const TOrderReport& Report = {}) const;
   // StableOrder's two ways, for keys read as numbers and as bytes; they
   // raise what a key's conversion raises.
   TBigVector<std::int32_t> OrderByNumbers(int Count,
-                                          const std::function<std::string_view(int)>& Text) const;
-  TBigVector<std::int32_t> OrderByBytes(int Count,
-                                        const std::function<std::string_view(int)>& Text) const;
+                                          const std::function<std::string_view(int)>& Text,
+                                          const TOrderReport& Report) const;
+  TBigVector<std::int32_t> OrderByBytes(int Count, const std::function<std::string_view(int)>& Text,
+                                        const TOrderReport& Report) const;
 
   // Replaces the items by one item per value, holding the value as its
   // decimal text and as its object. The values are kept as they are until
@@ -223,6 +228,9 @@ private:
 
   // Dropped by every change of the items or of the key settings.
   std::unique_ptr<TKestKeptKeys> FKeptKeys;
+  // Told by the sort, every few thousand items partitioned, how far it
+  // got: an estimate below the items sorted. Set by the grid's sorts.
+  TOrderReport FSortReport;
 };
 
 } // namespace kest

@@ -10,6 +10,7 @@
 
 #include <kest/platform/userlocale.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,19 @@ namespace kest {
 // <0, 0 or >0 as A sorts before, equal to or after B under the user locale,
 // case ignored.
 int CompareLocaleText(std::string_view A, std::string_view B, bool NaturalOrder = false);
+
+// The text as the comparison reads it, for a text that is compared with
+// many others (a search text, a value looked up in a list): made once, it
+// spares each comparison the reading of that text again.
+std::u16string LocaleComparand(std::string_view Text);
+
+// CompareLocaleText(A, B) for the B that LocaleComparand made: only A is
+// read anew.
+int CompareLocaleText(std::string_view A, const std::u16string& B, bool NaturalOrder = false);
+
+// The bytes of text this thread has read for comparisons and sort keys so
+// far: what a comparison costs grows with them.
+std::uint64_t LocaleBytesRead();
 
 // A byte string whose unsigned byte order (memcmp, shorter prefix first) is
 // the order of CompareLocaleText with the same NaturalOrder: equal keys for
