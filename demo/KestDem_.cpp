@@ -6,6 +6,8 @@
 //   inserting and deleting
 #include "demo/KestDem_.h"
 
+#include "demo/memoryreserve.h"
+
 #include <kest/platform/files.h>
 #include <kest/platform/runthenrestore.h>
 #include <kest/qt/application.h>
@@ -495,6 +497,9 @@ void TForm1::LoadUserFile() {
   FLoadComplete = false;
   FProgress->Begin("Loading " + windowTitle() + " ...", true);
   try {
+    // A file larger than memory ends the load short of the limit, so that
+    // the window can still show the error and the rows read.
+    TMemoryReserve Room(TMemoryReserve::WindowRoom);
     KestGrid1.LoadFromFile(FDataFile, FSeparator);
   } catch (...) {
     FProgress->Finish();
