@@ -27,7 +27,6 @@
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <limits>
 #include <string>
 
@@ -128,13 +127,6 @@ std::string RowLabel(int Row) {
 // Room for seven digits in each count box of a user's file, in designed
 // pixels; what lies right of the boxes moves over by it.
 constexpr int CountBoxExtra = 36;
-
-// Each text's hash, with its length, folded into Hash: enough to tell any
-// edit apart, and the library's hash takes eight bytes a step, which keeps
-// the look at a grid of ten million rows short.
-void Mix(std::uint64_t& Hash, std::string_view Bytes) {
-  Hash = (Hash ^ (std::hash<std::string_view>{}(Bytes) + Bytes.size())) * 1099511628211ULL;
-}
 
 // The answers of the questions; the last one of each keeps the file.
 const TApplication::TQuestion PartialLoadQuestion{
@@ -543,7 +535,7 @@ bool TForm1::SaveUserFile() {
 }
 
 void TForm1::RememberFile() {
-  FSavedFingerprint = Fingerprint();
+  FSavedChangeCount = KestGrid1.ChangeCount();
   struct stat Info {};
   FStamp.Known = ::stat(FDataFile.c_str(), &Info) == 0;
   FStamp.Size = Info.st_size;
@@ -559,20 +551,8 @@ bool TForm1::FileChangedOnDisk() const {
          Info.st_mtim.tv_nsec != FStamp.Modified.tv_nsec;
 }
 
-// What Save would write: the counts and the texts inside them.
-std::uint64_t TForm1::Fingerprint() const {
-  std::uint64_t Hash = 14695981039346656037ULL;
-  const int Rows = KestGrid1.RowCount();
-  const int Cols = KestGrid1.ColCount();
-  Mix(Hash, std::to_string(Rows) + "x" + std::to_string(Cols));
-  for (int Row = 0; Row < Rows; ++Row)
-    for (int Col = 0; Col < Cols; ++Col)
-      Mix(Hash, KestGrid1.CellView(Col, Row));
-  return Hash;
-}
-
 bool TForm1::HasUnsavedChanges() const {
-  return FUserFile && Fingerprint() != FSavedFingerprint;
+  return FUserFile && KestGrid1.ChangeCount() != FSavedChangeCount;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {

@@ -45,7 +45,7 @@ public:
   // The factors that took the designed layout to the window's font.
   const TDemoLayout& Layout() const { return FLayout; }
 
-  // With a user's file: whether the grid differs from what was last loaded
+  // With a user's file: whether the grid may differ from what was last loaded
   // or saved, and whether the last load read the whole file.
   bool HasUnsavedChanges() const;
   bool LoadComplete() const { return FLoadComplete; }
@@ -167,7 +167,6 @@ private:
   void FollowCounts();
   void RememberFile();
   bool FileChangedOnDisk() const;
-  std::uint64_t Fingerprint() const;
   void ConnectHandlers();
   void SetTabOrder();
   void ShowFindResult(bool Found, int ACol, int ARow);
@@ -185,14 +184,14 @@ private:
   // The dialog of long work on a user's file.
   std::unique_ptr<TDemoProgress> FProgress;
   bool FLoadComplete = true;
-  // The file as last loaded or saved, and the grid's content then.
+  // The file as last loaded or saved, and the grid's change count then.
   struct TFileStamp {
     bool Known = false;
     long long Size = 0;
     std::timespec Modified{};
   };
   TFileStamp FStamp;
-  std::uint64_t FSavedFingerprint = 0;
+  std::uint64_t FSavedChangeCount = 0;
 
   // The designed places in units of the window's font, the client size
   // they make, and the controls below the grid at their places in it.

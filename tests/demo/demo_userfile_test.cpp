@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace kest::test {
 namespace {
@@ -248,6 +249,51 @@ INSTANTIATE_TEST_SUITE_P(
         TByeCase{"AnEditCancel", true, {}, {2}, true, false, false},
         TByeCase{"AnEditDiscard", true, {}, {1}, true, true, false},
         TByeCase{"ASortSave", false, {"ZeilenSortBtn"}, {0}, true, true, true}),
+    CaseName());
+
+class DemoRaggedFileUnsaved;
+
+struct TUnsavedCase : TNamedCase {
+  std::function<void(DemoRaggedFileUnsaved&)> Change;
+};
+
+class DemoRaggedFileUnsaved : public WithCases<DemoRaggedFile, TUnsavedCase> {
+public:
+  TKestGrid& TheGrid() { return Grid(); }
+  void ClickButton(const char* Name) { Click(Name); }
+  void Type(const char* Name, const QString& Text) { Retype(Name, Text); }
+};
+
+// Every kind of change counts as unsaved until Save or Reload; knowing it
+// costs the window nothing per cell (the grid's change count).
+TEST_P(DemoRaggedFileUnsaved, EveryChangeIsUnsavedUntilSaveOrReload) {
+  EXPECT_FALSE(Window->HasUnsavedChanges()) << "as loaded";
+  Grid().SetCol(2);
+  Grid().SetRow(2);
+  GetParam().Change(*this);
+  EXPECT_TRUE(Window->HasUnsavedChanges()) << "after the change";
+  Click("SaveBtn");
+  EXPECT_FALSE(Window->HasUnsavedChanges()) << "after Save";
+  Grid().SetCells(1, 2, "y");
+  ASSERT_TRUE(Window->HasUnsavedChanges()) << "after an edit";
+  Click("loadBtn");
+  EXPECT_FALSE(Window->HasUnsavedChanges()) << "after Reload";
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DemoRaggedFileUnsaved,
+    testing::Values(
+        TUnsavedCase{"AnEdit", [](DemoRaggedFileUnsaved& W) { W.TheGrid().SetCells(1, 2, "x"); }},
+        TUnsavedCase{
+            "AnEditToTheSameText",
+            [](DemoRaggedFileUnsaved& W) { W.TheGrid().SetCells(1, 2, W.TheGrid().Cells(1, 2)); }},
+        TUnsavedCase{"SortCompleteRows",
+                     [](DemoRaggedFileUnsaved& W) { W.ClickButton("ZeilenSortBtn"); }},
+        TUnsavedCase{"SortEveryRow", [](DemoRaggedFileUnsaved& W) { W.ClickButton("SortRows"); }},
+        TUnsavedCase{"InsertRows", [](DemoRaggedFileUnsaved& W) { W.ClickButton("InsRow"); }},
+        TUnsavedCase{"DeleteCols", [](DemoRaggedFileUnsaved& W) { W.ClickButton("DelCol"); }},
+        TUnsavedCase{"TheRowsBox", [](DemoRaggedFileUnsaved& W) { W.Type("RowCnt", "4"); }}),
     CaseName());
 
 // The file grows into a line longer than the memory the process may take:
