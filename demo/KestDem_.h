@@ -30,6 +30,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace kest {
 
@@ -41,6 +42,11 @@ public:
   // a user's file, FormCreate runs once the window has been shown.
   explicit TForm1(const TDemoOptions& Options = {}, QWidget* Parent = nullptr);
   ~TForm1() override;
+
+  // Opens the window inside the screen's available area: centred at its
+  // designed size where that fits, else as large as the area allows, its
+  // controls scrolling.
+  void PlaceOnScreen();
 
   // The factors that took the designed layout to the window's font.
   const TDemoLayout& Layout() const { return FLayout; }
@@ -179,6 +185,7 @@ private:
   // The sample file's format, or the one the options give a user's file.
   std::string FSeparator = "\t";
   bool FCreatePending = false;
+  bool FPlacedOnScreen = false;
   // Anything but the plain designed window: the count boxes follow the grid.
   bool FFollowCounts = false;
   // The dialog of long work on a user's file.
@@ -193,6 +200,9 @@ private:
   TFileStamp FStamp;
   std::uint64_t FSavedChangeCount = 0;
 
+  // The page that holds every control, and the area that scrolls it.
+  QScrollArea* FScroller = nullptr;
+  QWidget* FContent = nullptr;
   // The designed places in units of the window's font, the client size
   // they make, and the controls below the grid at their places in it.
   TDemoLayout FLayout;

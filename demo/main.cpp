@@ -5,8 +5,6 @@
 #include "demo/KestDem_.h"
 #include "demo/democommandline.h"
 
-#include <QScreen>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -57,12 +55,7 @@ int main(int Argc, char** Argv) {
   int Result = 0;
   {
     kest::TForm1 Window(Command.Options);
-    // Shown centred on the screen.
-    if (QScreen* Screen = Window.screen()) {
-      QRect Frame = Window.frameGeometry();
-      Frame.moveCenter(Screen->availableGeometry().center());
-      Window.move(Frame.topLeft());
-    }
+    Window.PlaceOnScreen();
     Window.show();
     Result = Application.Run();
   }

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -194,6 +196,74 @@ TEST(DemoLayout, EveryCaptionShowsWholeAtScaleFactor2) {
   QString Output = Child.readAllStandardOutput();
   EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
   EXPECT_TRUE(Output.contains("[  PASSED  ] 2 tests.")) << Output.toStdString();
+}
+
+} // namespace
+} // namespace kest::test
+
+namespace kest::test {
+namespace {
+
+// Set in the child process that runs on a small screen.
+constexpr const char* OnASmallScreen = "KEST_SMALL_SCREEN";
+
+// At scale factor 2 a screen of 1600 x 1200 pixels is 800 x 600 in the
+// window's units: too small for the window on a user's file.
+TEST(DemoSmallScreen, TheWindowOpensInsideTheScreenAndEveryControlScrollsIntoView) {
+  if (!qEnvironmentVariableIsSet(OnASmallScreen))
+    GTEST_SKIP() << "runs in a child process on a small screen";
+  TErrorBoxSpy Errors;
+  TDemoOptions Options;
+  Options.FileName = "no such file.tsv";
+  TForm1 Window(Options);
+  QScreen* Screen = Window.screen();
+  ASSERT_NE(Screen, nullptr);
+  const QRect Area = Screen->availableGeometry();
+  ASSERT_EQ(Area, QRect(0, 0, 800, 600)) << "the screen the child was given";
+  Window.PlaceOnScreen();
+  Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  QTest::qWait(50);
+  EXPECT_TRUE(Area.contains(Window.frameGeometry()))
+      << Window.frameGeometry().x() << "," << Window.frameGeometry().y() << " "
+      << Window.frameGeometry().width() << "x" << Window.frameGeometry().height();
+  auto* Scroller = Window.findChild<QScrollArea*>("Scroller");
+  ASSERT_NE(Scroller, nullptr);
+  const QRect Shown(Scroller->viewport()->mapTo(&Window, QPoint(0, 0)),
+                    Scroller->viewport()->size());
+  for (QWidget* Control : std::initializer_list<QWidget*>{
+           Window.AbbruchBtn, Window.SaveBtn, Window.loadBtn, Window.Panel1, Window.Key_Type,
+           Window.KestGrid1View, Window.AllowClickSortCols}) {
+    Scroller->ensureWidgetVisible(Control, 0, 0);
+    const QRect Place(Control->mapTo(&Window, QPoint(0, 0)), Control->size());
+    EXPECT_EQ(Shown.intersected(Place).size(), Place.size().boundedTo(Shown.size()))
+        << Control->objectName().toStdString() << " cannot be scrolled into view";
+  }
+  EXPECT_GE(Window.AbbruchBtn->width(), TDemoLayout::CaptionNeed(*Window.AbbruchBtn).width())
+      << "the controls keep their size";
+}
+
+TEST(DemoLayout, OnAScreenTooSmallAtScaleFactor2TheWindowScrollsInsteadOfCropping) {
+  if (qEnvironmentVariableIsSet(OnASmallScreen) || qEnvironmentVariableIsSet(ExpectedRatio))
+    GTEST_SKIP() << "this is the child process";
+  QTemporaryDir Folder;
+  QFile Screens(Folder.filePath("screens.json"));
+  ASSERT_TRUE(Screens.open(QIODevice::WriteOnly));
+  Screens.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1600, "height": 1200,
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  Screens.close();
+  QProcess Child;
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.insert("QT_SCALE_FACTOR", "2");
+  Environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + Screens.fileName());
+  Environment.insert(OnASmallScreen, "1");
+  Child.setProcessEnvironment(Environment);
+  Child.setProcessChannelMode(QProcess::MergedChannels);
+  Child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DemoSmallScreen.*"});
+  ASSERT_TRUE(Child.waitForFinished(60000));
+  QString Output = Child.readAll();
+  EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
+  EXPECT_TRUE(Output.contains("[  PASSED  ] 1 test.")) << Output.toStdString();
 }
 
 } // namespace
