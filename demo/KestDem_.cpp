@@ -379,8 +379,9 @@ void TForm1::BuildInsertPanel() {
   QWidget* P = Panel1;
   InsCol = MakeButton(P, "InsCol", "Ins Cols", {9, 2, 57, 22}, true);
   DelCol = MakeButton(P, "DelCol", "Del Cols", {71, 2, 57, 22});
-  // Equal minimum and maximum: no range limit.
-  Anz = MakeSpinEdit(P, "Anz", {53, 25, 33, 22}, 0, 0, 1);
+  // Equal minimum and maximum: no range limit. Wide enough for three
+  // digits beside the spin buttons, centred between the buttons.
+  Anz = MakeSpinEdit(P, "Anz", {45, 25, 47, 22}, 0, 0, 1);
   InsRow = MakeButton(P, "InsRow", "Ins Rows", {8, 47, 57, 22});
   DelRow = MakeButton(P, "DelRow", "Del Rows", {72, 47, 57, 21});
 }

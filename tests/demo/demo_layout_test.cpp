@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
@@ -264,6 +265,29 @@ TEST(DemoLayout, OnAScreenTooSmallAtScaleFactor2TheWindowScrollsInsteadOfCroppin
   QString Output = Child.readAll();
   EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
   EXPECT_TRUE(Output.contains("[  PASSED  ] 1 test.")) << Output.toStdString();
+}
+
+} // namespace
+} // namespace kest::test
+
+namespace kest::test {
+namespace {
+
+// The room a line edit leaves for its text: its contents less the margins
+// the edit keeps on either side of the text (2 pixels each in Qt's edit).
+int TextRoom(const QLineEdit& Editor) {
+  constexpr int EditMargin = 2;
+  const QMargins Margins = Editor.textMargins();
+  return Editor.contentsRect().width() - Margins.left() - Margins.right() - 2 * EditMargin;
+}
+
+// The count of lines to insert or delete shows whole up to three digits.
+TEST_F(DemoWindow, TheInsertCountShowsThreeDigitsWhole) {
+  Retype("Anz", "500");
+  ASSERT_EQ(Shown("Anz"), "500");
+  auto* Editor = Find<TSpinEdit>("Anz")->findChild<QLineEdit*>();
+  ASSERT_NE(Editor, nullptr);
+  EXPECT_GE(TextRoom(*Editor), QFontMetrics(Editor->font()).horizontalAdvance("500"));
 }
 
 } // namespace
