@@ -484,12 +484,22 @@ void TForm1::FormCreate(QObject* Sender) {
   Use_fixed->SetItemIndex(KestGrid1.UseFixed());
   SearchRowWise = true;
   Substring_Search->SetChecked(KestGrid1.SearchSubstring());
-  LoadDataFile();
-  if (FUserFile)
-    KeepLinesWhole();
-  SyncSpinEdits();
-  LabelledRowCount = KestGrid1.RowCount();
-  format->setText(QString::fromStdString(KestGrid1.DateTimeFormat()));
+  auto Load = [this] {
+    LoadDataFile();
+    if (FUserFile)
+      KeepLinesWhole();
+    SyncSpinEdits();
+    LabelledRowCount = KestGrid1.RowCount();
+  };
+  auto ShowFormat = [this] { format->setText(QString::fromStdString(KestGrid1.DateTimeFormat())); };
+  // The designed window stops at a load error, its format box unwritten; on
+  // a user's file the box shows the format the grid goes on using.
+  if (FUserFile) {
+    RunThenRestore(Load, ShowFormat);
+    return;
+  }
+  Load();
+  ShowFormat();
 }
 
 void TForm1::loadBtnClick(QObject* Sender) {

@@ -409,5 +409,32 @@ TEST_F(DemoQuotedFile, AQuoteThatNeverClosesShowsTheLineAndSaveKeepsTheFile) {
   EXPECT_EQ(Bytes(InFolder("people.csv")), Text);
 }
 
+struct TLoadErrorCase : TNamedCase {
+  QByteArray Text; // empty: no file at all
+};
+
+using DemoUserFileLoadError = WithCases<DemoQuotedFile, TLoadErrorCase>;
+
+// The load's error leaves the grid with its date-time format: the format
+// box shows it, as after a load that worked, not its caption.
+TEST_P(DemoUserFileLoadError, TheFormatBoxShowsTheFormatTheGridStillUses) {
+  if (!GetParam().Text.isEmpty())
+    Write(InFolder("people.csv"), GetParam().Text);
+  TDemoOptions Options;
+  Options.FileName = "people.csv";
+  Options.Separator = ",";
+  Options.Quoting = true;
+  OpenWindow(Options);
+  ASSERT_EQ(Errors.Shown.size(), 1u);
+  EXPECT_EQ(Find<QLineEdit>("format")->text().toStdString(), Grid().DateTimeFormat());
+  EXPECT_EQ(Grid().DateTimeFormat(), "dd.MM.yy hh:mm:ss");
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, DemoUserFileLoadError,
+                         testing::Values(TLoadErrorCase{"AQuoteThatNeverCloses",
+                                                        "id,name\r\n1,\"open\r\n2,x\r\n"},
+                                         TLoadErrorCase{"NoSuchFile", {}}),
+                         CaseName());
+
 } // namespace
 } // namespace kest::test
