@@ -1,14 +1,15 @@
 // The window laid out in units of its font: every caption shows whole, at
 // scale factor 1 in this process and at 2 in a child process of this test
-// program.
+// program; on a screen too small for it the window opens inside the screen
+// and its controls scroll; the insert count shows its digits whole.
 #include "tests/support/demofixture.h"
+#include "tests/support/testprogram.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -186,24 +187,12 @@ TEST_F(DemoWindow, LayoutClientSizeAndCellsScaleByTheFontsFactors) {
 TEST(DemoLayout, EveryCaptionShowsWholeAtScaleFactor2) {
   if (qEnvironmentVariableIsSet(ExpectedRatio))
     GTEST_SKIP() << "this is the child process";
-  QProcess Child;
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.insert("QT_SCALE_FACTOR", "2");
-  Environment.insert(ExpectedRatio, "2");
-  Child.setProcessEnvironment(Environment);
-  Child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=DemoWindow.EveryCaption*:DemoWindow.LayoutClientSize*"});
-  ASSERT_TRUE(Child.waitForFinished(60000));
-  QString Output = Child.readAllStandardOutput();
-  EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
-  EXPECT_TRUE(Output.contains("[  PASSED  ] 2 tests.")) << Output.toStdString();
+  const TChildRun Run = RunThisProgram("DemoWindow.EveryCaption*:DemoWindow.LayoutClientSize*",
+                                       {{"QT_SCALE_FACTOR", "2"}, {ExpectedRatio, "2"}});
+  ASSERT_TRUE(Run.Ended);
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
+  EXPECT_NE(Run.Output.find("[  PASSED  ] 2 tests."), std::string::npos) << Run.Output;
 }
-
-} // namespace
-} // namespace kest::test
-
-namespace kest::test {
-namespace {
 
 // Set in the child process that runs on a small screen.
 constexpr const char* OnASmallScreen = "KEST_SMALL_SCREEN";
@@ -253,25 +242,14 @@ TEST(DemoLayout, OnAScreenTooSmallAtScaleFactor2TheWindowScrollsInsteadOfCroppin
   Screens.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1600, "height": 1200,
                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
   Screens.close();
-  QProcess Child;
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.insert("QT_SCALE_FACTOR", "2");
-  Environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + Screens.fileName());
-  Environment.insert(OnASmallScreen, "1");
-  Child.setProcessEnvironment(Environment);
-  Child.setProcessChannelMode(QProcess::MergedChannels);
-  Child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DemoSmallScreen.*"});
-  ASSERT_TRUE(Child.waitForFinished(60000));
-  QString Output = Child.readAll();
-  EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
-  EXPECT_TRUE(Output.contains("[  PASSED  ] 1 test.")) << Output.toStdString();
+  const TChildRun Run = RunThisProgram(
+      "DemoSmallScreen.*", {{"QT_SCALE_FACTOR", "2"},
+                            {"QT_QPA_PLATFORM", "offscreen:configfile=" + Screens.fileName()},
+                            {OnASmallScreen, "1"}});
+  ASSERT_TRUE(Run.Ended);
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
+  EXPECT_NE(Run.Output.find("[  PASSED  ] 1 test."), std::string::npos) << Run.Output;
 }
-
-} // namespace
-} // namespace kest::test
-
-namespace kest::test {
-namespace {
 
 // The room a line edit leaves for its text: its contents less the margins
 // the edit keeps on either side of the text (2 pixels each in Qt's edit).

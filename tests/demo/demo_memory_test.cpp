@@ -5,9 +5,7 @@
 // limit and a hang end with it.
 #include "tests/support/childprocess.h"
 #include "tests/support/demofixture.h"
-
-#include <QCoreApplication>
-#include <QProcess>
+#include "tests/support/testprogram.h"
 
 namespace kest::test {
 namespace {
@@ -73,21 +71,10 @@ TEST(DemoLoadOutOfMemoryRun, ALoadThatRunsOutOfMemoryEndsWithTheErrorAndNeverHan
     GTEST_SKIP() << "this is the limited program";
   if (AddressSanitizer)
     GTEST_SKIP() << "ASan's allocator ends the process where memory runs out";
-  QProcess Child;
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.insert(InLimitedProgram, "1");
-  Child.setProcessEnvironment(Environment);
-  Child.setProcessChannelMode(QProcess::MergedChannels);
-  Child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DemoLoadOutOfMemory.*"});
-  const bool Ended = Child.waitForFinished(60000);
-  if (!Ended) {
-    Child.kill();
-    Child.waitForFinished();
-  }
-  const std::string Output = Child.readAll().toStdString();
-  ASSERT_TRUE(Ended) << "the window hung:\n" << Output;
-  EXPECT_EQ(Child.exitCode(), 0) << Output;
-  EXPECT_NE(Output.find("[  PASSED  ] 1 test."), std::string::npos) << Output;
+  const TChildRun Run = RunThisProgram("DemoLoadOutOfMemory.*", {{InLimitedProgram, "1"}});
+  ASSERT_TRUE(Run.Ended) << "the window hung:\n" << Run.Output;
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
+  EXPECT_NE(Run.Output.find("[  PASSED  ] 1 test."), std::string::npos) << Run.Output;
 }
 
 } // namespace
