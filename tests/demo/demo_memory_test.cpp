@@ -56,8 +56,10 @@ TEST_F(DemoLoadOutOfMemory, InALimitedProgramTheLoadEndsWithTheErrorAndTheWindow
   const int Rows = Grid().RowCount();
   EXPECT_GT(Rows, 1000) << "the rows read are kept";
   EXPECT_LT(Rows, Lines);
+  EXPECT_EQ(Grid().ColCount(), Cols) << "every cell of the rows read shows";
   EXPECT_EQ(Grid().Cells(Cols - 1, Rows - 1), "zeta");
   EXPECT_EQ(Shown("RowCnt"), QString::number(Rows));
+  EXPECT_EQ(Shown("ColCnt"), QString::number(Cols));
   // The window paints and answers: a jump to the last row read, a repaint.
   Grid().SetRow(Rows - 1);
   Window->repaint();
