@@ -35,21 +35,25 @@ void MoveBlock(TBigVector<std::uint32_t>& Map, std::size_t From, std::size_t Cou
 } // namespace
 
 void TCellStore::MoveRows(int From, int Count, int To) {
+  NoteChange();
   EnsureMapSize(FRowMap, static_cast<std::size_t>(std::max(From, To)) + Count);
   MoveBlock(FRowMap, From, Count, To);
 }
 
 void TCellStore::MoveCols(int From, int Count, int To) {
+  NoteChange();
   EnsureMapSize(FColMap, static_cast<std::size_t>(std::max(From, To)) + Count);
   MoveBlock(FColMap, From, Count, To);
 }
 
 void TCellStore::SwapRows(int Row1, int Row2) {
+  NoteChange();
   EnsureMapSize(FRowMap, static_cast<std::size_t>(std::max(Row1, Row2)) + 1);
   std::swap(FRowMap[Row1], FRowMap[Row2]);
 }
 
 void TCellStore::SwapCols(int Col1, int Col2) {
+  NoteChange();
   EnsureMapSize(FColMap, static_cast<std::size_t>(std::max(Col1, Col2)) + 1);
   std::swap(FColMap[Col1], FColMap[Col2]);
 }
@@ -59,6 +63,7 @@ void TCellStore::SwapCols(int Col1, int Col2) {
 // give back their whole storage; clearing columns expands the rows that
 // hold texts in them first.
 void TCellStore::ClearLines(bool Rows, int First, int Count) {
+  NoteChange();
   const TLineMap& Lines = Rows ? FRowMap : FColMap;
   const std::size_t Begin = static_cast<std::size_t>(std::max(First, 0));
   const std::size_t End =
@@ -124,21 +129,25 @@ struct TKeptCell {
 } // namespace
 
 void TCellStore::PermuteRows(int First, std::span<const int> Order, int KeepCols) {
+  NoteChange();
   TBigVector<int> Work(Order.size());
   PermuteLines(FRowMap, FColMap, true, First, Order, KeepCols, Work);
 }
 
 void TCellStore::PermuteCols(int First, std::span<const int> Order, int KeepRows) {
+  NoteChange();
   TBigVector<int> Work(Order.size());
   PermuteLines(FColMap, FRowMap, false, First, Order, KeepRows, Work);
 }
 
 void TCellStore::PermuteRows(int First, TBigVector<int>&& Order, int KeepCols) {
+  NoteChange();
   TBigVector<int> Work = std::move(Order);
   PermuteLines(FRowMap, FColMap, true, First, Work, KeepCols, Work);
 }
 
 void TCellStore::PermuteCols(int First, TBigVector<int>&& Order, int KeepRows) {
+  NoteChange();
   TBigVector<int> Work = std::move(Order);
   PermuteLines(FColMap, FRowMap, false, First, Work, KeepRows, Work);
 }

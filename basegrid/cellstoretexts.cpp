@@ -23,6 +23,7 @@ std::string_view TCellStore::Get(int Col, int Row) const {
 
 void TCellStore::SetRowPieces(int Row, int FirstCol, std::string_view Line,
                               std::span<const std::string_view> Pieces) {
+  NoteChange();
   std::size_t Live = 0;
   for (std::string_view Piece : Pieces)
     Live += Piece.size();
@@ -211,6 +212,7 @@ void TCellStore::ClearText(int Col, int Row) {
 }
 
 void TCellStore::Set(int Col, int Row, std::string_view Text) {
+  NoteChange();
   if (Text.empty()) {
     ClearText(Col, Row);
     CompactIfWorthIt();
@@ -229,6 +231,7 @@ void TCellStore::Set(int Col, int Row, std::string_view Text) {
 // A row written whole, as a paste or an appended line writes it, is kept
 // as a loaded one is.
 void TCellStore::SetRow(int Row, int FirstCol, std::span<const std::string_view> Texts) {
+  NoteChange();
   std::size_t Live = 0;
   for (std::string_view Text : Texts)
     Live += Text.size();
@@ -238,6 +241,7 @@ void TCellStore::SetRow(int Row, int FirstCol, std::span<const std::string_view>
 }
 
 void TCellStore::SetCol(int Col, int FirstRow, std::span<const std::string_view> Texts) {
+  NoteChange();
   SetLine(false, Col, FirstRow, Texts);
 }
 
@@ -315,6 +319,7 @@ std::intptr_t TCellStore::Object(int Col, int Row) const {
 
 // Objects are keyed by physical row and column, so they never expand a row.
 void TCellStore::SetObject(int Col, int Row, std::intptr_t Value) {
+  NoteChange();
   std::uint32_t PhysRow, PhysCol;
   if (Value == 0) {
     if (!FObjects.empty() && FindCell(Col, Row, PhysRow, PhysCol))
@@ -327,6 +332,7 @@ void TCellStore::SetObject(int Col, int Row, std::intptr_t Value) {
 }
 
 void TCellStore::SwapCells(int Col1, int Row1, int Col2, int Row2) {
+  NoteChange();
   std::intptr_t Object1 = Object(Col1, Row1);
   std::intptr_t Object2 = Object(Col2, Row2);
   std::uint32_t PhysRow, PhysCol;
@@ -348,6 +354,7 @@ void TCellStore::SwapCells(int Col1, int Row1, int Col2, int Row2) {
 // A compact row whose texts all lie in the range is simply dropped; one
 // that keeps some of them is expanded first.
 void TCellStore::ClearRowTexts(int Row, int FirstCol, int Count) {
+  NoteChange();
   if (static_cast<std::size_t>(Row) >= FRowMap.size() || FRowMap[Row] == NoSlot)
     return;
   const std::uint32_t PhysRow = FRowMap[Row];
@@ -384,6 +391,7 @@ void TCellStore::ClearRowTexts(int Row, int FirstCol, int Count) {
 
 // Every row that needs it is expanded before the first text goes.
 void TCellStore::ClearColTexts(int Col, int FirstRow, int Count) {
+  NoteChange();
   if (static_cast<std::size_t>(Col) >= FColMap.size() || FColMap[Col] == NoSlot)
     return;
   std::size_t End = std::min(FRowMap.size(), static_cast<std::size_t>(FirstRow) +

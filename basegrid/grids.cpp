@@ -29,6 +29,7 @@ void TStringGrid::SetRowCount(int Value) {
   if (FFixedRows >= Value)
     FFixedRows = Value - 1;
   FRowCount = Value;
+  FCells.NoteChange();
   FRow = std::min(FRow, Value - 1);
   FAnchorRow = std::min(FAnchorRow, Value - 1);
   ClampScrollPosition();
@@ -43,6 +44,7 @@ void TStringGrid::SetColCount(int Value) {
   if (FFixedCols >= Value)
     FFixedCols = Value - 1;
   FColCount = Value;
+  FCells.NoteChange();
   FCells.SetWidthHint(Value);
   FCol = std::min(FCol, Value - 1);
   FAnchorCol = std::min(FAnchorCol, Value - 1);

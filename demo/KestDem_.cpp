@@ -6,6 +6,8 @@
 //   inserting and deleting
 #include "demo/KestDem_.h"
 
+#include "demo/memoryreserve.h"
+
 #include <kest/platform/files.h>
 #include <kest/platform/runthenrestore.h>
 #include <kest/qt/application.h>
@@ -20,12 +22,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <limits>
 #include <string>
 
@@ -127,13 +130,6 @@ std::string RowLabel(int Row) {
 // pixels; what lies right of the boxes moves over by it.
 constexpr int CountBoxExtra = 36;
 
-// Each text's hash, with its length, folded into Hash: enough to tell any
-// edit apart, and the library's hash takes eight bytes a step, which keeps
-// the look at a grid of ten million rows short.
-void Mix(std::uint64_t& Hash, std::string_view Bytes) {
-  Hash = (Hash ^ (std::hash<std::string_view>{}(Bytes) + Bytes.size())) * 1099511628211ULL;
-}
-
 // The answers of the questions; the last one of each keeps the file.
 const TApplication::TQuestion PartialLoadQuestion{
     "The file was not read to its end, so the grid holds only part of it.\n"
@@ -172,6 +168,13 @@ TForm1::TForm1(const TDemoOptions& Options, QWidget* Parent)
 // loaded, so that the user sees it (with the busy cursor) meanwhile.
 void TForm1::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
+  // The frame's own size is known once the window is shown.
+  if (FPlacedOnScreen)
+    QTimer::singleShot(0, this, [this] {
+      const QScreen* Screen = screen();
+      if (Screen && !Screen->availableGeometry().contains(frameGeometry()))
+        PlaceOnScreen();
+    });
   if (!FCreatePending)
     return;
   FCreatePending = false;
@@ -179,6 +182,22 @@ void TForm1::showEvent(QShowEvent* Event) {
     repaint();
     TApplication::Guard([this] { FormCreate(this); });
   });
+}
+
+// Centred where the window fits the screen's free area; where it does not,
+// as large as that area and at its corner, the controls scrolling.
+void TForm1::PlaceOnScreen() {
+  FPlacedOnScreen = true;
+  const QScreen* Screen = screen();
+  if (!Screen)
+    return;
+  const QRect Area = Screen->availableGeometry();
+  const QSize FrameExtra = frameGeometry().size() - geometry().size();
+  resize(FDesignSize.boundedTo(Area.size() - FrameExtra));
+  QRect Frame(frameGeometry().topLeft(), size() + FrameExtra);
+  Frame.moveCenter(Area.center());
+  Frame.moveTopLeft({std::max(Frame.left(), Area.left()), std::max(Frame.top(), Area.top())});
+  move(Frame.topLeft());
 }
 
 // The view leaves the grid before the grid goes.
@@ -199,6 +218,14 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
   setWindowTitle(FUserFile ? QFileInfo(QFile::decodeName(FDataFile.c_str())).fileName()
                            : QString("Form1"));
   setFont(WindowFont(11));
+  // The controls lie on a page that scrolls where the screen is too small
+  // for the designed window, instead of being cut off.
+  FScroller = new QScrollArea(this);
+  FScroller->setObjectName("Scroller");
+  FScroller->setFrameShape(QFrame::NoFrame);
+  FContent = new QWidget;
+  FContent->setObjectName("Content");
+  FScroller->setWidget(FContent);
 
   KestGrid1.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goEditing |
                        goTabs | (ExtendedMarks(Options) ? goRangeSelect | goColSizing : 0u));
@@ -224,7 +251,7 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
   KestGrid1.SetSelectionColor(clRed);
   KestGrid1.SetSelectionTextColor(clWhite);
   KestGrid1.SetFreezeSelection(false);
-  KestGrid1View = Place(new TGridView(KestGrid1, this), "KestGrid1", DesignGrid);
+  KestGrid1View = Place(new TGridView(KestGrid1, FContent), "KestGrid1", DesignGrid);
   FDesignWidth = DesignWidth;
   FDesignGrid = DesignGrid;
   FFollowCounts = FUserFile || Options != TDemoOptions{};
@@ -234,34 +261,34 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
       Watched->installEventFilter(this);
 
   AllowClickSortCols =
-      Place(new TCheckBox("Cols <-", this), "AllowClickSortCols", {8, 256, 57, 17});
-  Label9 = Place(new QLabel("Clicksort", this), "Label9", {66, 257, 40, 13});
+      Place(new TCheckBox("Cols <-", FContent), "AllowClickSortCols", {8, 256, 57, 17});
+  Label9 = Place(new QLabel("Clicksort", FContent), "Label9", {66, 257, 40, 13});
   AllowClickSortRows =
-      Place(new TCheckBox("-> Rows", this), "AllowClickSortRows", {112, 256, 57, 17});
+      Place(new TCheckBox("-> Rows", FContent), "AllowClickSortRows", {112, 256, 57, 17});
   // The box stands to the right of its caption, at the panel's edge: it
   // stays above the panel so that the edge does not cut it.
   AllowClickSortRows->setLayoutDirection(Qt::RightToLeft);
-  Label3 = Place(new QLabel("At all", this), "Label3", {56, 272, 23, 13});
-  Label4 = Place(new QLabel("Fixed", this), "Label4", {120, 272, 25, 13});
-  Label2 = Place(new QLabel("Columns", this), "Label2", {8, 288, 40, 13});
+  Label3 = Place(new QLabel("At all", FContent), "Label3", {56, 272, 23, 13});
+  Label4 = Place(new QLabel("Fixed", FContent), "Label4", {120, 272, 25, 13});
+  Label2 = Place(new QLabel("Columns", FContent), "Label2", {8, 288, 40, 13});
   // The sample's counts stay below 1000; a user's file may hold far more.
   const int MaxCount = FUserFile ? std::numeric_limits<int>::max() : 1000;
-  ColCnt = MakeSpinEdit(this, "ColCnt", {56, 288, 41, 22}, 0, MaxCount, 0);
-  FixCol = MakeSpinEdit(this, "FixCol", {112, 288, 41, 22}, 0, MaxCount, 0);
-  Label1 = Place(new QLabel("Rows", this), "Label1", {8, 312, 27, 13});
-  RowCnt = MakeSpinEdit(this, "RowCnt", {56, 312, 41, 22}, 0, MaxCount, 0);
-  FixRow = MakeSpinEdit(this, "FixRow", {112, 312, 41, 22}, 0, MaxCount, 0);
-  Key_Type = Place(new TRadioGroup("KeyType", {"String", "Case Sens", "Numeric", "Date"}, this),
+  ColCnt = MakeSpinEdit(FContent, "ColCnt", {56, 288, 41, 22}, 0, MaxCount, 0);
+  FixCol = MakeSpinEdit(FContent, "FixCol", {112, 288, 41, 22}, 0, MaxCount, 0);
+  Label1 = Place(new QLabel("Rows", FContent), "Label1", {8, 312, 27, 13});
+  RowCnt = MakeSpinEdit(FContent, "RowCnt", {56, 312, 41, 22}, 0, MaxCount, 0);
+  FixRow = MakeSpinEdit(FContent, "FixRow", {112, 312, 41, 22}, 0, MaxCount, 0);
+  Key_Type = Place(new TRadioGroup("KeyType", {"String", "Case Sens", "Numeric", "Date"}, FContent),
                    "Key_Type", {8, 336, 81, 65});
   Key_Type->SetItemIndex(0);
-  Use_fixed = Place(new TRadioGroup("Use Fixed", {"No", "Smart", "Yes"}, this), "Use_fixed",
+  Use_fixed = Place(new TRadioGroup("Use Fixed", {"No", "Smart", "Yes"}, FContent), "Use_fixed",
                     {96, 336, 65, 65});
-  Panel3 = MakePanel(this, "Panel3", {168, 256, 305, 73});
-  Panel2 = MakePanel(this, "Panel2", {168, 336, 353, 65});
-  Panel1 = MakePanel(this, "Panel1", {480, 256, 137, 73});
-  loadBtn = MakeButton(this, "loadBtn", "Reload", {528, 336, 43, 25}, true);
-  SaveBtn = MakeButton(this, "SaveBtn", "Save", {576, 336, 41, 25});
-  AbbruchBtn = MakeButton(this, "AbbruchBtn", "&Bye", {568, 376, 51, 25});
+  Panel3 = MakePanel(FContent, "Panel3", {168, 256, 305, 73});
+  Panel2 = MakePanel(FContent, "Panel2", {168, 336, 353, 65});
+  Panel1 = MakePanel(FContent, "Panel1", {480, 256, 137, 73});
+  loadBtn = MakeButton(FContent, "loadBtn", "Reload", {528, 336, 43, 25}, true);
+  SaveBtn = MakeButton(FContent, "SaveBtn", "Save", {576, 336, 41, 25});
+  AbbruchBtn = MakeButton(FContent, "AbbruchBtn", "&Bye", {568, 376, 51, 25});
   AbbruchBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   BuildSortPanel();
   BuildSearchPanel();
@@ -283,16 +310,16 @@ void TForm1::BuildWindow(const TDemoOptions& Options) {
 // geometry in units of the window's font; the strip below the grid is
 // remembered as placed, for resizeEvent.
 void TForm1::ScaleToFont() {
-  for (QWidget* Parent : std::initializer_list<QWidget*>{this, Panel1, Panel2, Panel3})
+  for (QWidget* Parent : std::initializer_list<QWidget*>{FContent, Panel1, Panel2, Panel3})
     for (QWidget* Widget : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
       FLayout.Design(Widget, Widget->geometry());
   FLayout.Scale(font());
   KestGrid1.SetDefaultColWidth(FLayout.ScaledWidth(DesignColWidth));
   KestGrid1.SetDefaultRowHeight(FLayout.ScaledHeight(DesignRowHeight));
   FDesignSize = FLayout.Scaled(QRect(0, 0, FDesignWidth, DesignHeight)).size();
+  FContent->resize(FDesignSize);
   resize(FDesignSize);
-  setMinimumSize(FDesignSize);
-  for (QWidget* Widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+  for (QWidget* Widget : FContent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (Widget != KestGrid1View)
       FStrip.emplace_back(Widget, Widget->geometry());
 }
@@ -352,8 +379,9 @@ void TForm1::BuildInsertPanel() {
   QWidget* P = Panel1;
   InsCol = MakeButton(P, "InsCol", "Ins Cols", {9, 2, 57, 22}, true);
   DelCol = MakeButton(P, "DelCol", "Del Cols", {71, 2, 57, 22});
-  // Equal minimum and maximum: no range limit.
-  Anz = MakeSpinEdit(P, "Anz", {53, 25, 33, 22}, 0, 0, 1);
+  // Equal minimum and maximum: no range limit. Wide enough for three
+  // digits beside the spin buttons, centred between the buttons.
+  Anz = MakeSpinEdit(P, "Anz", {45, 25, 47, 22}, 0, 0, 1);
   InsRow = MakeButton(P, "InsRow", "Ins Rows", {8, 47, 57, 22});
   DelRow = MakeButton(P, "DelRow", "Del Rows", {72, 47, 57, 21});
 }
@@ -421,10 +449,22 @@ void TForm1::SetTabOrder() {
     setTabOrder(Order[Index - 1], Order[Index]);
 }
 
+// Below the designed size the page keeps it and scrolls; above it the grid
+// grows. The page takes the viewport's room in either direction in which
+// it fits, so that a scroll bar for one direction does not bring the other.
 void TForm1::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
-  int ExtraWidth = std::max(0, width() - FDesignSize.width());
-  int ExtraHeight = std::max(0, height() - FDesignSize.height());
+  FScroller->setGeometry(rect());
+  const int Bar = FScroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FScroller);
+  QSize Room = size();
+  if (Room.width() < FDesignSize.width())
+    Room.rheight() -= Bar;
+  if (Room.height() < FDesignSize.height())
+    Room.rwidth() -= Bar;
+  const QSize Page = Room.expandedTo(FDesignSize);
+  FContent->resize(Page);
+  int ExtraWidth = Page.width() - FDesignSize.width();
+  int ExtraHeight = Page.height() - FDesignSize.height();
   KestGrid1View->setGeometry(FLayout.Scaled(FDesignGrid).adjusted(0, 0, ExtraWidth, ExtraHeight));
   for (auto& [Widget, Designed] : FStrip)
     Widget->setGeometry(Designed.translated(0, ExtraHeight));
@@ -444,12 +484,22 @@ void TForm1::FormCreate(QObject* Sender) {
   Use_fixed->SetItemIndex(KestGrid1.UseFixed());
   SearchRowWise = true;
   Substring_Search->SetChecked(KestGrid1.SearchSubstring());
-  LoadDataFile();
-  if (FUserFile)
-    KeepLinesWhole();
-  SyncSpinEdits();
-  LabelledRowCount = KestGrid1.RowCount();
-  format->setText(QString::fromStdString(KestGrid1.DateTimeFormat()));
+  auto Load = [this] {
+    LoadDataFile();
+    if (FUserFile)
+      KeepLinesWhole();
+    SyncSpinEdits();
+    LabelledRowCount = KestGrid1.RowCount();
+  };
+  auto ShowFormat = [this] { format->setText(QString::fromStdString(KestGrid1.DateTimeFormat())); };
+  // The designed window stops at a load error, its format box unwritten; on
+  // a user's file the box shows the format the grid goes on using.
+  if (FUserFile) {
+    RunThenRestore(Load, ShowFormat);
+    return;
+  }
+  Load();
+  ShowFormat();
 }
 
 void TForm1::loadBtnClick(QObject* Sender) {
@@ -495,6 +545,9 @@ void TForm1::LoadUserFile() {
   FLoadComplete = false;
   FProgress->Begin("Loading " + windowTitle() + " ...", true);
   try {
+    // A file larger than memory ends the load short of the limit, so that
+    // the window can still show the error and the rows read.
+    TMemoryReserve Room(TMemoryReserve::WindowRoom);
     KestGrid1.LoadFromFile(FDataFile, FSeparator);
   } catch (...) {
     FProgress->Finish();
@@ -541,7 +594,7 @@ bool TForm1::SaveUserFile() {
 // The stamp is the grid's, taken from the file as the load read it or the
 // save left it, not from what the name holds afterwards.
 void TForm1::RememberFile() {
-  FSavedFingerprint = Fingerprint();
+  FSavedChangeCount = KestGrid1.ChangeCount();
   FStamp = KestGrid1.FileStamp();
 }
 
@@ -564,20 +617,8 @@ void TForm1::TellOfLeftBackup() const {
        0});
 }
 
-// What Save would write: the counts and the texts inside them.
-std::uint64_t TForm1::Fingerprint() const {
-  std::uint64_t Hash = 14695981039346656037ULL;
-  const int Rows = KestGrid1.RowCount();
-  const int Cols = KestGrid1.ColCount();
-  Mix(Hash, std::to_string(Rows) + "x" + std::to_string(Cols));
-  for (int Row = 0; Row < Rows; ++Row)
-    for (int Col = 0; Col < Cols; ++Col)
-      Mix(Hash, KestGrid1.CellView(Col, Row));
-  return Hash;
-}
-
 bool TForm1::HasUnsavedChanges() const {
-  return FUserFile && Fingerprint() != FSavedFingerprint;
+  return FUserFile && KestGrid1.ChangeCount() != FSavedChangeCount;
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {

@@ -30,6 +30,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace kest {
 
@@ -42,10 +43,15 @@ public:
   explicit TForm1(const TDemoOptions& Options = {}, QWidget* Parent = nullptr);
   ~TForm1() override;
 
+  // Opens the window inside the screen's available area: centred at its
+  // designed size where that fits, else as large as the area allows, its
+  // controls scrolling.
+  void PlaceOnScreen();
+
   // The factors that took the designed layout to the window's font.
   const TDemoLayout& Layout() const { return FLayout; }
 
-  // With a user's file: whether the grid differs from what was last loaded
+  // With a user's file: whether the grid may differ from what was last loaded
   // or saved, and whether the last load read the whole file.
   bool HasUnsavedChanges() const;
   bool LoadComplete() const { return FLoadComplete; }
@@ -168,7 +174,6 @@ private:
   void RememberFile();
   bool FileChangedOnDisk() const;
   void TellOfLeftBackup() const;
-  std::uint64_t Fingerprint() const;
   void ConnectHandlers();
   void SetTabOrder();
   void ShowFindResult(bool Found, int ACol, int ARow);
@@ -181,15 +186,19 @@ private:
   // The sample file's format, or the one the options give a user's file.
   std::string FSeparator = "\t";
   bool FCreatePending = false;
+  bool FPlacedOnScreen = false;
   // Anything but the plain designed window: the count boxes follow the grid.
   bool FFollowCounts = false;
   // The dialog of long work on a user's file.
   std::unique_ptr<TDemoProgress> FProgress;
   bool FLoadComplete = true;
-  // The file as last loaded or saved, and the grid's content then.
+  // The file as last loaded or saved, and the grid's change count then.
   TFileStamp FStamp;
-  std::uint64_t FSavedFingerprint = 0;
+  std::uint64_t FSavedChangeCount = 0;
 
+  // The page that holds every control, and the area that scrolls it.
+  QScrollArea* FScroller = nullptr;
+  QWidget* FContent = nullptr;
   // The designed places in units of the window's font, the client size
   // they make, and the controls below the grid at their places in it.
   TDemoLayout FLayout;

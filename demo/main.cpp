@@ -5,21 +5,45 @@
 #include "demo/KestDem_.h"
 #include "demo/democommandline.h"
 
-#include <QScreen>
-
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+namespace {
+
+// Without a display Qt ends the program with an abort; this says why
+// instead. A platform or display named on the command line or in
+// QT_QPA_PLATFORM is Qt's to try.
+bool DisplayToOpen(const std::vector<std::string>& Arguments) {
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    return true;
+  return std::any_of(Arguments.begin(), Arguments.end(), [](const std::string& Argument) {
+    return Argument == "-platform" || Argument == "--platform" || Argument == "-display" ||
+           Argument == "--display";
+  });
+}
+
+constexpr const char* NoDisplay =
+    "No display to open the demo window on (DISPLAY and WAYLAND_DISPLAY are not set); without "
+    "one run it under xvfb-run -a.\n";
+
+} // namespace
+
 int main(int Argc, char** Argv) {
   // The usage, the version and a bad option need no display: the command
   // line is read before the application object connects to one.
-  kest::TCommandLine Command =
-      kest::ReadProgramArguments(std::vector<std::string>(Argv, Argv + Argc));
+  const std::vector<std::string> Arguments(Argv, Argv + Argc);
+  kest::TCommandLine Command = kest::ReadProgramArguments(Arguments);
   if (!Command.Run) {
     std::fputs(Command.Output.toLocal8Bit().constData(), Command.Status == 0 ? stdout : stderr);
     return Command.Status;
+  }
+  if (!DisplayToOpen(Arguments)) {
+    std::fputs(NoDisplay, stderr);
+    return 1;
   }
   // A save beyond the file-size limit fails with an error the window shows
   // ("File too large") instead of ending the program with the data unsaved.
@@ -31,12 +55,7 @@ int main(int Argc, char** Argv) {
   int Result = 0;
   {
     kest::TForm1 Window(Command.Options);
-    // Shown centred on the screen.
-    if (QScreen* Screen = Window.screen()) {
-      QRect Frame = Window.frameGeometry();
-      Frame.moveCenter(Screen->availableGeometry().center());
-      Window.move(Frame.topLeft());
-    }
+    Window.PlaceOnScreen();
     Window.show();
     Result = Application.Run();
   }

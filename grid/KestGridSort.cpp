@@ -132,6 +132,7 @@ TBigVector<int> Inverse(const TBigVector<int>& Order) {
 void TKestGrid::PrepareSortIndex(int SortStart) {
   TKestList& List = *FSortIndex;
   FSortIndexIsPermutation = false;
+  FChangeCountBeforeSort = ChangeCount();
   List.Clear();
   List.SetKeyPos(FKeyPos);
   List.SetKeyLen(FKeyLen);
@@ -329,6 +330,7 @@ void TKestGrid::SortEveryLineOf(bool Rows, int FirstLine, int SortStart, TGridPr
   const int Lines = Rows ? RowCount() : ColCount();
   const int Length = Rows ? ColCount() : RowCount();
   FSortIndexIsPermutation = false;
+  FChangeCountBeforeSort = ChangeCount();
   FSortIndex->Clear();
   // SortIndex receives an item per cell of the sorted lines.
   TKestListAccess::CheckRoomFor(*FSortIndex, CheckedMul(std::max(Lines - FirstLine, 0), Length));
@@ -369,6 +371,7 @@ void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
 
     TKestList& List = *FSortIndex;
     FSortIndexIsPermutation = false;
+    FChangeCountBeforeSort = ChangeCount();
     List.Clear();
     AppendLine(List, false, KeyCol);
     for (int I = 0; I < First; ++I)
@@ -397,6 +400,9 @@ void TKestGrid::UndoSort() {
     return;
   if (RowCount() != FSortRowCount || ColCount() != FSortColCount)
     return;
+  const std::uint64_t Start = ChangeCount();
+  const bool TakesBackTheSort = Start == FChangeCountAfterSort;
+  const std::uint64_t BeforeTheSort = FChangeCountBeforeSort;
   RunOrOutOfMemory([&] {
     TGridProgress Progress(ProgressListener(), UndoSteps());
     RunThenRestore(
@@ -406,6 +412,12 @@ void TKestGrid::UndoSort() {
         },
         [&] { Progress.Finish(); });
   });
+  // Nothing changed since the sort (or the last undo): the grid is again as
+  // it was before it, count included, and the next undo takes this back.
+  FChangeCountBeforeSort = Start;
+  if (TakesBackTheSort)
+    RestoreChangeCount(BeforeTheSort);
+  FChangeCountAfterSort = ChangeCount();
 }
 
 // A cell of a line, or of every line, moves in three steps: its place
@@ -430,6 +442,7 @@ void TKestGrid::FinishSort(TKestSortKind Kind) {
   FSortIndexIsPermutation = true;
   FSortRowCount = RowCount();
   FSortColCount = ColCount();
+  FChangeCountAfterSort = ChangeCount();
   if (FSortIndex->Count() >= BigSort)
     ReleaseFreeMemory();
 }

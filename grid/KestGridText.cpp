@@ -802,6 +802,9 @@ void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Sep
     if (Loader.QuoteUnclosed()) {
       SetRowCount(CheckedAdd(Loader.LastRow(), 1));
       SetColCount(Loader.MaxCells());
+    } else if (Loader.MaxCells() > ColCount()) {
+      // Memory or the reading gave out: the rows read show whole.
+      SetColCount(Loader.MaxCells());
     }
     throw;
   }

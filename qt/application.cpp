@@ -2,10 +2,15 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <kest/platform/sysutils.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -43,10 +48,43 @@ int ShowModalQuestionBox(const std::string& Caption, const TApplication::TQuesti
   return Question.DefaultAnswer;
 }
 
+// Qt's painting hands the spans of a large fill to the global thread pool
+// and waits for them. A pool thread that cannot be created (memory nearly
+// gone, as in a load that fills the address space) takes its share of the
+// fill with it, and the painting waits for good. So every thread the pool
+// may use is made now, while memory is plenty, and kept for the program's
+// life: painting then never needs a new one. Should some not start even
+// now, the pool keeps to those that did.
+void StartEveryPoolThread() {
+  // Each thread's first allocation would otherwise open a heap arena of
+  // its own, 64 MB of address space apiece; painting allocates little.
+  ::mallopt(M_ARENA_MAX, 2);
+  QThreadPool* Pool = QThreadPool::globalInstance();
+  Pool->setExpiryTimeout(-1);
+  const int Count = Pool->maxThreadCount();
+  // Each task holds its thread until all have started, so that none is
+  // reused for the next. Tasks may outlive this call, and so do these.
+  static QSemaphore Started;
+  static QSemaphore AllStarted;
+  for (int Task = 0; Task < Count; ++Task)
+    Pool->start([] {
+      Started.release();
+      AllStarted.acquire();
+    });
+  constexpr int StartTimeoutMs = 10000;
+  if (!Started.tryAcquire(Count, StartTimeoutMs)) {
+    const int Running = Started.available();
+    Started.acquire(Running);
+    Pool->setMaxThreadCount(std::max(1, Running));
+  }
+  AllStarted.release(Count);
+}
+
 } // namespace
 
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
   RunningApplication = this;
+  StartEveryPoolThread();
 }
 
 TApplication::~TApplication() {

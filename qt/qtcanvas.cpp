@@ -114,12 +114,27 @@ void TQtCanvas::FillRect(const TRect& Rect) {
   Paint(Area, [&](QPainter& Painter) { Painter.fillRect(Area, Brush); });
 }
 
+namespace {
+
+// A cell is one line on screen; Qt would draw its line breaks as nothing
+// and run the lines together. Each break (CR LF, LF or CR) shows as one
+// mark instead, as editors show it; the text itself stays as it is.
+QString OnOneLine(QString Text) {
+  static const QChar Mark(0x21B5); // DOWNWARDS ARROW WITH CORNER LEFTWARDS
+  Text.replace(QStringLiteral("\r\n"), Mark);
+  Text.replace(QChar('\n'), Mark);
+  Text.replace(QChar('\r'), Mark);
+  return Text;
+}
+
+} // namespace
+
 void TQtCanvas::TextRect(const TRect& Rect, int X, int Y, const std::string& Text) {
   if (Rect.IsEmpty())
     return;
   QRect Area = ToQRect(Rect);
   QColor Pen = Resolve(FontColor);
-  QString Shown = ToQString(Text);
+  QString Shown = OnOneLine(ToQString(Text));
   Paint(Area, [&](QPainter& Painter) {
     Painter.setClipRect(Area);
     Painter.setPen(Pen);

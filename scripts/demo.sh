@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
 # Builds the demo program and opens its window in the build tree, beside a
 # copy of the sample data, so that Save never writes into the sources.
-# Arguments go on to the program (scripts/demo.sh --help lists them); a
-# FILE named relative to where the script was started is found from there.
+# Arguments go on to the program as they are (scripts/demo.sh --help lists
+# them); only a FILE named relative to where the script was started becomes
+# a path from there, as the program runs in another folder. The build's own
+# output goes to stderr: stdout is the program's (the usage, the version).
 set -euo pipefail
 caller="$PWD"
+
+# The options that take their value as the next argument: the program's
+# (--select, --separator) and Qt's, which the program lets Qt read.
+takes_value() {
+  case "$1" in
+    --select | --separator) return 0 ;;
+    -platform | --platform | -platformpluginpath | --platformpluginpath | \
+      -platformtheme | --platformtheme | -plugin | --plugin | \
+      -qmljsdebugger | --qmljsdebugger | -display | --display | \
+      -geometry | --geometry | -title | --title | -name | --name | \
+      -style | --style | -stylesheet | --stylesheet | -session | --session | \
+      -qwindowgeometry | --qwindowgeometry | -qwindowtitle | --qwindowtitle | \
+      -qwindowicon | --qwindowicon) return 0 ;;
+  esac
+  return 1
+}
+
 arguments=()
 value_next=false
 files_only=false
@@ -13,10 +32,8 @@ for argument in "$@"; do
     value_next=false
   elif ! $files_only && [ "$argument" = "--" ]; then
     files_only=true
-  elif ! $files_only && [ "$argument" = "--select" ]; then
-    value_next=true
-  elif ! $files_only && [[ "$argument" == -* ]]; then
-    :
+  elif ! $files_only && [[ "$argument" == -?* ]]; then
+    if takes_value "$argument"; then value_next=true; fi
   elif [[ "$argument" != /* ]]; then
     argument="$caller/$argument"
   fi
@@ -24,14 +41,11 @@ for argument in "$@"; do
 done
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake --preset dev
-cmake --build --preset dev --target kestdemo
-
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display to open the demo window on; without one run: xvfb-run -a scripts/demo.sh" >&2
-  exit 1
-fi
+{
+  scripts/install-deps.sh
+  cmake --preset dev
+  cmake --build --preset dev --target kestdemo
+} >&2
 
 folder=build/demo
 # An earlier copy may hold the user's saved changes: it stays.

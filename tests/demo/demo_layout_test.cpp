@@ -1,14 +1,18 @@
 // The window laid out in units of its font: every caption shows whole, at
 // scale factor 1 in this process and at 2 in a child process of this test
-// program.
+// program; on a screen too small for it the window opens inside the screen
+// and its controls scroll; the insert count shows its digits whole.
 #include "tests/support/demofixture.h"
+#include "tests/support/testprogram.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -183,17 +187,85 @@ TEST_F(DemoWindow, LayoutClientSizeAndCellsScaleByTheFontsFactors) {
 TEST(DemoLayout, EveryCaptionShowsWholeAtScaleFactor2) {
   if (qEnvironmentVariableIsSet(ExpectedRatio))
     GTEST_SKIP() << "this is the child process";
-  QProcess Child;
-  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-  Environment.insert("QT_SCALE_FACTOR", "2");
-  Environment.insert(ExpectedRatio, "2");
-  Child.setProcessEnvironment(Environment);
-  Child.start(QCoreApplication::applicationFilePath(),
-              {"--gtest_filter=DemoWindow.EveryCaption*:DemoWindow.LayoutClientSize*"});
-  ASSERT_TRUE(Child.waitForFinished(60000));
-  QString Output = Child.readAllStandardOutput();
-  EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
-  EXPECT_TRUE(Output.contains("[  PASSED  ] 2 tests.")) << Output.toStdString();
+  const TChildRun Run = RunThisProgram("DemoWindow.EveryCaption*:DemoWindow.LayoutClientSize*",
+                                       {{"QT_SCALE_FACTOR", "2"}, {ExpectedRatio, "2"}});
+  ASSERT_TRUE(Run.Ended);
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
+  EXPECT_NE(Run.Output.find("[  PASSED  ] 2 tests."), std::string::npos) << Run.Output;
+}
+
+// Set in the child process that runs on a small screen.
+constexpr const char* OnASmallScreen = "KEST_SMALL_SCREEN";
+
+// At scale factor 2 a screen of 1600 x 1200 pixels is 800 x 600 in the
+// window's units: too small for the window on a user's file.
+TEST(DemoSmallScreen, TheWindowOpensInsideTheScreenAndEveryControlScrollsIntoView) {
+  if (!qEnvironmentVariableIsSet(OnASmallScreen))
+    GTEST_SKIP() << "runs in a child process on a small screen";
+  TErrorBoxSpy Errors;
+  TDemoOptions Options;
+  Options.FileName = "no such file.tsv";
+  TForm1 Window(Options);
+  QScreen* Screen = Window.screen();
+  ASSERT_NE(Screen, nullptr);
+  const QRect Area = Screen->availableGeometry();
+  ASSERT_EQ(Area, QRect(0, 0, 800, 600)) << "the screen the child was given";
+  Window.PlaceOnScreen();
+  Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  QTest::qWait(50);
+  EXPECT_TRUE(Area.contains(Window.frameGeometry()))
+      << Window.frameGeometry().x() << "," << Window.frameGeometry().y() << " "
+      << Window.frameGeometry().width() << "x" << Window.frameGeometry().height();
+  auto* Scroller = Window.findChild<QScrollArea*>("Scroller");
+  ASSERT_NE(Scroller, nullptr);
+  const QRect Shown(Scroller->viewport()->mapTo(&Window, QPoint(0, 0)),
+                    Scroller->viewport()->size());
+  for (QWidget* Control : std::initializer_list<QWidget*>{
+           Window.AbbruchBtn, Window.SaveBtn, Window.loadBtn, Window.Panel1, Window.Key_Type,
+           Window.KestGrid1View, Window.AllowClickSortCols}) {
+    Scroller->ensureWidgetVisible(Control, 0, 0);
+    const QRect Place(Control->mapTo(&Window, QPoint(0, 0)), Control->size());
+    EXPECT_EQ(Shown.intersected(Place).size(), Place.size().boundedTo(Shown.size()))
+        << Control->objectName().toStdString() << " cannot be scrolled into view";
+  }
+  EXPECT_GE(Window.AbbruchBtn->width(), TDemoLayout::CaptionNeed(*Window.AbbruchBtn).width())
+      << "the controls keep their size";
+}
+
+TEST(DemoLayout, OnAScreenTooSmallAtScaleFactor2TheWindowScrollsInsteadOfCropping) {
+  if (qEnvironmentVariableIsSet(OnASmallScreen) || qEnvironmentVariableIsSet(ExpectedRatio))
+    GTEST_SKIP() << "this is the child process";
+  QTemporaryDir Folder;
+  QFile Screens(Folder.filePath("screens.json"));
+  ASSERT_TRUE(Screens.open(QIODevice::WriteOnly));
+  Screens.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1600, "height": 1200,
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  Screens.close();
+  const TChildRun Run = RunThisProgram(
+      "DemoSmallScreen.*", {{"QT_SCALE_FACTOR", "2"},
+                            {"QT_QPA_PLATFORM", "offscreen:configfile=" + Screens.fileName()},
+                            {OnASmallScreen, "1"}});
+  ASSERT_TRUE(Run.Ended);
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Output;
+  EXPECT_NE(Run.Output.find("[  PASSED  ] 1 test."), std::string::npos) << Run.Output;
+}
+
+// The room a line edit leaves for its text: its contents less the margins
+// the edit keeps on either side of the text (2 pixels each in Qt's edit).
+int TextRoom(const QLineEdit& Editor) {
+  constexpr int EditMargin = 2;
+  const QMargins Margins = Editor.textMargins();
+  return Editor.contentsRect().width() - Margins.left() - Margins.right() - 2 * EditMargin;
+}
+
+// The count of lines to insert or delete shows whole up to three digits.
+TEST_F(DemoWindow, TheInsertCountShowsThreeDigitsWhole) {
+  Retype("Anz", "500");
+  ASSERT_EQ(Shown("Anz"), "500");
+  auto* Editor = Find<TSpinEdit>("Anz")->findChild<QLineEdit*>();
+  ASSERT_NE(Editor, nullptr);
+  EXPECT_GE(TextRoom(*Editor), QFontMetrics(Editor->font()).horizontalAdvance("500"));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace kest::test {
@@ -322,6 +323,51 @@ INSTANTIATE_TEST_SUITE_P(
         TByeCase{"ASortSave", false, {"ZeilenSortBtn"}, {0}, true, true, true}),
     CaseName());
 
+class DemoRaggedFileUnsaved;
+
+struct TUnsavedCase : TNamedCase {
+  std::function<void(DemoRaggedFileUnsaved&)> Change;
+};
+
+class DemoRaggedFileUnsaved : public WithCases<DemoRaggedFile, TUnsavedCase> {
+public:
+  TKestGrid& TheGrid() { return Grid(); }
+  void ClickButton(const char* Name) { Click(Name); }
+  void Type(const char* Name, const QString& Text) { Retype(Name, Text); }
+};
+
+// Every kind of change counts as unsaved until Save or Reload; knowing it
+// costs the window nothing per cell (the grid's change count).
+TEST_P(DemoRaggedFileUnsaved, EveryChangeIsUnsavedUntilSaveOrReload) {
+  EXPECT_FALSE(Window->HasUnsavedChanges()) << "as loaded";
+  Grid().SetCol(2);
+  Grid().SetRow(2);
+  GetParam().Change(*this);
+  EXPECT_TRUE(Window->HasUnsavedChanges()) << "after the change";
+  Click("SaveBtn");
+  EXPECT_FALSE(Window->HasUnsavedChanges()) << "after Save";
+  Grid().SetCells(1, 2, "y");
+  ASSERT_TRUE(Window->HasUnsavedChanges()) << "after an edit";
+  Click("loadBtn");
+  EXPECT_FALSE(Window->HasUnsavedChanges()) << "after Reload";
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DemoRaggedFileUnsaved,
+    testing::Values(
+        TUnsavedCase{"AnEdit", [](DemoRaggedFileUnsaved& W) { W.TheGrid().SetCells(1, 2, "x"); }},
+        TUnsavedCase{
+            "AnEditToTheSameText",
+            [](DemoRaggedFileUnsaved& W) { W.TheGrid().SetCells(1, 2, W.TheGrid().Cells(1, 2)); }},
+        TUnsavedCase{"SortCompleteRows",
+                     [](DemoRaggedFileUnsaved& W) { W.ClickButton("ZeilenSortBtn"); }},
+        TUnsavedCase{"SortEveryRow", [](DemoRaggedFileUnsaved& W) { W.ClickButton("SortRows"); }},
+        TUnsavedCase{"InsertRows", [](DemoRaggedFileUnsaved& W) { W.ClickButton("InsRow"); }},
+        TUnsavedCase{"DeleteCols", [](DemoRaggedFileUnsaved& W) { W.ClickButton("DelCol"); }},
+        TUnsavedCase{"TheRowsBox", [](DemoRaggedFileUnsaved& W) { W.Type("RowCnt", "4"); }}),
+    CaseName());
+
 // The file grows into a line longer than the memory the process may take:
 // the load ends early with the rows read, and Save asks before it would
 // write them over the whole file; the default answer keeps the file.
@@ -568,6 +614,33 @@ TEST_F(DemoFileWithByte26, TheErrorNamesTheLineWhereReadingStoppedAndSaveKeepsTh
   EXPECT_EQ(Questions.Asked.size(), 1u);
   EXPECT_EQ(Bytes(InFolder(UserFile)), Text);
 }
+
+struct TLoadErrorCase : TNamedCase {
+  QByteArray Text; // empty: no file at all
+};
+
+using DemoUserFileLoadError = WithCases<DemoQuotedFile, TLoadErrorCase>;
+
+// The load's error leaves the grid with its date-time format: the format
+// box shows it, as after a load that worked, not its caption.
+TEST_P(DemoUserFileLoadError, TheFormatBoxShowsTheFormatTheGridStillUses) {
+  if (!GetParam().Text.isEmpty())
+    Write(InFolder("people.csv"), GetParam().Text);
+  TDemoOptions Options;
+  Options.FileName = "people.csv";
+  Options.Separator = ",";
+  Options.Quoting = true;
+  OpenWindow(Options);
+  ASSERT_EQ(Errors.Shown.size(), 1u);
+  EXPECT_EQ(Find<QLineEdit>("format")->text().toStdString(), Grid().DateTimeFormat());
+  EXPECT_EQ(Grid().DateTimeFormat(), "dd.MM.yy hh:mm:ss");
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, DemoUserFileLoadError,
+                         testing::Values(TLoadErrorCase{"AQuoteThatNeverCloses",
+                                                        "id,name\r\n1,\"open\r\n2,x\r\n"},
+                                         TLoadErrorCase{"NoSuchFile", {}}),
+                         CaseName());
 
 } // namespace
 } // namespace kest::test

@@ -95,5 +95,36 @@ TEST_F(QtCanvasDrawing, TextStaysInsideItsRectangleInTheFontColour) {
   EXPECT_FALSE(Outside);
 }
 
+// A cell's text as the canvas paints it on a fresh image.
+QImage Painted(const std::string& Text) {
+  QWidget Widget;
+  QImage Image(120, 30, QImage::Format_ARGB32_Premultiplied);
+  Image.fill(Qt::white);
+  TQtCanvas Canvas(Widget, Image);
+  Canvas.FontColor = clBlack;
+  Canvas.TextRect({0, 0, 120, 30}, 2, 2, Text);
+  return Image;
+}
+
+struct TLineBreakCase : TNamedCase {
+  std::string Text;
+};
+
+class QtCanvasLineBreak : public WithCases<testing::Test, TLineBreakCase> {};
+
+// A cell shows on one line: each line break in its text shows as one mark,
+// as editors show it, instead of the lines running together.
+TEST_P(QtCanvasLineBreak, ShowsAsOneMarkBetweenTheLines) {
+  const QImage Marked = Painted("Zeile 1\xE2\x86\xB5Zeile 2");
+  EXPECT_EQ(Painted(GetParam().Text), Marked);
+  EXPECT_NE(Painted("Zeile 1Zeile 2"), Marked) << "the mark shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, QtCanvasLineBreak,
+                         testing::Values(TLineBreakCase{"Lf", "Zeile 1\nZeile 2"},
+                                         TLineBreakCase{"CrLf", "Zeile 1\r\nZeile 2"},
+                                         TLineBreakCase{"Cr", "Zeile 1\rZeile 2"}),
+                         CaseName());
+
 } // namespace
 } // namespace kest::test

@@ -141,6 +141,17 @@ public:
   int ColExtent() const { return static_cast<int>(FColMap.size()); }
   int RowExtent() const { return static_cast<int>(FRowMap.size()); }
 
+  // A number that moves on with every operation that may change a cell
+  // (one step per call, not per cell) and never comes back to an earlier
+  // value by itself: a caller that remembers it knows whether anything
+  // may have changed since. Writing a cell's own text again counts too.
+  std::uint64_t ChangeCount() const { return FChangeCount; }
+  // Counts a change the store does not see (its grid's counts).
+  void NoteChange() { FChangeCount = ++FChangesIssued; }
+  // Gives back a count this store had before, for a change that its
+  // caller took back exactly (a sort undone with nothing changed since).
+  void RestoreChangeCount(std::uint64_t Earlier) { FChangeCount = Earlier; }
+
   // Accounting, in bytes.
   std::size_t LiveBytes() const { return FLive; }
   std::size_t GarbageBytes() const { return FGarbage; }
@@ -151,6 +162,9 @@ public:
   void Compact();
 
 private:
+  std::uint64_t FChangeCount = 0;
+  std::uint64_t FChangesIssued = 0;
+
   using TRef = std::uint64_t;
   // Logical line -> physical line or NoSlot.
   using TLineMap = TBigVector<std::uint32_t>;

@@ -198,6 +198,13 @@ public:
   void ReserveCells(int Cols, int Rows);
   TCellStore& CellStore() { return FCells; }
   const TCellStore& CellStore() const { return FCells; }
+  // Moves on with every change of cells, of their order and of the counts,
+  // one step per operation; a caller that remembers it (at a load or a
+  // save) knows at no cost whether the grid may differ since. A text
+  // written over with itself counts as a change. It comes back to an
+  // earlier value only where a change is taken back exactly (UndoSort
+  // right after its sort).
+  std::uint64_t ChangeCount() const { return FCells.ChangeCount(); }
 
   // --- geometry and scrolling (gridsgeometry.cpp) ------------------------------
   int DefaultColWidth() const { return FDefaultColWidth; }
@@ -307,6 +314,8 @@ protected:
   // beyond the client edge); one that fails is surely not shown.
   bool IsShown(int ACol, int ARow) const;
   bool IsRowShown(int ARow) const;
+  // For a change taken back exactly: the change count it had before.
+  void RestoreChangeCount(std::uint64_t Earlier) { FCells.RestoreChangeCount(Earlier); }
 
 private:
   static void CheckCellIndex(int ACol, int ARow);

@@ -472,6 +472,10 @@ private:
   // The counts the last sort saw: its permutation fits no other shape.
   int FSortRowCount = 0;
   int FSortColCount = 0;
+  // The change counts before and after the last sort or undo, so that an
+  // undo with nothing changed since gives back the count from before.
+  std::uint64_t FChangeCountBeforeSort = 0;
+  std::uint64_t FChangeCountAfterSort = 0;
   int FSortedLine = 0;
   std::unique_ptr<TKestList> FSortIndex;
   int FSortFirstCol = 0;
