@@ -520,16 +520,21 @@ TEST(DemoUserFileName, AFileNameThatIsNoUtf8OpensAndSavesUnderItsOwnBytes) {
 class DemoQuotedFile : public DemoWindow {
 protected:
   DemoQuotedFile() : DemoWindow(true, {}, false) {}
+
+  // The window on people.csv, read as comma-separated text with quotes.
+  void OpenPeople() {
+    TDemoOptions Options;
+    Options.FileName = "people.csv";
+    Options.Separator = ",";
+    Options.Quoting = true;
+    OpenWindow(Options);
+  }
 };
 
 TEST_F(DemoQuotedFile, AQuoteThatNeverClosesShowsTheLineAndSaveKeepsTheFile) {
   const QByteArray Text = "id,name\r\n1,\"Doe, Jane\"\r\n2,\"open\r\n3,x\r\n";
   Write(InFolder("people.csv"), Text);
-  TDemoOptions Options;
-  Options.FileName = "people.csv";
-  Options.Separator = ",";
-  Options.Quoting = true;
-  OpenWindow(Options);
+  OpenPeople();
   ASSERT_EQ(Errors.Shown.size(), 1u);
   EXPECT_NE(Errors.Shown[0].Text.find("line 3"), std::string::npos) << Errors.Shown[0].Text;
   EXPECT_EQ(Texts(Grid()), (Table{{"id", "name"}, {"1", "Doe, Jane"}}));
@@ -626,11 +631,7 @@ using DemoUserFileLoadError = WithCases<DemoQuotedFile, TLoadErrorCase>;
 TEST_P(DemoUserFileLoadError, TheFormatBoxShowsTheFormatTheGridStillUses) {
   if (!GetParam().Text.isEmpty())
     Write(InFolder("people.csv"), GetParam().Text);
-  TDemoOptions Options;
-  Options.FileName = "people.csv";
-  Options.Separator = ",";
-  Options.Quoting = true;
-  OpenWindow(Options);
+  OpenPeople();
   ASSERT_EQ(Errors.Shown.size(), 1u);
   EXPECT_EQ(Find<QLineEdit>("format")->text().toStdString(), Grid().DateTimeFormat());
   EXPECT_EQ(Grid().DateTimeFormat(), "dd.MM.yy hh:mm:ss");

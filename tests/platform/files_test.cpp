@@ -51,6 +51,18 @@ protected:
         std::distance(fs::directory_iterator(Dir), fs::directory_iterator()));
   }
 
+  // Path becomes nobody's in a folder that takes no new name from nobody;
+  // the copy of its old content then goes to nobody's own folder, named by
+  // the file's device and inode, at the path this returns.
+  std::string GiveToNobodyInAClosedFolder(const fs::path& Path) const {
+    ::chown(Path.c_str(), Nobody, Nobody);
+    ::chmod(Dir.c_str(), 0755);
+    struct stat Info;
+    ::stat(Path.c_str(), &Info);
+    return "/var/tmp/kest-backups-" + std::to_string(Nobody) + "/" + std::to_string(Info.st_dev) +
+           "-" + std::to_string(Info.st_ino) + "~kest-backup";
+  }
+
   TTempFolder Folder{"kest_files"};
   const fs::path Dir = Folder.Path();
 };
@@ -595,13 +607,7 @@ TEST_F(Files, AFileInAFolderThatTakesNoNewNameKeepsItsCopyInTheSaversFolder) {
   const fs::path Path = Dir / "data.txt";
   const std::string Old(2 << 20, 'o');
   WriteBytes(Path, Old);
-  ::chown(Path.c_str(), Nobody, Nobody);
-  ::chmod(Dir.c_str(), 0755);
-  struct stat Info;
-  ::stat(Path.c_str(), &Info);
-  const std::string Backup = "/var/tmp/kest-backups-" + std::to_string(Nobody) + "/" +
-                             std::to_string(Info.st_dev) + "-" + std::to_string(Info.st_ino) +
-                             "~kest-backup";
+  const std::string Backup = GiveToNobodyInAClosedFolder(Path);
   const auto Save = [&](const std::string& New) {
     TSafeFileWriter Writer(Path.string());
     Writer.Write(New.data(), New.size());
@@ -641,13 +647,7 @@ TEST_F(Files, ACopyBeyondTheFileSizeLimitRaisesTheError) {
     GTEST_SKIP() << "a folder closed to the saver needs another user";
   const fs::path Path = Dir / "data.txt";
   WriteBytes(Path, std::string(2 << 20, 'o'));
-  ::chown(Path.c_str(), Nobody, Nobody);
-  ::chmod(Dir.c_str(), 0755);
-  struct stat Info;
-  ::stat(Path.c_str(), &Info);
-  const std::string Backup = "/var/tmp/kest-backups-" + std::to_string(Nobody) + "/" +
-                             std::to_string(Info.st_dev) + "-" + std::to_string(Info.st_ino) +
-                             "~kest-backup";
+  const std::string Backup = GiveToNobodyInAClosedFolder(Path);
   EXPECT_EQ(InChild([&] {
               TFindings Found;
               Found.ExpectEqual(BecomeUser(Nobody), "", "becoming another user");
