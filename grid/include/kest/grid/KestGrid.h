@@ -31,6 +31,7 @@
 #include <kest/basegrid/grids.h>
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/classes.h>
+#include <kest/platform/events.h>
 #include <kest/platform/linereader.h>
 #include <kest/platform/sysutils.h>
 
@@ -134,6 +135,9 @@ public:
   bool NaturalOrder() const { return FSortIndex->NaturalOrder(); }
   void SetNaturalOrder(bool Value);
 
+  // Each event may be reassigned or cleared from inside its handler, which
+  // may change the grid or destroy it: see the base grid's events and, for
+  // OnProgress, ReportProgress below.
   TonFixedColClick OnFixedColClick() const { return FOnFixedColClick; }
   void SetOnFixedColClick(TonFixedColClick Event) { FOnFixedColClick = std::move(Event); }
   TonFixedRowClick OnFixedRowClick() const { return FOnFixedRowClick; }
@@ -366,7 +370,8 @@ private:
   // Loading rows from a file that is open (KestGridText.cpp).
   class TRowLoader;
   void ReadRows(TInputFile& File, TRowLoader& Loader);
-  // Calls OnProgress; true when there is none.
+  // Calls OnProgress; true when there is none. Raises KestGridError when
+  // the handler destroyed the grid, so that the work stops at once.
   bool ReportProgress(long long Done, long long Total);
 
   // Sorting helpers (KestGridSort.cpp).
@@ -457,9 +462,9 @@ private:
   bool FClickSortCols = false;
   bool FClickSortRows = false;
   bool FHeaderDownOnEdge = false;
-  TonFixedColClick FOnFixedColClick;
-  TonFixedRowClick FOnFixedRowClick;
-  TonDrawCell FOnDrawCell;
+  TEvent<TonFixedColClick> FOnFixedColClick;
+  TEvent<TonFixedRowClick> FOnFixedRowClick;
+  TEvent<TonDrawCell> FOnDrawCell;
   TKestSelectMethod FSelectMethod = smRange;
   std::unique_ptr<TMarkStore> FSelectionMarks;
   std::string FBlankMarks;
@@ -480,7 +485,7 @@ private:
   // The quoted fields of the loaded rows that quote some of their fields,
   // one '1' or '0' per field; rows that quote alike share one.
   std::vector<std::string> FQuotePatterns;
-  TonProgress FOnProgress;
+  TEvent<TonProgress> FOnProgress;
   bool FLoadComplete = true;
 };
 
