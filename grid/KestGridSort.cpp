@@ -118,6 +118,23 @@ TBigVector<int> Inverse(const TBigVector<int>& Order) {
 
 // --- filling and sorting SortIndex -------------------------------------------
 
+// SortIndex's change events and OnProgress run in the middle of a sort, and
+// their handlers may change the grid. An order found for other counts would
+// bring in lines the grid no longer shows, and its undo would shuffle what
+// it never sorted: so the sort stops before it moves a cell, with nothing
+// to undo.
+void TKestGrid::NoteSortShape() {
+  FSortingRowCount = RowCount();
+  FSortingColCount = ColCount();
+}
+
+void TKestGrid::CheckSortShape() {
+  if (RowCount() == FSortingRowCount && ColCount() == FSortingColCount)
+    return;
+  FSortIndexIsPermutation = false;
+  throw KestGridError("Grid changed by a handler during the sort");
+}
+
 void TKestGrid::PrepareSortIndex(int SortStart) {
   TKestList& List = *FSortIndex;
   FSortIndexIsPermutation = false;
@@ -192,6 +209,7 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine) {
   if (!Order)
     return false;
   ReportProgress(1, 2);
+  CheckSortShape();
   // The lines move in the order's memory, and SortIndex receives its items
   // once the order is gone: of a big sort's working memory only the items
   // and the inverse are held at once. Running out of memory for the items
@@ -220,6 +238,7 @@ void TKestGrid::SortCompleteLines(bool Rows, int KeyLine) {
     (Rows ? FSortFirstCol : FSortFirstRow) = Span.Positions;
     PrepareSortIndex(Span.Lines);
     ReportProgress(0, 2);
+    NoteSortShape(); // the sort starts here: nothing was found or moved yet
     const TKestSortKind Kind = Rows ? skCompleteRows : skCompleteCols;
     if (!SortCompleteLinesDirectly(Rows, KeyLine)) {
       FillFromLine(*FSortIndex, !Rows, KeyLine);
@@ -243,6 +262,7 @@ void TKestGrid::SortCol(int ACol) {
 // The cells of row Line among themselves, or those of column Line.
 void TKestGrid::SortOneLine(bool Row, int Line) {
   RunOrOutOfMemory([&] {
+    NoteSortShape();
     FSortedLine = Line;
     PrepareSortIndex(FUseFixed == hfYes ? 0 : (Row ? SavedFixedCols() : SavedFixedRows()));
     FillFromLine(*FSortIndex, Row, Line);
@@ -266,6 +286,7 @@ void TKestGrid::SortAllCols() {
 // reach it, its natural order does. Ties keep the order the list's sort
 // gives them.
 void TKestGrid::SortEveryLine(bool Rows) {
+  NoteSortShape();
   const int FixedAcross = Rows ? SavedFixedRows() : SavedFixedCols();
   const int FixedAlong = Rows ? SavedFixedCols() : SavedFixedRows();
   int& FirstLine = Rows ? FSortFirstRow : FSortFirstCol;
@@ -287,6 +308,7 @@ void TKestGrid::SortEveryLine(bool Rows) {
   Working.SetNaturalOrder(NaturalOrder());
 
   for (int Line = FirstLine; Line < Lines; ++Line) {
+    CheckSortShape();
     Working.Clear();
     FillFromLine(Working, Rows, Line);
     Working.SetSorted(true);
@@ -303,6 +325,7 @@ void TKestGrid::SortEveryLine(bool Rows) {
 
 void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
   RunOrOutOfMemory([&] {
+    NoteSortShape();
     TFixedSpan Span = CompleteRowsSpan();
     const int First = Span.Lines;
     FSortFirstCol = Span.Positions;
@@ -340,6 +363,7 @@ void TKestGrid::UndoSort() {
   if (RowCount() != FSortRowCount || ColCount() != FSortColCount)
     return;
   RunOrOutOfMemory([&] {
+    NoteSortShape();
     ApplyPermutation();
     FinishSort(FLastSortKind);
   });
@@ -404,6 +428,7 @@ void TKestGrid::ApplyLinePermutation(TKestSortKind Kind) {
   TBigVector<int> P = ReadPositions(List, 0, N);
   const bool Permutation = IsPermutation(P);
   StoreWholeInverse(List, P, Permutation);
+  CheckSortShape();
   TBigVector<int> Final = WalkCycles(std::move(P), Permutation);
   if (IsIdentity(Final))
     return;
@@ -465,6 +490,7 @@ void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind) {
       W[static_cast<std::size_t>(K)] = static_cast<int>(Position);
     }
     StoreInverse(List, Base, W);
+    CheckSortShape();
     Base += Length;
     const bool Permutation = IsPermutation(W);
     TBigVector<int> Final = WalkCycles(std::move(W), Permutation);

@@ -41,17 +41,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(EachEvent, GridBaseEvent, ::testing::ValuesIn(BaseGridEvents), CaseName());
 
-TEST_P(GridBaseEvent, AOneShotHandlerMayClearItself) {
-  ExpectAOneShotHandlerMayClearItself(Make, GetParam());
-}
-
-TEST_P(GridBaseEvent, AHandlerMayDestroyTheGrid) {
-  ExpectAHandlerMayDestroyTheGrid(Make, GetParam());
-}
-
-TEST_P(GridBaseEvent, AHandlerMayShrinkTheGrid) {
-  ExpectAHandlerMayShrinkTheGrid(Make, GetParam());
-}
+KEST_GRID_EVENT_TESTS(GridBaseEvent)
 
 // --- OnDrawCell ------------------------------------------------------------
 
@@ -347,6 +337,30 @@ TEST_P(SortIndexEvent, ARefusalLeftToPropagateFailsTheSortBeforeAnyCellMoves) {
   EXPECT_EQ(Texts(Grid), Before);
   Grid.UndoSort();
   EXPECT_EQ(Texts(Grid), Before) << "a failed sort leaves nothing to undo";
+}
+
+// A permutation found for other counts would bring in lines the grid no
+// longer shows and leave an UndoSort that shuffles what it did not sort.
+TEST_P(SortIndexEvent, ChangingTheCountsFromAHandlerFailsTheSortBeforeAnyCellMoves) {
+  const bool Undo = GetParam().Name == std::string("UndoSort");
+  if (Undo)
+    Grid.SortCompleteRows(2);
+  auto Cells = [&] { return TableOf(3, 5, [&](int C, int R) { return Grid.Cells(C, R); }); };
+  const Table Before = Cells();
+  bool Shrunk = false;
+  Grid.SortIndex().SetOnAfterChange([&](TObject*) {
+    if (Shrunk || Grid.SortIndex().Count() == 0)
+      return;
+    Shrunk = true;
+    Grid.SetRowCount(4);
+  });
+  EXPECT_THROW_MSG(Undo ? Grid.UndoSort() : GetParam().Run(Grid), KestGridError,
+                   "Grid changed by a handler during the sort");
+  EXPECT_TRUE(Shrunk);
+  EXPECT_EQ(Cells(), Before);
+  Grid.SetRowCount(5);
+  Grid.UndoSort();
+  EXPECT_EQ(Cells(), Before) << "a failed sort leaves nothing to undo";
 }
 
 } // namespace

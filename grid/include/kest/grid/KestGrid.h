@@ -388,6 +388,10 @@ private:
   void MoveCompleteLines(bool Rows, TBigVector<int> Final);
   // Records the kind for UndoSort and hands big working memory back.
   void FinishSort(TKestSortKind Kind);
+  // The counts a sort starts from, and the check before it moves cells
+  // that handlers it raised left them so (KestGridSort.cpp).
+  void NoteSortShape();
+  void CheckSortShape();
   // Search helpers (KestGridSearch.cpp).
   bool StartSearch(const std::string& S, const TGridRect& Area, bool RowWise, int& ACol, int& ARow);
   void MoveSearchToStart();
@@ -446,6 +450,8 @@ private:
   int FSortRowCount = 0;
   int FSortColCount = 0;
   int FSortedLine = 0;
+  int FSortingRowCount = 0; // the counts of the sort under way
+  int FSortingColCount = 0;
   std::unique_ptr<TKestList> FSortIndex;
   int FSortFirstCol = 0;
   int FSortFirstRow = 0;
