@@ -17,17 +17,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(EachEvent, BaseGridEvent, ::testing::ValuesIn(BaseGridEvents), CaseName());
 
-TEST_P(BaseGridEvent, AOneShotHandlerMayClearItself) {
-  ExpectAOneShotHandlerMayClearItself(Make, GetParam());
-}
-
-TEST_P(BaseGridEvent, AHandlerMayDestroyTheGrid) {
-  ExpectAHandlerMayDestroyTheGrid(Make, GetParam());
-}
-
-TEST_P(BaseGridEvent, AHandlerMayShrinkTheGrid) {
-  ExpectAHandlerMayShrinkTheGrid(Make, GetParam());
-}
+KEST_GRID_EVENT_TESTS(BaseGridEvent)
 
 } // namespace
 } // namespace kest::test

@@ -181,3 +181,16 @@ inline void ExpectAHandlerMayShrinkTheGrid(const TMakeGrid& Make, const TGridEve
 }
 
 } // namespace kest::test
+
+// The three checks as the tests of Fixture, a suite over BaseGridEvents
+// with a static Make.
+#define KEST_GRID_EVENT_TESTS(Fixture)                                                             \
+  TEST_P(Fixture, AOneShotHandlerMayClearItself) {                                                 \
+    ExpectAOneShotHandlerMayClearItself(Make, GetParam());                                         \
+  }                                                                                                \
+  TEST_P(Fixture, AHandlerMayDestroyTheGrid) {                                                     \
+    ExpectAHandlerMayDestroyTheGrid(Make, GetParam());                                             \
+  }                                                                                                \
+  TEST_P(Fixture, AHandlerMayShrinkTheGrid) {                                                      \
+    ExpectAHandlerMayShrinkTheGrid(Make, GetParam());                                              \
+  }
