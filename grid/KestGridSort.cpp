@@ -128,6 +128,20 @@ void TKestGrid::NoteSortShape() {
   FSortingColCount = ColCount();
 }
 
+// A sort started by a handler while another sorts would rewrite SortIndex
+// under it: the outer sort would then apply an order it never found.
+void TKestGrid::RunSort(const std::function<void()>& Sort) {
+  if (FSorting)
+    throw EListError(msg::ListChangeInProgress);
+  TLifetime::TWatch Watch(Lifetime());
+  FSorting = true;
+  RunThenRestore([&] { RunOrOutOfMemory(Sort); },
+                 [&] {
+                   if (Watch.Alive())
+                     FSorting = false;
+                 });
+}
+
 void TKestGrid::CheckSortShape() {
   if (RowCount() == FSortingRowCount && ColCount() == FSortingColCount)
     return;
@@ -233,7 +247,7 @@ void TKestGrid::SortCompleteRows(int KeyCol) {
 
 // Rows by the keys of column KeyLine, or columns by those of row KeyLine.
 void TKestGrid::SortCompleteLines(bool Rows, int KeyLine) {
-  RunOrOutOfMemory([&] {
+  RunSort([&] {
     const TFixedSpan Span = Rows ? CompleteRowsSpan() : CompleteColsSpan();
     (Rows ? FSortFirstCol : FSortFirstRow) = Span.Positions;
     PrepareSortIndex(Span.Lines);
@@ -261,7 +275,7 @@ void TKestGrid::SortCol(int ACol) {
 
 // The cells of row Line among themselves, or those of column Line.
 void TKestGrid::SortOneLine(bool Row, int Line) {
-  RunOrOutOfMemory([&] {
+  RunSort([&] {
     NoteSortShape();
     FSortedLine = Line;
     PrepareSortIndex(FUseFixed == hfYes ? 0 : (Row ? SavedFixedCols() : SavedFixedRows()));
@@ -274,11 +288,11 @@ void TKestGrid::SortOneLine(bool Row, int Line) {
 }
 
 void TKestGrid::SortAllRows() {
-  RunOrOutOfMemory([&] { SortEveryLine(true); });
+  RunSort([&] { SortEveryLine(true); });
 }
 
 void TKestGrid::SortAllCols() {
-  RunOrOutOfMemory([&] { SortEveryLine(false); });
+  RunSort([&] { SortEveryLine(false); });
 }
 
 // Every row (column) from the first sorted one is ordered on its own by a
@@ -324,7 +338,7 @@ void TKestGrid::SortEveryLine(bool Rows) {
 }
 
 void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
-  RunOrOutOfMemory([&] {
+  RunSort([&] {
     NoteSortShape();
     TFixedSpan Span = CompleteRowsSpan();
     const int First = Span.Lines;
@@ -362,7 +376,7 @@ void TKestGrid::UndoSort() {
     return;
   if (RowCount() != FSortRowCount || ColCount() != FSortColCount)
     return;
-  RunOrOutOfMemory([&] {
+  RunSort([&] {
     NoteSortShape();
     ApplyPermutation();
     FinishSort(FLastSortKind);

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,31 @@ TEST_P(SortIndexEvent, ChangingTheCountsFromAHandlerFailsTheSortBeforeAnyCellMov
   Grid.SetRowCount(5);
   Grid.UndoSort();
   EXPECT_EQ(Cells(), Before) << "a failed sort leaves nothing to undo";
+}
+
+// A sort started from inside a sort's notification rewrote SortIndex
+// under the outer sort, which then applied a permutation it had not found
+// and left an UndoSort that lost and duplicated cells.
+TEST_P(SortIndexEvent, ASortFromInsideASortIsRefused) {
+  for (const TGridSort& Inner : GridSorts) {
+    TKestGrid G;
+    Fill(G, Texts(Grid), 1, 1);
+    std::string Refusal = "not raised";
+    G.SortIndex().SetOnAfterChange([&](TObject*) {
+      if (Refusal == "not raised" && G.SortIndex().Count() > 0)
+        Refusal = Raised([&] { Inner.Run(G); });
+    });
+    GetParam().Run(G);
+    EXPECT_EQ(Refusal, ErrorText<EListError>(ChangeRefused)) << "inner " << Inner.Name;
+    G.SortIndex().SetOnAfterChange(nullptr);
+    std::multiset<std::string> Before, After;
+    for (const Strings& Row : Texts(G))
+      Before.insert(Row.begin(), Row.end());
+    G.UndoSort();
+    for (const Strings& Row : Texts(G))
+      After.insert(Row.begin(), Row.end());
+    EXPECT_EQ(After, Before) << "inner " << Inner.Name << ": the undo keeps every cell";
+  }
 }
 
 } // namespace

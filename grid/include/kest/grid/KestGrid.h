@@ -392,6 +392,8 @@ private:
   // that handlers it raised left them so (KestGridSort.cpp).
   void NoteSortShape();
   void CheckSortShape();
+  // Runs one sort or UndoSort; refuses one started from inside another.
+  void RunSort(const std::function<void()>& Sort);
   // Search helpers (KestGridSearch.cpp).
   bool StartSearch(const std::string& S, const TGridRect& Area, bool RowWise, int& ACol, int& ARow);
   void MoveSearchToStart();
@@ -452,6 +454,7 @@ private:
   int FSortedLine = 0;
   int FSortingRowCount = 0; // the counts of the sort under way
   int FSortingColCount = 0;
+  bool FSorting = false; // a sort or UndoSort is under way
   std::unique_ptr<TKestList> FSortIndex;
   int FSortFirstCol = 0;
   int FSortFirstRow = 0;
