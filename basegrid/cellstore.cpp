@@ -7,6 +7,7 @@
 //   cellstorelines.cpp   moves, swaps and permutations of map entries
 //   cellstoreblocks.cpp  references, appending, releasing, compaction, and
 //                        the compact records of loaded rows
+//   cellstorewrites.cpp  row writes that can be put back, two-step clearing
 //   cellstorelayout.h    the bits of references, row words and records
 #include <kest/basegrid/cellstore.h>
 #include "basegrid/cellstorelayout.h"
@@ -165,7 +166,10 @@ void TCellStore::DropRowTexts(std::uint32_t PhysRow) {
     Release(FRefs[Start + C]);
     FRefs[Start + C] = 0;
   }
-  FFreeRefRows.push_back(static_cast<std::uint32_t>(Word - 1));
+  // The row's old form may have to come back: its ref row waits for the
+  // writes to end.
+  if (!FRowWrites)
+    FFreeRefRows.push_back(static_cast<std::uint32_t>(Word - 1));
 }
 
 bool TCellStore::TextsWithin(std::uint32_t PhysRow, std::uint32_t First, std::uint32_t End) const {

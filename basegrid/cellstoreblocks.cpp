@@ -115,6 +115,8 @@ void TCellStore::Release(TRef Ref) {
   if (RefLength(Ref) == LongText) {
     TBlock& Block = FBlocks[RefBlock(Ref)];
     FLive -= Block.Size;
+    if (FRowWrites)
+      return; // the text may have to come back; the writes' end frees it
     Block.Data.reset();
     Block.Size = Block.Used = 0;
     return;
@@ -126,15 +128,18 @@ void TCellStore::Release(TRef Ref) {
 // A rebuild that found no memory is tried again once the garbage has grown
 // by half, not after every write: each try walks every row.
 void TCellStore::CompactIfWorthIt() {
-  if (FGarbage > FLive && FGarbage > FCompactionMinimum && FGarbage > FRetryGarbage)
+  if (!FRowWrites && FGarbage > FLive && FGarbage > FCompactionMinimum && FGarbage > FRetryGarbage)
     Compact();
 }
 
-// A rebuild is worth its time but never needed, so it takes all its new
-// blocks before it moves the first text: when memory is short, the store
-// stays as it is. The live texts are packed in the order of their rows,
-// a compact record as a whole, into blocks that grow as Append grows them.
+// A rebuild is worth its time but never needed, so it takes all its memory
+// before it moves the first text: when memory is short, the store stays as
+// it is, and a write that only gives texts up never fails for a rebuild.
+// The live texts are packed in the order of their rows, a compact record
+// as a whole, into blocks that grow as Append grows them.
 void TCellStore::Compact() {
+  if (FRowWrites)
+    return; // kept rows still point at the texts where they lie
   std::size_t Next = std::clamp(FLive, FirstBlockSize, MaxBlockSize);
   std::vector<std::size_t> Sizes;
   std::size_t LongTexts = 0;
@@ -147,25 +152,25 @@ void TCellStore::Compact() {
     }
     Room -= Length;
   };
-  for (std::uint32_t Row = 0; Row < FPhysRows; ++Row) {
-    const TRowWord Word = FRows[Row];
-    if (IsCompact(Word)) {
-      Place(ReadRecord(Word).Bytes);
-      continue;
-    }
-    if (Word == 0)
-      continue;
-    for (std::size_t Col = 0; Col < FPhysCols; ++Col) {
-      const TRef Ref = FRefs[RefRowStart(Word) + Col];
-      if (Ref != 0 && RefLength(Ref) == LongText)
-        ++LongTexts;
-      else if (Ref != 0)
-        Place(RefLength(Ref));
-    }
-  }
   std::vector<TBlock> Packed;
   std::vector<TBlock> Fresh;
   try {
+    for (std::uint32_t Row = 0; Row < FPhysRows; ++Row) {
+      const TRowWord Word = FRows[Row];
+      if (IsCompact(Word)) {
+        Place(ReadRecord(Word).Bytes);
+        continue;
+      }
+      if (Word == 0)
+        continue;
+      for (std::size_t Col = 0; Col < FPhysCols; ++Col) {
+        const TRef Ref = FRefs[RefRowStart(Word) + Col];
+        if (Ref != 0 && RefLength(Ref) == LongText)
+          ++LongTexts;
+        else if (Ref != 0)
+          Place(RefLength(Ref));
+      }
+    }
     Packed.reserve(Sizes.size() + LongTexts);
     Fresh.reserve(Sizes.size());
     for (std::size_t Size : Sizes) {

@@ -509,6 +509,7 @@ void TForm1::LoadUserFile() {
   // A cancelled load ends without an error, with the rows read.
   FLoadComplete = KestGrid1.LoadComplete();
   RememberFile();
+  TellOfLeftBackup();
 }
 
 // No fixed column, so every sort of complete rows and every header click
@@ -537,21 +538,30 @@ bool TForm1::SaveUserFile() {
   return true;
 }
 
+// The stamp is the grid's, taken from the file as the load read it or the
+// save left it, not from what the name holds afterwards.
 void TForm1::RememberFile() {
   FSavedFingerprint = Fingerprint();
-  struct stat Info {};
-  FStamp.Known = ::stat(FDataFile.c_str(), &Info) == 0;
-  FStamp.Size = Info.st_size;
-  FStamp.Modified = Info.st_mtim;
+  FStamp = KestGrid1.FileStamp();
 }
 
 // A file that is gone loses nothing when it is written again.
 bool TForm1::FileChangedOnDisk() const {
-  struct stat Info {};
-  if (!FStamp.Known || ::stat(FDataFile.c_str(), &Info) != 0)
-    return false;
-  return Info.st_size != FStamp.Size || Info.st_mtim.tv_sec != FStamp.Modified.tv_sec ||
-         Info.st_mtim.tv_nsec != FStamp.Modified.tv_nsec;
+  const TFileStamp Now = FileStampOf(FDataFile);
+  return FStamp.Known && Now.Known && Now != FStamp;
+}
+
+// A save of this file was interrupted and left the old content beside it;
+// the file is not saved until the user has looked at that copy.
+void TForm1::TellOfLeftBackup() const {
+  if (KestGrid1.LeftBackup().empty())
+    return;
+  TApplication::Instance()->Ask(
+      {"A save of this file did not finish. The content the file had before it is kept in\n" +
+           KestGrid1.LeftBackup() +
+           "\nCompare it with the file and remove it: until then the file cannot be saved.",
+       {"OK"},
+       0});
 }
 
 // What Save would write: the counts and the texts inside them.

@@ -167,6 +167,7 @@ private:
   void FollowCounts();
   void RememberFile();
   bool FileChangedOnDisk() const;
+  void TellOfLeftBackup() const;
   std::uint64_t Fingerprint() const;
   void ConnectHandlers();
   void SetTabOrder();
@@ -186,11 +187,6 @@ private:
   std::unique_ptr<TDemoProgress> FProgress;
   bool FLoadComplete = true;
   // The file as last loaded or saved, and the grid's content then.
-  struct TFileStamp {
-    bool Known = false;
-    long long Size = 0;
-    std::timespec Modified{};
-  };
   TFileStamp FStamp;
   std::uint64_t FSavedFingerprint = 0;
 

@@ -25,9 +25,12 @@
 //
 // Memory running out raises EOutOfMemory and leaves the cells, the counts,
 // the marks and the clipboard as they were: a copy builds its whole text
-// before the clipboard is set, and a paste takes the shape of the text and
-// the cells it will overwrite before it writes the first cell, and puts
-// them back should a write still run out of memory.
+// before the clipboard is set; a cut also takes the memory its emptying
+// needs before that, and empties the cells once the clipboard holds the
+// text, which then takes no memory; a paste has the cell store keep what
+// the rows it writes held before the first is written, and a write that
+// runs out of memory puts those rows and the counts back, which takes no
+// memory either.
 #include <kest/grid/KestGrid.h>
 #include "grid/KestGridLines.h"
 #include "grid/markstore.h"
@@ -313,8 +316,8 @@ template <class TVisit> void ForEachLineWidth(std::string_view Text, bool Quotin
   }
 }
 
-// A paste, planned before any cell changes: where it writes, the counts it
-// leaves, and the non-empty texts it overwrites, kept to be put back.
+// A paste, planned before any cell changes: where it writes and the counts
+// it leaves.
 class TPaste {
 public:
   TPaste(TKestGrid& Grid, std::string_view Text, TGridCoord Start)
@@ -328,68 +331,58 @@ public:
     CheckedAdd(Start.Y, AsCount(FLines));
     FColCount = GrownCount(Grid.ColCount(), Start.X, AsCount(FWidest));
     FRowCount = GrownCount(Grid.RowCount(), Start.Y, AsCount(FLines));
-    // Rows and columns beyond the store's extent hold nothing to keep.
-    const TCellStore& Cells = Grid.CellStore();
-    ForEachLineWidth(Text, Grid.Quoting(), [&](std::size_t Index, std::size_t Width) {
-      const int Row = Start.Y + static_cast<int>(Index);
-      if (Row >= Cells.RowExtent())
-        return false;
-      const int End = std::min(Start.X + static_cast<int>(Width), Cells.ColExtent());
-      for (int Col = Start.X; Col < End; ++Col)
-        if (const std::string_view Old = Cells.Get(Col, Row); !Old.empty())
-          FOverwritten.push_back({Col, Row, std::string(Old)});
-      return true;
-    });
-    FFields.reserve(FWidest);
   }
 
   // Writes each line from Start.X on into the rows from Start.Y on, then
-  // sets the counts as cell-by-cell writes would have grown them. Should a
-  // write fail, ClearWritten and then PutBack undo the rows written.
+  // sets the counts as cell-by-cell writes would have grown them. All of
+  // it or nothing: the store keeps what the rows held before the first is
+  // written, and a failure on the way puts the rows and the counts back;
+  // the caller repaints.
   void Run() {
     MakeRoom();
-    TPastedLines Lines(FText, FGrid.Quoting());
-    std::string_view Line;
-    std::string Texts;
-    for (FLastRow = FStart.Y; Lines.Next(Line); ++FLastRow) {
-      std::string_view Pieces = Line;
-      if (FGrid.Quoting())
-        Pieces = detail::SplitQuotedLine(Line, Tab, FFields, Texts);
-      else
-        detail::SplitLine(Line, FieldSeparator, FFields);
-      FGrid.SetRowCells(FLastRow, FStart.X, FFields, Pieces);
+    TCellStore& Cells = FGrid.CellStore();
+    const int ColCount = FGrid.ColCount();
+    const int RowCount = FGrid.RowCount();
+    // Rows beyond the store's extent hold nothing to keep.
+    const int Extent = Cells.RowExtent();
+    Cells.BeginRowWrites(
+        std::min(FLines, static_cast<std::size_t>(std::max(Extent - FStart.Y, 0))));
+    try {
+      ForEachLineWidth(FText, FGrid.Quoting(), [&](std::size_t Index, std::size_t Width) {
+        const int Row = FStart.Y + static_cast<int>(Index);
+        if (Row >= Extent)
+          return false;
+        Cells.KeepRow(Row, FStart.X, AsCount(Width));
+        return true;
+      });
+      WriteLines();
+      FGrid.SetColCount(FColCount);
+      FGrid.SetRowCount(FRowCount);
+    } catch (...) {
+      Cells.CancelRowWrites();
+      FGrid.SetColCount(ColCount);
+      FGrid.SetRowCount(RowCount);
+      throw;
     }
-    FGrid.SetColCount(FColCount);
-    FGrid.SetRowCount(FRowCount);
-  }
-
-  // Empties what the lines up to the one that failed wrote. Takes no
-  // memory, and the text may go once this is done.
-  void ClearWritten() {
-    std::vector<std::string_view>().swap(FFields);
-    TCellStore& Cells = FGrid.CellStore();
-    ForEachLineWidth(FText, FGrid.Quoting(), [&](std::size_t Index, std::size_t Width) {
-      const int Row = FStart.Y + static_cast<int>(Index);
-      if (Row > FLastRow)
-        return false;
-      Cells.ClearRowTexts(Row, FStart.X, static_cast<int>(Width));
-      return true;
-    });
-  }
-
-  // Puts back the texts the written lines overwrote; the caller repaints.
-  void PutBack() {
-    TCellStore& Cells = FGrid.CellStore();
-    for (const TCell& Cell : FOverwritten)
-      if (Cell.Row <= FLastRow)
-        Cells.Set(Cell.Col, Cell.Row, Cell.Text);
+    Cells.EndRowWrites();
   }
 
 private:
-  struct TCell {
-    int Col, Row;
-    std::string Text;
-  };
+  void WriteLines() {
+    std::vector<std::string_view> Fields;
+    Fields.reserve(FWidest);
+    TPastedLines Lines(FText, FGrid.Quoting());
+    std::string_view Line;
+    std::string Texts;
+    for (int Row = FStart.Y; Lines.Next(Line); ++Row) {
+      std::string_view Pieces = Line;
+      if (FGrid.Quoting())
+        Pieces = detail::SplitQuotedLine(Line, Tab, Fields, Texts);
+      else
+        detail::SplitLine(Line, FieldSeparator, Fields);
+      FGrid.SetRowCells(Row, FStart.X, Fields, Pieces);
+    }
+  }
 
   // Room for the rows of a big text at once rather than row by row. Only a
   // hint: without the room the writes still find their own.
@@ -405,14 +398,20 @@ private:
   TKestGrid& FGrid;
   std::string_view FText;
   TGridCoord FStart;
-  int FLastRow = 0;
   std::size_t FLines = 0;
   std::size_t FWidest = 0;
   int FColCount = 0;
   int FRowCount = 0;
-  std::vector<TCell> FOverwritten;
-  std::vector<std::string_view> FFields;
 };
+
+// Calls Visit with each row that the walk over the marks stops at and its
+// mark string.
+template <class TVisit>
+void ForEachMarkedRow(const TKestGrid& Grid, const TMarkStore& Store, TVisit&& Visit) {
+  for (int Row = NextMarkedRow(Grid, Store, 0); Row < Grid.RowCount();
+       Row = NextMarkedRow(Grid, Store, Row + 1))
+    Visit(Row, Store.Text(Row));
+}
 
 } // namespace
 
@@ -453,18 +452,26 @@ void TKestGrid::CopyToClipboard() {
   });
 }
 
-// The emptied cells stay marked. Emptying a cell takes no memory, so a cut
-// that got its text onto the clipboard empties every marked cell.
+// The emptied cells stay marked. The text and the memory that emptying the
+// cells needs (loaded rows that keep some of their texts change form) are
+// taken before the clipboard is set, and the cells are emptied only once
+// it holds the text: emptying then takes no memory and cannot fail, so a
+// cut that raises has changed neither the clipboard nor a cell.
 void TKestGrid::CutToClipboard() {
-  CopyToClipboard();
-  const TMarkStore& Store = *FSelectionMarks;
-  for (int Row = NextMarkedRow(*this, *FSelectionMarks, 0); Row < RowCount();
-       Row = NextMarkedRow(*this, *FSelectionMarks, Row + 1)) {
-    const std::string& Marks = Store.Text(Row);
-    for (std::size_t Col = Marks.size(); Col-- > 0;)
-      if (Marks[Col] == '1')
-        SetCellText(static_cast<int>(Col), Row, {});
-  }
+  RunOrOutOfMemory([this] {
+    const TMarkStore& Store = *FSelectionMarks;
+    const TMarkBox Box = FindMarkBox(*this, Store);
+    if (Box.Empty())
+      return;
+    std::string Text = BoxText(*this, Store, Box);
+    TCellStore& Cells = CellStore();
+    ForEachMarkedRow(*this, Store,
+                     [&](int Row, const std::string& Marks) { Cells.PrepareClear(Row, Marks); });
+    Clipboard().SetText(std::move(Text));
+    ForEachMarkedRow(*this, Store,
+                     [&](int Row, const std::string& Marks) { Cells.ClearChosen(Row, Marks); });
+    InvalidateGrid();
+  });
 }
 
 // A field is taken whole, however long.
@@ -480,11 +487,6 @@ void TKestGrid::PasteFromClipboard() {
     try {
       Paste.Run();
     } catch (...) {
-      // The old texts need memory of their own: the copy of the text goes
-      // first.
-      Paste.ClearWritten();
-      std::string().swap(Text);
-      Paste.PutBack();
       InvalidateGrid();
       throw;
     }

@@ -141,24 +141,45 @@ std::string_view SplitQuotedLine(std::string_view Line, char Separator,
   return Texts;
 }
 
-std::size_t QuotedFieldCount(std::string_view Line, char Separator) {
-  std::size_t Fields = 1;
-  for (std::size_t At = 0;; ++Fields) {
-    if (At < Line.size() && Line[At] == Quote)
+namespace {
+
+// Hands each field of Line, as SplitQuotedLine cuts it, to Visit: whether
+// it began with a quote. Nothing is copied.
+template <class TVisit>
+void VisitQuotedFields(std::string_view Line, char Separator, TVisit&& Visit) {
+  for (std::size_t At = 0;;) {
+    const bool Quoted = At < Line.size() && Line[At] == Quote;
+    if (Quoted)
       for (++At;;) {
         const std::size_t Close = Line.find(Quote, At);
-        if (Close == std::string_view::npos)
-          return Fields;
+        if (Close == std::string_view::npos) { // the rest of the line
+          Visit(true);
+          return;
+        }
         At = Close + 1;
         if (At == Line.size() || Line[At] != Quote)
           break;
         ++At;
       }
+    Visit(Quoted);
     At = Line.find(Separator, At);
     if (At == std::string_view::npos)
-      return Fields;
+      return;
     ++At;
   }
+}
+
+} // namespace
+
+std::size_t QuotedFieldCount(std::string_view Line, char Separator) {
+  std::size_t Fields = 0;
+  VisitQuotedFields(Line, Separator, [&](bool) { ++Fields; });
+  return Fields;
+}
+
+void QuotedFieldMarks(std::string_view Line, char Separator, std::string& Marks) {
+  Marks.clear();
+  VisitQuotedFields(Line, Separator, [&](bool Quoted) { Marks += Quoted ? '1' : '0'; });
 }
 
 TFieldScan::TFieldScan(char Separator) : FSeparator(Separator) {

@@ -34,6 +34,10 @@ std::string_view SplitQuotedLine(std::string_view Line, char Separator,
 // The number of fields SplitQuotedLine cuts Line into, without copying.
 std::size_t QuotedFieldCount(std::string_view Line, char Separator);
 
+// One mark per field SplitQuotedLine cuts Line into: '1' for a field that
+// began with a quote, '0' for one that did not. Marks is overwritten.
+void QuotedFieldMarks(std::string_view Line, char Separator, std::string& Marks);
+
 // What decides whether a field goes in quotes, for one separator: a
 // table of the bytes that matter, so that a field is looked at once.
 class TFieldScan {

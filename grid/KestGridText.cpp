@@ -63,6 +63,11 @@ static_assert(sizeof(TRowLayout) == 8, "a row's quoting costs no memory of its o
                       " is never closed");
 }
 
+[[noreturn]] void RaiseEndOfData(const std::string& FileName, long long Line) {
+  throw KestGridError("File " + FileName + ": line " + std::to_string(Line) +
+                      " holds the end-of-file mark (byte 26), the rest of the file is not read");
+}
+
 // --- quoting -----------------------------------------------------------------------
 
 // How a loaded row quoted its fields (TRowLayout::Quotes). Most files
@@ -73,17 +78,21 @@ enum TRowQuotes : std::uint8_t {
   rqAsWriter, // exactly the fields the writer quotes
   rqEvery,    // every field
   rqPattern,  // those of its pattern, and any field that needs it
+  rqAsRead,   // its line as read while its cells are what that gave, in
+              // place of a pattern (bytes after a closing quote)
 };
 
-// Patterns beyond what TRowLayout::QuotePattern holds are not kept: such
-// rows are quoted as the writer does.
+// Patterns and lines beyond what TRowLayout::QuotePattern holds are not
+// kept: such rows are quoted as the writer does, or by their pattern.
 constexpr std::size_t MaxQuotePatterns = std::size_t{1} << 22;
 
-// Remembers the quoting of loaded rows, adding patterns to the grid's.
+// Remembers the quoting of loaded rows, adding patterns and lines as read
+// to the grid's.
 class TQuoteRecorder {
 public:
-  TQuoteRecorder(std::vector<std::string>& Patterns, char Separator)
-      : FPatterns(Patterns), FScan(Separator) {
+  TQuoteRecorder(std::vector<std::string>& Patterns, std::vector<std::string>& LinesAsRead,
+                 char Separator)
+      : FPatterns(Patterns), FLinesAsRead(LinesAsRead), FScan(Separator) {
     for (std::size_t K = 0; K < Patterns.size(); ++K)
       FKnown.emplace(Patterns[K], static_cast<std::uint32_t>(K));
   }
@@ -92,9 +101,15 @@ public:
   // only its ends and, where the record has any, quotes tell whether the
   // writer would quote it. InQuotes: the indexes of the quoted fields.
   void Remember(TRowLayout& Layout, std::span<const std::string_view> Fields,
-                std::span<const std::size_t> InQuotes, bool HoldsQuote) {
+                std::span<const std::size_t> InQuotes, bool HoldsQuote, std::string_view AsRead) {
     if (Layout.Cells == 0)
       return;
+    if (!AsRead.empty() && FLinesAsRead.size() < MaxQuotePatterns) {
+      FLinesAsRead.emplace_back(AsRead);
+      Layout.Quotes = rqAsRead;
+      Layout.QuotePattern = static_cast<std::uint32_t>(FLinesAsRead.size() - 1);
+      return;
+    }
     FPattern.assign(Fields.size(), '0');
     for (std::size_t K : InQuotes)
       FPattern[K] = '1';
@@ -127,6 +142,7 @@ public:
 
 private:
   std::vector<std::string>& FPatterns;
+  std::vector<std::string>& FLinesAsRead;
   detail::TFieldScan FScan;
   std::unordered_map<std::string, std::uint32_t> FKnown;
   std::string FPattern;
@@ -138,10 +154,15 @@ public:
   TFieldQuoting(char Separator, const std::vector<std::string>& Patterns)
       : FSeparator(Separator), FScan(Separator), FPatterns(Patterns) {}
 
-  // Rows without a remembered layout are quoted as the writer does.
+  // Rows without a remembered layout are quoted as the writer does; a row
+  // kept as read comes with the pattern of its line.
   void StartRow(const TRowLayout* Known) {
     FQuotes = Known ? static_cast<TRowQuotes>(Known->Quotes) : rqAsWriter;
     FPattern = FQuotes == rqPattern ? &FPatterns[Known->QuotePattern] : nullptr;
+  }
+  void StartRow(const std::string& Pattern) {
+    FQuotes = rqPattern;
+    FPattern = &Pattern;
   }
 
   // Kinds: what TFieldScan found in Text.
@@ -192,11 +213,12 @@ public:
 
   // Fields may be quoted; with layouts, how each row quoted them goes
   // there too, with its patterns into Patterns.
-  void SetQuoting(const std::string& FileName, std::vector<std::string>& Patterns) {
+  void SetQuoting(const std::string& FileName, std::vector<std::string>& Patterns,
+                  std::vector<std::string>& LinesAsRead) {
     FFileName = FileName;
     FQuoting = true;
     if (FLayouts)
-      FRecorder.emplace(Patterns, FSeparator[0]);
+      FRecorder.emplace(Patterns, LinesAsRead, FSeparator[0]);
   }
 
   int LastRow() const { return FRow; }
@@ -231,18 +253,29 @@ public:
     if (Skipped(Text))
       return;
     SplitLine(Text, FSeparator, FPieces);
-    Put(Text, End, FPieces, {}, false);
+    Put(Text, End, FPieces, {}, false, {});
   }
   void Record(std::string_view Text, TLineEnd End, std::span<const std::string_view> Fields,
-              std::span<const std::size_t> InQuotes, bool HoldsQuote) override {
+              std::span<const std::size_t> InQuotes, bool HoldsQuote,
+              std::string_view AsRead) override {
     if (!Skipped(Text))
-      Put(Text, End, Fields, InQuotes, HoldsQuote);
+      Put(Text, End, Fields, InQuotes, HoldsQuote, AsRead);
   }
 
+  // With the layout kept, a quote that a byte 26 cut off is the byte's
+  // fault, and the file goes on after it.
   [[noreturn]] void UnclosedQuote(std::string_view, long long QuoteLine) override {
     FQuoteUnclosed = true;
+    if (EndOfDataLine() > 0)
+      RaiseEndOfData(FFileName, EndOfDataLine());
     RaiseUnclosedQuote(FFileName, QuoteLine);
   }
+
+  void EndOfData(long long Line) override { FEndOfDataLine = Line; }
+
+  // Where a byte 26 ended the data, when the grid keeps the file's layout:
+  // a save would then write the file without what follows it. 0 otherwise.
+  long long EndOfDataLine() const { return FLayouts ? FEndOfDataLine : 0; }
 
   bool Quoting() const { return FQuoting; }
   char Separator() const { return FSeparator[0]; }
@@ -270,12 +303,12 @@ private:
   // once its cells are written: a load that fails on the way leaves
   // RowCount at the rows that hold their lines. Pieces are views into Text.
   void Put(std::string_view Text, TLineEnd End, std::span<const std::string_view> Pieces,
-           std::span<const std::size_t> InQuotes, bool HoldsQuote) {
+           std::span<const std::size_t> InQuotes, bool HoldsQuote, std::string_view AsRead) {
     const int Row = CheckedAdd(FRow, 1);
     const int Count = CheckedAdd(Row, 1);
     const int Cells = Text.empty() ? 0 : PieceCount(Pieces);
     if (FLayouts)
-      Remember(Cells, End, Pieces, InQuotes, HoldsQuote);
+      Remember(Cells, End, Pieces, InQuotes, HoldsQuote, AsRead);
     FGrid.SetRowCells(Row, 0, Pieces, Text);
     FRow = Row;
     FMaxCells = std::max(FMaxCells, Cells);
@@ -286,10 +319,10 @@ private:
   // Before the row's cells: a layout without its row is harmless, being
   // past RowCount.
   void Remember(int Cells, TLineEnd End, std::span<const std::string_view> Pieces,
-                std::span<const std::size_t> InQuotes, bool HoldsQuote) {
+                std::span<const std::size_t> InQuotes, bool HoldsQuote, std::string_view AsRead) {
     FLayouts->push_back({Cells, End});
     if (FRecorder)
-      FRecorder->Remember(FLayouts->back(), Pieces, InQuotes, HoldsQuote);
+      FRecorder->Remember(FLayouts->back(), Pieces, InQuotes, HoldsQuote, AsRead);
     ++FEnds[End];
     FLastEnd = End;
   }
@@ -337,6 +370,7 @@ private:
   std::vector<TRowLayout>* FLayouts;
   bool FQuoting = false;
   bool FQuoteUnclosed = false;
+  long long FEndOfDataLine = 0;
   std::string FFileName;
   std::optional<TQuoteRecorder> FRecorder;
   long long FEnds[leCRLF + 1] = {};
@@ -390,6 +424,7 @@ public:
   explicit TQuotedLineWriter(TFieldQuoting& Quoting) : FQuoting(Quoting) {}
 
   void StartRow(const TRowLayout* Known) { FQuoting.StartRow(Known); }
+  void StartRow(const std::string& Pattern) { FQuoting.StartRow(Pattern); }
 
   // Each field is looked at in the store, where its bytes are padded, and
   // written bare or in quotes. The room asked for holds the line with every
@@ -452,6 +487,8 @@ struct TFileLayout {
   bool ByteOrderMark = false;
   bool FinalLineEnded = true;
   TLineEnd CommonEnd = leCRLF;
+  const std::vector<std::string>* LinesAsRead = nullptr;
+  int FileCols = -1; // see TKestGrid::FFileCols
 };
 
 std::string_view LineEndText(TLineEnd End) {
@@ -467,13 +504,18 @@ std::string_view LineEndText(TLineEnd End) {
   }
 }
 
-// How many of a row's texts go into its line, and how the line ends, by
-// the rules of KeepFileLayout.
+// Which rows go into the file, how many of a row's texts go into its line,
+// and how the line ends, by the rules of KeepFileLayout.
 class TLayoutRows {
 public:
-  TLayoutRows(const TFileLayout& Layout, int RowCount) : FLayout(Layout), FLastRow(RowCount - 1) {}
+  TLayoutRows(const TFileLayout& Layout, const TCellStore& Cells, int RowCount, int ColCount)
+      : FLayout(Layout), FCells(Cells), FColCount(static_cast<std::size_t>(ColCount)),
+        FRows(SavedRows(RowCount)), FLastRow(FRows - 1) {}
 
-  std::size_t Width(int Row, std::span<const std::string_view> Texts) const {
+  // The rows written: all but the trailing ones left out.
+  int Rows() const { return FRows; }
+
+  std::size_t Width(int Row, std::span<const std::string_view> Texts) {
     std::size_t Filled = Texts.size();
     while (Filled > 0 && Texts[Filled - 1].empty())
       --Filled;
@@ -485,7 +527,7 @@ public:
     if (Filled == 0 && Width == 1 && Known && Known->Quotes == rqEvery) // a line of ""
       return 1;
     if (Filled == 0 && Width <= 1) // an empty line would not be read back as a row
-      return Texts.size();
+      return std::min(Texts.size(), EmptyRowWidth());
     return Width;
   }
 
@@ -506,29 +548,116 @@ public:
     return Known.End == leUnknown ? nullptr : &Known;
   }
 
+private:
+  // Rows at the end that are wholly empty and were no line of the file
+  // (the spare row of a paste, a row count raised past the file) are left
+  // out, so that a file comes back as it was; the lines the file held stay,
+  // empty or not. Only for a grid that loaded a file: others keep every row.
+  int SavedRows(int RowCount) const {
+    if (FLayout.FileCols < 0)
+      return RowCount;
+    std::vector<std::string_view> Texts(FColCount);
+    int Rows = RowCount;
+    for (; Rows > 0 && !Find(Rows - 1); --Rows) {
+      FCells.GetRow(Rows - 1, 0, Texts);
+      if (std::any_of(Texts.begin(), Texts.end(),
+                      [](std::string_view Text) { return !Text.empty(); }))
+        break;
+    }
+    return Rows;
+  }
+
+  // An empty row that stays a row takes as many cells as the file's widest
+  // line or the grid's last column with a text needs, not the empty
+  // columns past both (the spare column of a paste). Looking for that
+  // column passes every cell, so it is looked for once, and only when the
+  // grid is wider than the file.
+  std::size_t EmptyRowWidth() {
+    if (FLayout.FileCols < 0 || FColCount <= static_cast<std::size_t>(FLayout.FileCols))
+      return FColCount;
+    if (FEmptyRowWidth)
+      return *FEmptyRowWidth;
+    std::size_t Widest = static_cast<std::size_t>(FLayout.FileCols);
+    std::vector<std::string_view> Texts(FColCount);
+    for (int Row = 0; Row < FRows && Widest < FColCount; ++Row) {
+      FCells.GetRow(Row, 0, Texts);
+      for (std::size_t Col = FColCount; Col > Widest; --Col)
+        if (!Texts[Col - 1].empty()) {
+          Widest = Col;
+          break;
+        }
+    }
+    FEmptyRowWidth = Widest;
+    return Widest;
+  }
+
   const TFileLayout& FLayout;
+  const TCellStore& FCells;
+  std::size_t FColCount;
+  int FRows;
   int FLastRow;
+  std::optional<std::size_t> FEmptyRowWidth;
+};
+
+// Rows kept as read (rqAsRead): the line goes out as it was read while it
+// still reads as the row's cells; once they changed, the row is quoted
+// where its line quoted.
+class TLinesAsRead {
+public:
+  TLinesAsRead(const std::vector<std::string>& Lines, char Separator)
+      : FLines(Lines), FSeparator(Separator) {}
+
+  const std::string& Line(std::uint32_t Index) const { return FLines[Index]; }
+
+  // Whether line Index reads as Texts, the texts past its fields empty.
+  bool Unchanged(std::uint32_t Index, std::span<const std::string_view> Texts) {
+    SplitQuotedLine(FLines[Index], FSeparator, FPieces, FUnquoted);
+    if (FPieces.size() > Texts.size() || !std::equal(FPieces.begin(), FPieces.end(), Texts.begin()))
+      return false;
+    return std::all_of(Texts.begin() + static_cast<std::ptrdiff_t>(FPieces.size()), Texts.end(),
+                       [](std::string_view Text) { return Text.empty(); });
+  }
+
+  // The fields line Index had in quotes, as a pattern of TFieldQuoting.
+  const std::string& Pattern(std::uint32_t Index) {
+    detail::QuotedFieldMarks(FLines[Index], FSeparator, FPattern);
+    return FPattern;
+  }
+
+private:
+  const std::vector<std::string>& FLines;
+  char FSeparator;
+  std::vector<std::string_view> FPieces;
+  std::string FUnquoted;
+  std::string FPattern;
 };
 
 // The rows of Grid as FileName's new content, one row at a time; Report
-// hears of the rows written every few thousand rows and at the end.
-void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::string& Separator,
-               const TFileLayout& Layout, const TProgressReport& Report) {
+// hears of the rows written every few thousand rows and at the end. The
+// saved file's stamp.
+TFileStamp WriteFile(const TKestGrid& Grid, const std::string& FileName,
+                     const std::string& Separator, const TFileLayout& Layout,
+                     const TProgressReport& Report) {
   TSafeFileWriter File(FileName);
   TOutputBuffer Out(File);
   const TCellStore& Cells = Grid.CellStore();
   const int Last = Grid.ColCount() - 1;
-  const int Rows = Grid.RowCount();
+  int Rows = Grid.RowCount();
   std::vector<std::string_view> Texts(static_cast<std::size_t>(Grid.ColCount()));
   std::optional<TLayoutRows> Kept;
   if (Layout.Layouts) {
-    Kept.emplace(Layout, Rows);
+    Kept.emplace(Layout, Cells, Rows, Grid.ColCount());
+    Rows = Kept->Rows();
     if (Layout.ByteOrderMark)
       Out.Append(Utf8ByteOrderMark);
   }
   std::optional<TQuotedLineWriter> Quoted;
-  if (Layout.Quoting)
+  std::optional<TLinesAsRead> AsRead;
+  if (Layout.Quoting) {
     Quoted.emplace(*Layout.Quoting);
+    if (Layout.LinesAsRead)
+      AsRead.emplace(*Layout.LinesAsRead, Layout.Quoting->Separator());
+  }
   for (int Row = 0; Row < Rows; ++Row) {
     if (Row % TCellStore::PrefetchBatch == 0) { // sorted rows lie anywhere in memory
       Cells.PrefetchRows(Row, TCellStore::PrefetchBatch, 0, Last);
@@ -546,13 +675,24 @@ void WriteFile(const TKestGrid& Grid, const std::string& FileName, const std::st
       WriteLine(Out, Line, Separator, End);
       continue;
     }
-    Quoted->StartRow(Kept ? Kept->Find(Row) : nullptr);
+    const TRowLayout* Known = Kept ? Kept->Find(Row) : nullptr;
+    if (Known && Known->Quotes == rqAsRead && AsRead) {
+      if (AsRead->Unchanged(Known->QuotePattern, Texts)) {
+        Out.Append(AsRead->Line(Known->QuotePattern));
+        Out.Append(End);
+        continue;
+      }
+      Quoted->StartRow(AsRead->Pattern(Known->QuotePattern));
+    } else {
+      Quoted->StartRow(Known);
+    }
     Quoted->Write(Out, Line, End);
   }
   Out.Flush();
   File.Commit();
   if (Report)
-    Report(Rows);
+    Report(Grid.RowCount());
+  return File.Stamp();
 }
 
 } // namespace
@@ -633,6 +773,8 @@ void TKestGrid::SetKeepFileLayout(bool Value) {
     return;
   std::vector<TRowLayout>().swap(FRowLayouts);
   std::vector<std::string>().swap(FQuotePatterns);
+  std::vector<std::string>().swap(FLinesAsRead);
+  FFileCols = -1;
   FByteOrderMark = false;
   FFinalLineEnded = true;
   FCommonLineEnd = leCRLF;
@@ -641,12 +783,18 @@ void TKestGrid::SetKeepFileLayout(bool Value) {
 // A file too large for the memory the process may take raises
 // EOutOfMemory; the rows read by then stay, as after a read error. With
 // the layout kept, the cells the file leaves empty must not show what the
-// grid held before, or the grid would no longer be the file.
+// grid held before, or the grid would no longer be the file; and a byte 26
+// raises its error once the rows before it are shown, as a finished load
+// shows them.
 void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Separator) {
   TInputFile File;
   OpenForReading(File, FileName);
+  FFileStamp = File.Stamp();
+  FLeftBackup = File.LeftBackup();
   std::vector<TRowLayout>().swap(FRowLayouts);
   std::vector<std::string>().swap(FQuotePatterns);
+  std::vector<std::string>().swap(FLinesAsRead);
+  FFileCols = -1;
   FByteOrderMark = false;
   if (FKeepFileLayout) {
     RunOrOutOfMemory([&] { CellStore().ClearLines(true, 0, CellStore().RowExtent()); });
@@ -654,7 +802,7 @@ void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Sep
   }
   TRowLoader Loader(*this, Separator, -1, 0, File.Size(), FKeepFileLayout ? &FRowLayouts : nullptr);
   if (QuotedFields(FQuoting, Separator))
-    Loader.SetQuoting(FileName, FQuotePatterns);
+    Loader.SetQuoting(FileName, FQuotePatterns, FLinesAsRead);
   // A quote that never closes keeps the rows before its line, shown as a
   // finished load shows them.
   TLifetime::TWatch Watch(Lifetime()); // OnProgress may destroy the grid
@@ -669,6 +817,8 @@ void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Sep
   }
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
   SetColCount(Loader.MaxCells());
+  if (Loader.EndOfDataLine() > 0)
+    RaiseEndOfData(FileName, Loader.EndOfDataLine());
 }
 
 // The appended rows keep their layouts after those of the rows before.
@@ -676,12 +826,13 @@ void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::strin
                                    int SkipLines) {
   TInputFile File;
   OpenForReading(File, FileName);
+  FLeftBackup = File.LeftBackup();
   if (FKeepFileLayout)
     RunOrOutOfMemory([&] { FRowLayouts.resize(static_cast<std::size_t>(RowCount())); });
   TRowLoader Loader(*this, Separator, RowCount() - 1, std::max(SkipLines, 0), File.Size(),
                     FKeepFileLayout ? &FRowLayouts : nullptr);
   if (QuotedFields(FQuoting, Separator))
-    Loader.SetQuoting(FileName, FQuotePatterns);
+    Loader.SetQuoting(FileName, FQuotePatterns, FLinesAsRead);
   TLifetime::TWatch Watch(Lifetime()); // OnProgress may destroy the grid
   try {
     ReadRows(File, Loader);
@@ -691,6 +842,8 @@ void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::strin
     throw;
   }
   SetRowCount(CheckedAdd(Loader.LastRow(), 1));
+  if (Loader.EndOfDataLine() > 0)
+    RaiseEndOfData(FileName, Loader.EndOfDataLine());
 }
 
 // Reads the file into Loader. Whatever stops the reading half-way, the
@@ -706,6 +859,8 @@ void TKestGrid::ReadRows(TInputFile& File, TRowLoader& Loader) {
     if (!Watch.Alive())
       return;
     Loader.ApplyRowCount();
+    if (FKeepFileLayout)
+      FFileCols = std::max({FFileCols, 0, Loader.MaxCells()});
     if (!Loader.AnyRow())
       return;
     FFinalLineEnded = Loader.LastLineEnded();
@@ -738,7 +893,8 @@ void TKestGrid::ReadRows(TInputFile& File, TRowLoader& Loader) {
 void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separator) {
   TFileLayout Layout;
   if (FKeepFileLayout)
-    Layout = {nullptr, &FRowLayouts, FByteOrderMark, FFinalLineEnded, FCommonLineEnd};
+    Layout = {nullptr,        &FRowLayouts,  FByteOrderMark, FFinalLineEnded,
+              FCommonLineEnd, &FLinesAsRead, FFileCols};
   std::optional<TFieldQuoting> Quoting;
   if (QuotedFields(FQuoting, Separator)) {
     Quoting.emplace(Separator[0], FQuotePatterns);
@@ -748,7 +904,8 @@ void TKestGrid::SaveToFile(const std::string& FileName, const std::string& Separ
   TProgressReport Report;
   if (FOnProgress)
     Report = [this, Total](long long Done) { return ReportProgress(Done, Total); };
-  RunOrOutOfMemory([&] { WriteFile(*this, FileName, Separator, Layout, Report); });
+  FFileStamp =
+      RunOrOutOfMemory([&] { return WriteFile(*this, FileName, Separator, Layout, Report); });
 }
 
 } // namespace kest

@@ -1,11 +1,20 @@
 // Reading and saving files on POSIX systems.
 //
 //   --- errors     the read and write errors
+//   --- stamps     what a file was when it was read or written
 //   --- handle     TFileHandle
 //   --- reading    opening without waiting, devices refused, the look back
-//   --- saving     choosing between replacing and writing in place, commit
+//   --- saving     the path walked, choosing between replacing and writing
+//                  in place, the copy of the old content, commit
+//
+// The files a save makes beside its target are named and made in
+// savefiles.cpp; what a file is beyond its content is carried over in
+// fileidentity.cpp.
 #include <kest/platform/files.h>
 #include <kest/platform/sysutils.h>
+#include "platform/fileidentity.h"
+#include "platform/savefiles.h"
+#include "platform/savepoints.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -53,6 +63,35 @@ bool MakeBlocking(int Fd) {
 
 } // namespace
 
+// --- stamps ------------------------------------------------------------------------------
+
+namespace {
+
+TFileStamp StampOf(const struct stat& Info) {
+  TFileStamp Stamp;
+  Stamp.Known = true;
+  Stamp.Device = Info.st_dev;
+  Stamp.Inode = Info.st_ino;
+  Stamp.Size = Info.st_size;
+  Stamp.ModifiedSeconds = Info.st_mtim.tv_sec;
+  Stamp.ModifiedNanoseconds = Info.st_mtim.tv_nsec;
+  Stamp.ChangedSeconds = Info.st_ctim.tv_sec;
+  Stamp.ChangedNanoseconds = Info.st_ctim.tv_nsec;
+  return Stamp;
+}
+
+TFileStamp StampOf(int Fd) {
+  struct stat Info;
+  return ::fstat(Fd, &Info) == 0 ? StampOf(Info) : TFileStamp{};
+}
+
+} // namespace
+
+TFileStamp FileStampOf(const std::string& FileName) {
+  struct stat Info;
+  return ::stat(FileName.c_str(), &Info) == 0 ? StampOf(Info) : TFileStamp{};
+}
+
 // --- handle ------------------------------------------------------------------------------
 
 void TFileHandle::Reset(int Fd) {
@@ -84,9 +123,26 @@ bool TInputFile::Open(const std::string& FileName) {
   }
   FRewindable = S_ISREG(Info.st_mode);
   FSize = FRewindable ? static_cast<long long>(Info.st_size) : 0;
-  if (FRewindable)
+  FStamp = StampOf(Info);
+  FLeftBackup.clear();
+  if (FRewindable) {
     ::posix_fadvise(FFd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    FindLeftBackup();
+  }
   return true;
+}
+
+// The copy lies beside the file a save writes: the target of a link.
+void TInputFile::FindLeftBackup() {
+  std::string Target = FFileName;
+  struct stat Link;
+  if (::lstat(FFileName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
+    std::unique_ptr<char, decltype(&std::free)> Real(::realpath(FFileName.c_str(), nullptr),
+                                                     &std::free);
+    if (Real)
+      Target = Real.get();
+  }
+  FLeftBackup = LeftBackupOf(Target, FStamp);
 }
 
 std::size_t TInputFile::Read(char* To, std::size_t Max) {
@@ -125,6 +181,11 @@ std::size_t TInputFile::ReadFile(char* To, std::size_t Max) {
 
 namespace {
 
+[[noreturn]] void RaiseWriteReason(const std::string& FileName, const std::string& Reason) {
+  throw EInOutError("E/A-Fehler: Datei " + FileName + " kann nicht geschrieben werden (" + Reason +
+                    ")");
+}
+
 mode_t CurrentUmask() {
   std::ifstream Status("/proc/self/status");
   std::string Line;
@@ -134,24 +195,6 @@ mode_t CurrentUmask() {
   mode_t Mask = ::umask(022);
   ::umask(Mask);
   return Mask;
-}
-
-// The temporary file's name: the target's and six random characters; a
-// name too long for that is cut, so that any file that can be saved at all
-// gets its temporary.
-std::string TemporaryPattern(const std::string& Target) {
-  constexpr std::size_t Suffix = 7; // ".XXXXXX"
-  const std::size_t Slash = Target.rfind('/');
-  const std::size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
-  const std::size_t NameLength = std::min(Target.size() - NameStart, NAME_MAX - Suffix);
-  return Target.substr(0, NameStart + NameLength) + ".XXXXXX";
-}
-
-std::string DirectoryOf(const std::string& Path) {
-  const std::size_t Slash = Path.rfind('/');
-  if (Slash == std::string::npos)
-    return ".";
-  return Slash == 0 ? "/" : Path.substr(0, Slash);
 }
 
 // A rename is durable only once its folder is; a failure here loses
@@ -164,65 +207,108 @@ void SyncDirectory(const std::string& Directory) {
   ::close(Fd);
 }
 
-// Whether the temporary file Fd now has exactly the owner, group and mode
-// of the file it is to replace. Changing the owner clears the set-id bits,
-// so the mode comes second; the kernel may still drop the set-group-id bit
-// for a group the saver is not in, hence the look at the result.
-bool TakeIdentity(int Fd, const struct stat& Target) {
-  struct stat Made;
-  return ::fchown(Fd, Target.st_uid, Target.st_gid) == 0 &&
-         ::fchmod(Fd, Target.st_mode & 07777) == 0 && ::fstat(Fd, &Made) == 0 &&
-         Made.st_uid == Target.st_uid && Made.st_gid == Target.st_gid &&
-         (Made.st_mode & 07777) == (Target.st_mode & 07777);
+// The whole of Data to Fd; 0 or the error.
+int WriteAll(int Fd, const char* Data, std::size_t Size) {
+  while (Size > 0) {
+    const ssize_t Done = ::write(Fd, Data, Size);
+    if (Done < 0 && errno == EINTR)
+      continue;
+    if (Done <= 0)
+      return Done < 0 ? errno : EIO;
+    Data += Done;
+    Size -= static_cast<std::size_t>(Done);
+  }
+  return 0;
 }
 
-// A reader of a FIFO that goes away must fail the write, not end the
-// program: SIGPIPE is held back while writing and a signal raised by the
-// write is taken away again.
-class TSigPipeHeld {
-public:
-  TSigPipeHeld() {
-    sigemptyset(&FPipe);
-    sigaddset(&FPipe, SIGPIPE);
-    sigset_t Pending;
-    FWasPending = ::sigpending(&Pending) == 0 && sigismember(&Pending, SIGPIPE) == 1;
-    ::pthread_sigmask(SIG_BLOCK, &FPipe, &FOld);
+// What is left of From from its offset on, to To at its offset; 0 or the
+// error. EachBlock hears of every block written.
+int CopyRest(int From, int To, void (*EachBlock)() = nullptr) {
+  std::vector<char> Block(std::size_t{1} << 20);
+  for (;;) {
+    const ssize_t Got = ::read(From, Block.data(), Block.size());
+    if (Got < 0 && errno == EINTR)
+      continue;
+    if (Got < 0)
+      return errno;
+    if (Got == 0)
+      return 0;
+    if (const int Error = WriteAll(To, Block.data(), static_cast<std::size_t>(Got)))
+      return Error;
+    if (EachBlock)
+      EachBlock();
   }
-  ~TSigPipeHeld() {
+}
+
+// A reader of a FIFO that goes away, or a file-size limit, must fail the
+// write, not end the program: SIGPIPE and SIGXFSZ are held back while
+// writing, and a signal raised by the write is taken away again.
+class TWriteSignalsHeld {
+public:
+  TWriteSignalsHeld() {
+    sigemptyset(&FHeld);
     sigset_t Pending;
-    if (!FWasPending && ::sigpending(&Pending) == 0 && sigismember(&Pending, SIGPIPE) == 1) {
-      const timespec Now{};
-      ::sigtimedwait(&FPipe, nullptr, &Now);
+    sigemptyset(&Pending);
+    ::sigpending(&Pending);
+    for (const int Signal : {SIGPIPE, SIGXFSZ})
+      if (sigismember(&Pending, Signal) != 1)
+        sigaddset(&FHeld, Signal);
+    ::pthread_sigmask(SIG_BLOCK, &FHeld, &FOld);
+  }
+  ~TWriteSignalsHeld() {
+    const timespec Now{};
+    while (::sigtimedwait(&FHeld, nullptr, &Now) > 0) {
     }
     ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
   }
-  TSigPipeHeld(const TSigPipeHeld&) = delete;
-  TSigPipeHeld& operator=(const TSigPipeHeld&) = delete;
+  TWriteSignalsHeld(const TWriteSignalsHeld&) = delete;
+  TWriteSignalsHeld& operator=(const TWriteSignalsHeld&) = delete;
 
 private:
-  sigset_t FPipe;
+  sigset_t FHeld; // those not pending before
   sigset_t FOld;
-  bool FWasPending;
 };
+
+// A link is followed where the kernel's protection of links in sticky
+// folders that everyone may write to would follow it: a link of the saver
+// or of the folder's owner. Any other could lead root's save anywhere.
+bool MayFollow(const std::string& Folder, const struct stat& Link) {
+  struct stat Info;
+  if (::stat(Folder.empty() ? "." : Folder.c_str(), &Info) != 0)
+    return false;
+  const bool Shared = (Info.st_mode & S_ISVTX) && (Info.st_mode & S_IWOTH);
+  return !Shared || Link.st_uid == Info.st_uid || Link.st_uid == ::geteuid();
+}
+
+std::deque<std::string> PartsOf(const std::string& Path) {
+  std::deque<std::string> Parts;
+  for (std::size_t At = 0; At < Path.size();) {
+    const std::size_t End = std::min(Path.find('/', At), Path.size());
+    if (End > At && Path.compare(At, End - At, ".") != 0)
+      Parts.push_back(Path.substr(At, End - At));
+    At = End + 1;
+  }
+  return Parts;
+}
+
+// Done without its last part: the folder that ".." names.
+void GoUp(std::string& Done) {
+  if (Done.empty() || (Done.size() >= 3 && Done.compare(Done.size() - 3, 3, "../") == 0)) {
+    Done += "../";
+    return;
+  }
+  if (Done == "/")
+    return;
+  const std::size_t Slash = Done.rfind('/', Done.size() - 2);
+  Done.erase(Slash == std::string::npos ? 0 : Slash + 1);
+}
 
 } // namespace
 
 TSafeFileWriter::TSafeFileWriter(const std::string& FileName) : FFileName(FileName) {
   if (FileName.empty() || FileName.find('\0') != std::string::npos)
     Raise(ENOENT);
-  // The file a save really writes is the target of a symbolic link, so
-  // that the link survives; a link to nothing is an error, as saving
-  // would otherwise make a file somewhere the user never named.
-  struct stat Link;
-  if (::lstat(FileName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> Real(::realpath(FileName.c_str(), nullptr),
-                                                     &std::free);
-    if (!Real)
-      Raise(errno);
-    FTarget = Real.get();
-  } else {
-    FTarget = FileName;
-  }
+  FTarget = FileWritten(FileName);
   // A constructor that fails runs no destructor.
   try {
     Prepare(FTarget);
@@ -232,8 +318,61 @@ TSafeFileWriter::TSafeFileWriter(const std::string& FileName) : FFileName(FileNa
   }
 }
 
+// The file a save really writes is the target of a symbolic link, so that
+// the link survives; a link to nothing is an error, as saving would
+// otherwise make a file somewhere the user never named. The path is walked
+// part by part, each link checked where it is met.
+std::string TSafeFileWriter::FileWritten(const std::string& FileName) const {
+  std::deque<std::string> Rest = PartsOf(FileName);
+  std::string Done = FileName[0] == '/' ? "/" : "";
+  bool LastFromLink = false;
+  for (int Links = 0; !Rest.empty();) {
+    const std::string Part = Rest.front();
+    Rest.pop_front();
+    if (Part == "..") {
+      GoUp(Done);
+      continue;
+    }
+    const std::string Path = Done + Part;
+    struct stat Info;
+    if (::lstat(Path.c_str(), &Info) != 0) {
+      if (errno != ENOENT || (Rest.empty() && LastFromLink))
+        Raise(errno);
+      std::string Missing = Path; // a new file, or one in a missing folder that fails later
+      for (const std::string& Later : Rest)
+        Missing += "/" + Later;
+      return Missing;
+    }
+    if (!S_ISLNK(Info.st_mode)) {
+      Done = Path + "/";
+      if (Rest.empty())
+        return Path;
+      continue;
+    }
+    if (++Links > 40)
+      Raise(ELOOP);
+    if (!MayFollow(Done, Info))
+      RaiseBecause("symbolischer Verweis eines anderen Benutzers in einem Ordner, in dem jeder "
+                   "Dateien anlegen darf");
+    std::string Text(PATH_MAX, '\0');
+    const ssize_t Size = ::readlink(Path.c_str(), Text.data(), Text.size());
+    if (Size < 0)
+      Raise(errno);
+    Text.resize(static_cast<std::size_t>(Size));
+    LastFromLink = LastFromLink || Rest.empty();
+    std::deque<std::string> Parts = PartsOf(Text);
+    Rest.insert(Rest.begin(), Parts.begin(), Parts.end());
+    if (!Text.empty() && Text[0] == '/')
+      Done = "/";
+  }
+  return Done.size() > 1 ? Done.substr(0, Done.size() - 1) : Done;
+}
+
+// A save given up half-way in place puts the old content back.
 TSafeFileWriter::~TSafeFileWriter() {
   RemoveTemporary();
+  if (!FBackup.empty())
+    Restore();
 }
 
 void TSafeFileWriter::RemoveTemporary() {
@@ -244,8 +383,8 @@ void TSafeFileWriter::RemoveTemporary() {
 
 // Replacing by rename is chosen only where it is indistinguishable from an
 // overwrite: a regular file with one name, writable by the saver, whose
-// owner, group and mode the new file can carry. Everything else is
-// written in place.
+// owner, group, mode, attributes and flags the new file can carry.
+// Everything else is written in place.
 void TSafeFileWriter::Prepare(const std::string& Target) {
   struct stat Info;
   const bool Exists = ::stat(Target.c_str(), &Info) == 0;
@@ -261,28 +400,39 @@ void TSafeFileWriter::Prepare(const std::string& Target) {
     FWay = wDirect;
     return;
   }
-  std::string Temporary = TemporaryPattern(Target);
-  FTempFd.Reset(::mkostemp(Temporary.data(), O_CLOEXEC));
-  if (!FTempFd.IsOpen()) {
-    // A folder that takes no new name still lets an existing file be written.
+  if (const std::string Left = Exists ? LeftBackupOf(Target, StampOf(Info)) : ""; !Left.empty())
+    RaiseBecause("die Sicherungskopie " + Left +
+                 " eines abgebrochenen Speicherns liegt noch vor; bitte mit der Datei "
+                 "vergleichen und entfernen");
+  RemoveLeftTemporaries(Target, Exists ? Info.st_uid : ::geteuid());
+  if (!OpenTemporary(Target)) {
+    // A folder that takes no new name still lets an existing file be
+    // written, in place as the content comes, behind its copy.
     if (!Exists || (errno != EACCES && errno != EPERM))
       Raise(errno);
     OpenInPlace(Target, true);
+    MakeBackup();
     FWay = wDirect;
     return;
   }
-  FTemporary = Temporary;
   if (!Exists) {
     ::fchmod(FTempFd.Get(), 0666 & ~CurrentUmask());
     FWay = wReplace;
     return;
   }
-  if (Info.st_nlink == 1 && TakeIdentity(FTempFd.Get(), Info)) {
+  if (Info.st_nlink == 1 && TakeWhatTheFileIs(FTempFd.Get(), Target, Info)) {
     FWay = wReplace;
     return;
   }
   OpenInPlace(Target, true);
   FWay = wStaged;
+}
+
+bool TSafeFileWriter::OpenTemporary(const std::string& Target) {
+  const int Error =
+      OpenTemporaryIn(DirectoryOf(Target), TemporaryPrefix(Target), FTempFd, FTemporary);
+  errno = Error;
+  return Error == 0;
 }
 
 // Opened without O_CREAT, so a file that went away is not made anew, and
@@ -307,21 +457,16 @@ void TSafeFileWriter::Write(const char* Data, std::size_t Size) {
 }
 
 void TSafeFileWriter::WriteTo(int Fd, const char* Data, std::size_t Size) {
-  std::optional<TSigPipeHeld> Held;
-  if (!FRegular)
-    Held.emplace();
-  while (Size > 0) {
-    const ssize_t Done = ::write(Fd, Data, Size);
-    if (Done < 0 && errno == EINTR)
-      continue;
-    if (Done <= 0)
-      Raise(Done < 0 ? errno : EIO);
-    Data += Done;
-    Size -= static_cast<std::size_t>(Done);
-  }
+  const TWriteSignalsHeld Held;
+  const int Error = WriteAll(Fd, Data, Size);
+  if (Error != 0 && Fd == FTargetFd.Get() && !FBackup.empty())
+    RestoreAndRaise(Error);
+  if (Error != 0)
+    Raise(Error);
 }
 
 void TSafeFileWriter::Commit() {
+  const TWriteSignalsHeld Held;
   switch (FWay) {
   case wReplace:
     CommitReplace();
@@ -336,61 +481,173 @@ void TSafeFileWriter::Commit() {
 }
 
 void TSafeFileWriter::CommitReplace() {
-  if (::fsync(FTempFd.Get()) != 0 || FTempFd.Close() != 0)
+  if (::fsync(FTempFd.Get()) != 0)
     Raise(errno);
+  NameTemporary();
+  savepoints::Reach("named");
   if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0)
     Raise(errno);
   FTemporary.clear();
+  FStamp = StampOf(FTempFd.Get()); // the rename changed the change time
+  if (FTempFd.Close() != 0)
+    Raise(errno);
   SyncDirectory(DirectoryOf(FTarget));
 }
 
+// An unnamed temporary file gets its name only now, for the rename; it
+// stays locked until it is the target.
+void TSafeFileWriter::NameTemporary() {
+  if (!FTemporary.empty())
+    return;
+  const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned Seed = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr));
+  for (int Try = 0; Try < 100; ++Try) {
+    std::string Name = TemporaryPrefix(FTarget);
+    for (std::size_t K = 0; K < TemporaryRandom; ++K)
+      Name += Letters[::rand_r(&Seed) % (sizeof Letters - 1)];
+    const int Error = LinkUnnamed(FTempFd.Get(), Name);
+    if (Error == 0) {
+      FTemporary = Name;
+      return;
+    }
+    if (Error != EEXIST)
+      Raise(Error);
+  }
+  Raise(EEXIST);
+}
+
 // The content is complete in the temporary file. Before the target is
-// touched, it must be known to fit: within the file-size limit and with its
-// blocks reserved, so that neither a full disk nor the limit can stop the
-// copy half-way.
+// touched, it must be known to fit within the file-size limit, and the old
+// content must be safe in its copy; the blocks are reserved where the file
+// system can, so that a full disk rarely stops the copy half-way, and
+// where it still does, the old content goes back.
 void TSafeFileWriter::CommitStaged() {
   rlimit Limit{};
   if (::getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY &&
       static_cast<unsigned long long>(FWritten) > Limit.rlim_cur)
     Raise(EFBIG);
+  MakeBackup();
   if (FWritten > 0 && ::fallocate(FTargetFd.Get(), FALLOC_FL_KEEP_SIZE, 0, FWritten) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS) {
-    const int Error = errno;
-    // What the failed reservation got past the file's end goes back.
-    struct stat Info;
-    if (::fstat(FTargetFd.Get(), &Info) == 0)
-      ::ftruncate(FTargetFd.Get(), Info.st_size);
-    Raise(Error);
-  }
+      errno != EOPNOTSUPP && errno != ENOSYS)
+    RestoreAndRaise(errno); // what the reservation got past the file's end goes
   if (::lseek(FTempFd.Get(), 0, SEEK_SET) != 0)
-    Raise(errno);
-  std::vector<char> Block(std::size_t{1} << 20);
-  for (;;) {
-    const ssize_t Got = ::read(FTempFd.Get(), Block.data(), Block.size());
-    if (Got < 0 && errno == EINTR)
-      continue;
-    if (Got < 0)
-      Raise(errno);
-    if (Got == 0)
-      break;
-    WriteTo(FTargetFd.Get(), Block.data(), static_cast<std::size_t>(Got));
-  }
-  CommitDirect();
+    RestoreAndRaise(errno);
+  if (const int Error =
+          CopyRest(FTempFd.Get(), FTargetFd.Get(), [] { savepoints::Reach("copied a block"); }))
+    RestoreAndRaise(Error);
+  CommitInPlace();
   FTempFd.Close();
   RemoveTemporary();
 }
 
-// A regular file written in place ends where the new content ends; a FIFO
-// or device has nothing to cut and nothing to make durable.
+// A complete and durable copy of the old content beside the file, for the
+// owner of the file to read. Where it cannot be made, nothing of the file
+// has changed.
+void TSafeFileWriter::MakeBackup() {
+  const TWriteSignalsHeld Held; // also when it is made before the first Write
+  const TFileHandle Old(::open(FTarget.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat Info;
+  if (!Old.IsOpen() || ::fstat(Old.Get(), &Info) != 0)
+    RaiseNoBackup(BackupOf(FTarget), errno);
+  std::string Backup = BackupOf(FTarget);
+  TFileHandle Copy;
+  std::string Named;
+  int Error = OpenTemporaryIn(DirectoryOf(Backup), TemporaryPrefix(FTarget), Copy, Named);
+  if (Error == EACCES || Error == EPERM) {
+    const std::string Beside = Backup;
+    if (!MakeSaversBackupFolder())
+      RaiseNoBackup(Beside, Error);
+    Backup = SaversBackupOf(Info.st_dev, Info.st_ino);
+    Error = OpenTemporaryIn(DirectoryOf(Backup), TemporaryPrefix(Backup), Copy, Named);
+  }
+  if (Error == 0) {
+    // The file's owner may read it; where it cannot be given away, it is
+    // the saver's own.
+    if (::fchown(Copy.Get(), Info.st_uid, Info.st_gid) != 0)
+      ::fchmod(Copy.Get(), 0600);
+    Error = CopyRest(Old.Get(), Copy.Get(), [] { savepoints::Reach("copied a block of the old"); });
+  }
+  if (Error == 0 && ::fsync(Copy.Get()) != 0)
+    Error = errno;
+  // Only a complete copy gets the name that tells of it.
+  if (Error == 0 && Named.empty())
+    Error = LinkUnnamed(Copy.Get(), Backup);
+  if (Error == 0 && !Named.empty() && ::link(Named.c_str(), Backup.c_str()) != 0)
+    Error = errno;
+  if (!Named.empty())
+    ::unlink(Named.c_str());
+  if (Error != 0)
+    RaiseNoBackup(Backup, Error);
+  FBackup = Backup;
+  SyncDirectory(DirectoryOf(FBackup));
+  savepoints::Reach("backup written");
+}
+
+void TSafeFileWriter::RaiseNoBackup(const std::string& Backup, int Error) const {
+  RaiseBecause("keine Sicherungskopie möglich: " + Backup + ": " + std::strerror(Error));
+}
+
+// The new content is all in the file: it ends where the content ends and
+// is durable before its copy of the old content goes.
+void TSafeFileWriter::CommitInPlace() {
+  savepoints::Reach("truncating");
+  if (::ftruncate(FTargetFd.Get(), FWritten) != 0 || ::fsync(FTargetFd.Get()) != 0)
+    RestoreAndRaise(errno);
+  FStamp = StampOf(FTargetFd.Get());
+  if (FTargetFd.Close() != 0)
+    RestoreAndRaise(errno);
+  savepoints::Reach("synced");
+  RemoveBackup();
+}
+
+// Writing in place failed: the old content goes back from its copy, over
+// the blocks it had, so that a full disk does not stop it. Only where that
+// fails too does the copy stay, and the error says where it is.
+void TSafeFileWriter::RestoreAndRaise(int Error) {
+  FTargetFd.Close(); // nothing more goes in without its copy
+  const std::string Backup = FBackup;
+  if (!Restore())
+    RaiseBecause(std::string(std::strerror(Error)) + "; der alte Inhalt liegt in " + Backup);
+  Raise(Error);
+}
+
+bool TSafeFileWriter::Restore() {
+  const TWriteSignalsHeld Held;
+  TFileHandle Copy(::open(FBackup.c_str(), O_RDONLY | O_CLOEXEC));
+  TFileHandle Target(::open(FTarget.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat Info;
+  const bool Restored = Copy.IsOpen() && Target.IsOpen() && ::fstat(Copy.Get(), &Info) == 0 &&
+                        CopyRest(Copy.Get(), Target.Get()) == 0 &&
+                        ::ftruncate(Target.Get(), Info.st_size) == 0 &&
+                        ::fsync(Target.Get()) == 0 && Target.Close() == 0;
+  if (Restored)
+    RemoveBackup();
+  FBackup.clear();
+  return Restored;
+}
+
+void TSafeFileWriter::RemoveBackup() {
+  ::unlink(FBackup.c_str());
+  SyncDirectory(DirectoryOf(FBackup));
+  FBackup.clear();
+}
+
+// A FIFO or device has nothing to cut and nothing to make durable.
 void TSafeFileWriter::CommitDirect() {
-  if (FRegular && (::ftruncate(FTargetFd.Get(), FWritten) != 0 || ::fsync(FTargetFd.Get()) != 0))
-    Raise(errno);
+  if (FRegular) {
+    CommitInPlace();
+    return;
+  }
   if (FTargetFd.Close() != 0)
     Raise(errno);
 }
 
 void TSafeFileWriter::Raise(int Error) const {
   RaiseWriteError(FFileName, Error);
+}
+
+void TSafeFileWriter::RaiseBecause(const std::string& Reason) const {
+  RaiseWriteReason(FFileName, Reason);
 }
 
 } // namespace kest

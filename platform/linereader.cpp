@@ -243,18 +243,30 @@ void TLineReader::Split(TLineSink& Sink, char Terminator) {
 }
 
 void TLineReader::EndData(TLineSink& Sink) {
-  if (FBegin >= FEnd)
+  if (FBegin >= FEnd) {
+    ReportEndOfData(Sink, 0);
     return;
+  }
   const std::string_view Rest(FBuffer.get() + FBegin, FEnd - FBegin);
   if (!FQuotedFields) {
+    ReportEndOfData(Sink, 0);
     Sink.Line(Rest, leNone);
     return;
   }
-  if (CutRecord(false) == ctUnclosed) {
+  const TCut Cut = CutRecord(false);
+  ReportEndOfData(Sink, FInnerBreaks);
+  if (Cut == ctUnclosed) {
     Sink.UnclosedQuote(Rest, FLinesBefore + 1 + FBreaksBeforeOpen);
     return;
   }
   HandOut(Sink, leNone, FEnd);
+}
+
+// Every line before the unfinished one has gone out by now, so the line
+// breaks counted are those before the byte 26, but for the rest's own.
+void TLineReader::ReportEndOfData(TLineSink& Sink, long long BreaksInRest) {
+  if (FEndOfDataMet)
+    Sink.EndOfData(FLinesBefore + 1 + BreaksInRest);
 }
 
 void TLineReader::SkipByteOrderMark() {
@@ -264,23 +276,30 @@ void TLineReader::SkipByteOrderMark() {
   *FMarkSkipped = true;
 }
 
+// The lines are counted in a local, which stays in a register across the
+// sink's calls, and added once.
 void TLineReader::SplitBuffered(TLineSink& Sink, char Terminator, bool More) {
   char* Data = FBuffer.get();
+  long long Lines = 0;
   while (const void* Hit = std::memchr(Data + FScan, Terminator, FEnd - FScan)) {
     std::size_t Stop = static_cast<std::size_t>(static_cast<const char*>(Hit) - Data);
     if (Terminator == LineFeed) {
       Sink.Line({Data + FBegin, Stop - FBegin}, leLF);
       FBegin = FScan = Stop + 1;
+      ++Lines;
       continue;
     }
     if (Stop + 1 == FEnd && More) {
+      FLinesBefore += Lines;
       FScan = Stop;
       return;
     }
     const bool Pair = Stop + 1 < FEnd && Data[Stop + 1] == LineFeed;
     Sink.Line({Data + FBegin, Stop - FBegin}, Pair ? leCRLF : leCR);
     FBegin = FScan = Stop + (Pair ? 2 : 1);
+    ++Lines;
   }
+  FLinesBefore += Lines;
   FScan = FEnd;
 }
 
@@ -314,6 +333,7 @@ TLineReader::TCut TLineReader::CutRecord(bool More) {
   FInQuotes.clear();
   FUnquote.clear();
   FHoldsQuote = false;
+  FBytesAfterQuote = false;
   FInnerBreaks = 0;
   FFieldCount = 0;
   const TFieldBytes Bytes(FSeparator);
@@ -372,6 +392,7 @@ TLineReader::TCut TLineReader::CutRecord(bool More) {
 std::string_view TLineReader::QuotedField(std::size_t Open, std::size_t Close, std::size_t Stop,
                                           bool Doubled, std::size_t Index) {
   FInQuotes.push_back(Index);
+  FBytesAfterQuote = FBytesAfterQuote || Stop > Close + 1;
   const bool Rewritten = Doubled || Stop > Close + 1;
   if (Rewritten)
     FUnquote.push_back({Index, Close});
@@ -422,11 +443,16 @@ void TLineReader::Unquote() {
 }
 
 void TLineReader::HandOut(TLineSink& Sink, TLineEnd End, std::size_t Next) {
-  Unquote();
   const std::string_view Record(FBuffer.get() + FBegin, FRecordStop - FBegin);
+  std::string_view AsRead;
+  if (FBytesAfterQuote) { // rare: copied before the unquoting rewrites it
+    FAsRead.assign(Record);
+    AsRead = FAsRead;
+  }
+  Unquote();
   FLinesBefore += 1 + FInnerBreaks;
   FBegin = FScan = Next;
-  Sink.Record(Record, End, std::span(FFields.data(), FFieldCount), FInQuotes, FHoldsQuote);
+  Sink.Record(Record, End, std::span(FFields.data(), FFieldCount), FInQuotes, FHoldsQuote, AsRead);
 }
 
 } // namespace kest

@@ -64,7 +64,9 @@ TEST_F(DemoUserFile, SaveGivesTheFileBackByteForByte) {
 }
 
 // Inserted rows and a raised row count get no labels: the saved file is
-// the user's columns with the empty rows.
+// the user's columns with the empty rows. Empty rows at the end that the
+// file never held are left out of it until a text below keeps them; the
+// grid keeps its count.
 TEST_F(DemoUserFile, InsertingRowsAndRaisingTheCountWriteNoLabels) {
   Table Expected = ReadTable(InFolder(UserFile).toStdString());
   QTest::keyClick(View(), Qt::Key_Down);
@@ -72,9 +74,14 @@ TEST_F(DemoUserFile, InsertingRowsAndRaisingTheCountWriteNoLabels) {
   Click("InsRow");
   Expected.insert(Expected.begin() + 2, std::vector<std::string>(4));
   Retype("RowCnt", QString::number(UserRows + 3));
-  Expected.resize(UserRows + 3, std::vector<std::string>(4));
   Click("SaveBtn");
-  EXPECT_EQ(ReadTable(InFolder(UserFile).toStdString()), Expected);
+  EXPECT_EQ(ReadTable(InFolder(UserFile).toStdString()), Expected) << "no empty rows at the end";
+  EXPECT_EQ(Grid().RowCount(), UserRows + 3);
+  Grid().SetCells(3, UserRows + 2, "x");
+  Expected.resize(UserRows + 3, std::vector<std::string>(4));
+  Expected.back()[3] = "x";
+  Click("SaveBtn");
+  EXPECT_EQ(ReadTable(InFolder(UserFile).toStdString()), Expected) << "a text in the last row";
   EXPECT_TRUE(Errors.Shown.empty());
 }
 

@@ -13,6 +13,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +37,8 @@ const QByteArray Ragged = "#codes\tcoordinates\tTZ\tcomments\n"
                           "BE,LU,NL\t+5050+00420\tEurope/Brussels\n";
 
 const QString UserFile = "zones.tab";
+const std::string ChangedOnDisk = "The file has changed on disk since it was loaded or saved.\n"
+                                  "Saving now would replace those changes.";
 
 // A row without the empty cells at its end: a short line as loaded.
 std::vector<std::string> Trimmed(std::vector<std::string> Row) {
@@ -201,6 +206,71 @@ INSTANTIATE_TEST_SUITE_P(Answers, DemoRaggedFileChangedOnDisk,
                                          TChangedOnDiskCase{"Overwrite", {0}, true}),
                          CaseName());
 
+// A change that keeps the size and sets the modification time back, as a
+// copy that keeps times does: the file is still not the one loaded.
+TEST_F(DemoRaggedFile, SaveAsksAfterAChangeOfTheSameSizeWithTheTimeSetBack) {
+  QByteArray Theirs = Ragged;
+  Theirs.replace("Europe/Andorra", "EUROPE/ANDORRA");
+  struct stat Loaded {};
+  ASSERT_EQ(::stat(Path().c_str(), &Loaded), 0);
+  Write(InFolder(UserFile), Theirs);
+  const timespec Times[2] = {Loaded.st_atim, Loaded.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, Path().c_str(), Times, 0), 0);
+  Click("SaveBtn");
+  ASSERT_EQ(Questions.Asked.size(), 1u);
+  EXPECT_EQ(Questions.Asked[0].Text, ChangedOnDisk);
+  EXPECT_EQ(Bytes(InFolder(UserFile)), Theirs);
+}
+
+// Someone moves another file over the user's while the window loads it:
+// what was loaded is no longer what the name holds.
+TEST_F(DemoRaggedFile, SaveAsksAfterTheFileWasReplacedDuringTheLoad) {
+  QByteArray Long = Ragged;
+  for (int Line = 0; Line < 400000; ++Line) // progress comes every few MB
+    Long += "ZZ\t+0000+00000\tEtc/Line" + QByteArray::number(Line) + "\n";
+  Write(InFolder(UserFile), Long);
+  const QString Theirs = InFolder("theirs.tab");
+  Write(Theirs, Ragged);
+  const TonProgress Window = Grid().OnProgress();
+  bool Replaced = false;
+  Grid().SetOnProgress([&](TObject* Sender, long long Done, long long Total) {
+    if (!Replaced && Done > 0 && Done < Total)
+      Replaced = ::rename(Theirs.toStdString().c_str(), Path().c_str()) == 0;
+    return Window(Sender, Done, Total);
+  });
+  Click("loadBtn");
+  Grid().SetOnProgress(Window);
+  ASSERT_TRUE(Replaced) << "the load reported no progress half-way";
+  Questions.Asked.clear();
+  Click("SaveBtn");
+  ASSERT_EQ(Questions.Asked.size(), 1u);
+  EXPECT_EQ(Questions.Asked[0].Text, ChangedOnDisk);
+  EXPECT_EQ(Bytes(InFolder(UserFile)), Ragged);
+}
+
+// A save of the file that did not finish left the old content beside it:
+// the load says where, and Save refuses until the copy is gone.
+TEST_F(DemoRaggedFile, ALoadTellsOfTheCopyAnInterruptedSaveLeft) {
+  const QString Backup = InFolder("." + UserFile + "~kest-backup");
+  Write(Backup, Ragged);
+  Click("loadBtn");
+  ASSERT_EQ(Questions.Asked.size(), 1u);
+  EXPECT_NE(Questions.Asked[0].Text.find(Backup.toStdString()), std::string::npos)
+      << Questions.Asked[0].Text;
+  EXPECT_EQ(TrimmedRows(Texts(Grid())), Lines) << "the load itself goes on";
+  Grid().SetCells(0, 1, "#changed");
+  Click("SaveBtn");
+  ASSERT_EQ(Errors.Shown.size(), 1u);
+  EXPECT_NE(Errors.Shown[0].Text.find("die Sicherungskopie " + Backup.toStdString()),
+            std::string::npos)
+      << Errors.Shown[0].Text;
+  EXPECT_EQ(Bytes(InFolder(UserFile)), Ragged);
+  QFile::remove(Backup);
+  Questions.Asked.clear();
+  Click("loadBtn");
+  EXPECT_TRUE(Questions.Asked.empty());
+}
+
 TEST_F(DemoRaggedFile, SavingAnUnchangedFileAsksNothingAndGivesItBackByteForByte) {
   Click("SaveBtn");
   Click("SaveBtn");
@@ -361,6 +431,83 @@ TEST_F(DemoQuotedFile, AQuoteThatNeverClosesShowsTheLineAndSaveKeepsTheFile) {
   Click("SaveBtn");
   EXPECT_EQ(Questions.Asked.size(), 1u);
   EXPECT_EQ(Bytes(InFolder("people.csv")), Text);
+}
+
+// Every row below the header marked as whole rows with the keys, cut and
+// pasted back at the first marked cell: the paste grows the grid by a spare
+// column and row, and Save still gives the file back byte for byte.
+struct TPasteBackCase : TNamedCase {
+  QByteArray Text;    // the file, when not the system's
+  const char* System; // a file of the system's zone information, or null
+};
+
+class DemoPasteBack : public DemoWindow, public testing::WithParamInterface<TPasteBackCase> {
+protected:
+  DemoPasteBack() : DemoWindow(true, {}, false) {}
+};
+
+TEST_P(DemoPasteBack, CuttingEveryRowAndPastingItBackLeavesTheFileAsItWas) {
+  QByteArray Text = GetParam().Text;
+  if (GetParam().System) {
+    const QString Source = QString("/usr/share/zoneinfo/") + GetParam().System;
+    if (!QFile::exists(Source))
+      GTEST_SKIP() << Source.toStdString() << " is not installed (the tzdata package brings it)";
+    Text = Bytes(Source);
+  }
+  Write(InFolder(UserFile), Text);
+  TDemoOptions Options;
+  Options.FileName = UserFile.toStdString();
+  Options.SelectMethod = smCompleteRows;
+  Options.SelectMethodChosen = true;
+  Options.EnableClipboardShortcuts = true;
+  OpenWindow(Options);
+  const int Rows = Grid().RowCount();
+  const int Cols = Grid().ColCount();
+  QTest::keyClick(View(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(View(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(View(), Qt::Key_X, Qt::ControlModifier);
+  ASSERT_EQ(Grid().Cells(0, Rows - 1), "") << "the rows are cut";
+  QTest::keyClick(View(), Qt::Key_V, Qt::ControlModifier);
+  QTest::qWait(50);
+  ASSERT_EQ(Grid().RowCount(), Rows + 1) << "the paste's spare row";
+  ASSERT_EQ(Grid().ColCount(), Cols + 1) << "the paste's spare column";
+  Click("SaveBtn");
+  EXPECT_TRUE(Bytes(InFolder(UserFile)) == Text);
+  EXPECT_EQ(Grid().RowCount(), Rows + 1) << "the grid keeps its counts";
+  EXPECT_EQ(Shown("RowCnt"), QString::number(Rows + 1));
+  EXPECT_TRUE(Questions.Asked.empty());
+  EXPECT_TRUE(Errors.Shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DemoPasteBack,
+                         testing::Values(TPasteBackCase{"RaggedLines", Ragged, nullptr},
+                                         TPasteBackCase{"Zone1970", {}, "zone1970.tab"}),
+                         CaseName());
+
+// A byte 26 ends the data: the window shows the error naming the line the
+// reading stopped in, keeps the rows before it, and Save asks before it
+// would write them over the file; the default answer keeps the file.
+class DemoFileWithByte26 : public DemoWindow {
+protected:
+  DemoFileWithByte26() : DemoWindow(true, {}, false) {}
+};
+
+TEST_F(DemoFileWithByte26, TheErrorNamesTheLineWhereReadingStoppedAndSaveKeepsTheFile) {
+  const QByteArray Text = "a\tb\r\nc\td\r\ne\x1A"
+                          "f\r\ng\th\r\n";
+  Write(InFolder(UserFile), Text);
+  TDemoOptions Options;
+  Options.FileName = UserFile.toStdString();
+  OpenWindow(Options);
+  ASSERT_EQ(Errors.Shown.size(), 1u);
+  EXPECT_EQ(Errors.Shown[0].Text, "File " + UserFile.toStdString() +
+                                      ": line 3 holds the end-of-file mark (byte 26), the rest "
+                                      "of the file is not read.");
+  EXPECT_EQ(Texts(Grid()), (Table{{"a", "b"}, {"c", "d"}, {"e", ""}}));
+  EXPECT_EQ(Shown("RowCnt"), "3");
+  Click("SaveBtn");
+  EXPECT_EQ(Questions.Asked.size(), 1u);
+  EXPECT_EQ(Bytes(InFolder(UserFile)), Text);
 }
 
 } // namespace

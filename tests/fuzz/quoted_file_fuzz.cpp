@@ -1,7 +1,9 @@
 // Any bytes as a file with quoted fields: LoadFromFile with Quoting gives
 // the rows a plain reading of the quoting rules gives, byte by byte, and
-// stops with the unclosed-quote error at the line that opened it; a save
-// with Quoting loads back the same cells.
+// stops with the unclosed-quote error at the line that opened it (with the
+// layout kept, at a byte 26 with its error and line); a save with Quoting
+// loads back the same cells, and with the layout kept a file read whole
+// comes back byte for byte.
 //
 // Input: a byte whose low bits choose the separator (',', ';', TAB or '|')
 // and whose bit 2 keeps the file's layout, then the file.
@@ -147,6 +149,24 @@ std::string UnclosedMessage(const std::string& Name, long long Line) {
   return "File " + Name + ": the quote opened in line " + std::to_string(Line) + " is never closed";
 }
 
+std::string EndOfDataMessage(const std::string& Name, long long Line) {
+  return "File " + Name + ": line " + std::to_string(Line) +
+         " holds the end-of-file mark (byte 26), the rest of the file is not read";
+}
+
+// The line a byte 26 in Data stands in, from 1, counting CR LF, a lone CR
+// and a lone LF as one line break each, inside quotes or not; 0 without one.
+long long EndOfDataLine(std::string_view Data) {
+  const std::size_t Stop = Data.find('\x1A');
+  if (Stop == std::string_view::npos)
+    return 0;
+  long long Line = 1;
+  for (std::size_t At = 0; At < Stop; ++At)
+    if (Data[At] == '\n' || (Data[At] == '\r' && (At + 1 == Stop || Data[At + 1] != '\n')))
+      ++Line;
+  return Line;
+}
+
 // A row whose cells are all empty saves as an empty line, which is no row,
 // where the grid has one column; with the layout kept, an empty line was
 // such a row and comes back as one.
@@ -159,10 +179,25 @@ bool SurvivesSaving(const Table& Cells) {
   return true;
 }
 
-void CheckSavedAndLoaded(TKestGrid& Grid, const std::string& Separator, bool KeepLayout) {
+// Bytes of a file named Name, whole.
+std::string ReadFile(const std::string& Name) {
+  const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+  Check(Fd >= 0, "reading the saved file");
+  std::string Bytes;
+  char Block[4096];
+  for (ssize_t Got; (Got = ::read(Fd, Block, sizeof Block)) > 0;)
+    Bytes.append(Block, static_cast<std::size_t>(Got));
+  ::close(Fd);
+  return Bytes;
+}
+
+void CheckSavedAndLoaded(TKestGrid& Grid, const std::string& Separator, bool KeepLayout,
+                         std::string_view Original) {
   const Table Before = Texts(Grid);
   const std::string Saved = (WorkFolder() / "saved.csv").string();
   Grid.SaveToFile(Saved, Separator);
+  if (KeepLayout)
+    Check(ReadFile(Saved) == Original, "an unchanged file comes back byte for byte");
   if (!SurvivesSaving(Before))
     return;
   TKestGrid Loaded;
@@ -192,16 +227,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   Grid.SetQuoting(true);
   Grid.SetKeepFileLayout(KeepLayout);
   TReading Expected = ReadByRules(Bytes, Separator);
-  // A kept layout takes a byte-order mark off the first cell.
-  if (KeepLayout && Bytes.starts_with("\xEF\xBB\xBF"))
-    Expected = ReadByRules(Bytes.substr(3), Separator);
+  // A kept layout takes a byte-order mark off the first cell, and a byte
+  // 26 stops the load with its own error, in place of a quote it cut off.
+  std::string_view Read = Bytes;
+  if (KeepLayout && Bytes.starts_with("\xEF\xBB\xBF")) {
+    Read.remove_prefix(3);
+    Expected = ReadByRules(Read, Separator);
+  }
+  const long long StoppedAt = KeepLayout ? EndOfDataLine(Read) : 0;
+  const bool Stops = Expected.Unclosed || StoppedAt > 0;
   try {
     Grid.LoadFromFile(Name, SeparatorText);
-    Check(!Expected.Unclosed, "a quote that never closes stops the load");
+    Check(!Stops, "a quote that never closes or, with the layout kept, a byte 26 stops the load");
   } catch (const KestGridError& E) {
-    Check(Expected.Unclosed, "a load stops only at a quote that never closes", E.Message());
-    Check(E.Message() == UnclosedMessage(Name, Expected.QuoteLine),
-          "the error names the line the quote opened in", E.Message());
+    Check(Stops, "a load stops only at a quote that never closes or a byte 26", E.Message());
+    Check(E.Message() == (StoppedAt > 0 ? EndOfDataMessage(Name, StoppedAt)
+                                        : UnclosedMessage(Name, Expected.QuoteLine)),
+          "the error names the line", E.Message());
     Check(!Grid.LoadComplete(), "a stopped load is not complete");
   }
   if (!KeepLayout) {
@@ -211,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Check(WithoutEmptyRows(Texts(Grid)) == WithoutEmptyRows(Widened(Expected.Rows)),
           "with the layout kept, the rows are the records' fields");
   }
-  if (!Expected.Unclosed)
-    CheckSavedAndLoaded(Grid, SeparatorText, KeepLayout);
+  if (!Stops)
+    CheckSavedAndLoaded(Grid, SeparatorText, KeepLayout, Bytes);
   return 0;
 }

@@ -4,13 +4,16 @@
 // Sections:
 //   round trips of named layouts
 //   edits, sorts and structure changes
+//   cutting and pasting back in place
 //   the time-zone tables of the system
 //   progress and cancelling
 //   running out of memory
 #include <kest/grid/KestGrid.h>
+#include <kest/platform/clipboard.h>
 #include "tests/grid/gridfiles.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/errors.h"
+#include "tests/support/gridinput.h"
 #include "tests/support/gridtable.h"
 #include "tests/support/params.h"
 #include "tests/support/tempfolder.h"
@@ -118,6 +121,7 @@ const std::vector<TLayoutCase> LayoutCases = {
     {"EmptyLines", "\nhead\n\n\nrow\tx\n\n"},
     {"EmptyLastLinesCrLf", "a\r\n\r\n\r\nb\r\n\r\n"},
     {"OneCellNoEnd", "only"},
+    {"EmptyFile", ""},
     {"CrLfAcrossBlocks", CarriageReturnAtBlockEnd(true)},
     {"LoneCrAtBlockEnd", CarriageReturnAtBlockEnd(false)},
 };
@@ -187,17 +191,84 @@ TEST_F(GridLayout, EmptyLinesAreRowsThatStayEmptyLines) {
 }
 
 // A byte 26 ends the data: the rows before it are the grid, and the load
-// says it did not read the whole file, so that a caller can warn before
-// saving the rows over it.
-TEST_F(GridLayout, AByte26EndsTheDataAndLeavesTheLoadIncomplete) {
+// says so at once, naming the line where it stopped, so that nobody takes
+// the rows for the whole file; it also leaves the load incomplete, so that
+// a caller can warn before saving the rows over it.
+struct TEndOfDataCase : TNamedCase {
+  std::string Bytes;
+  Strings RowsBefore; // column 0 of the rows read
+  int Line;           // where the reading stopped, from 1
+  std::string Saved;  // what a save then writes
+};
+
+using GridLayoutEndOfData = WithCases<GridLayout, TEndOfDataCase>;
+
+std::string EndOfDataMessage(const std::string& Name, int Line) {
+  return ErrorText<KestGridError>("File " + Name + ": line " + std::to_string(Line) +
+                                  " holds the end-of-file mark (byte 26), the rest of the "
+                                  "file is not read");
+}
+
+TEST_P(GridLayoutEndOfData, TheLoadSaysWhereAByte26StoppedIt) {
+  const TEndOfDataCase& Case = GetParam();
+  const std::string Name = File(Case.Bytes);
+  EXPECT_EQ(Raised([&] { Grid.LoadFromFile(Name, "\t"); }), EndOfDataMessage(Name, Case.Line));
+  EXPECT_FALSE(Grid.LoadComplete());
+  EXPECT_EQ(Column(Grid, 0), Case.RowsBefore);
+  EXPECT_EQ(Saved(), Case.Saved);
+  Grid.LoadFromFile(File("a\nb\n"), "\t");
+  EXPECT_TRUE(Grid.LoadComplete());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GridLayoutEndOfData,
+    testing::Values(TEndOfDataCase{"AtTheStartOfTheThirdLine",
+                                   "a\nb\n\x1A"
+                                   "c\n",
+                                   {"a", "b"},
+                                   3,
+                                   "a\nb\n"},
+                    TEndOfDataCase{"InsideTheSecondLine",
+                                   "a\r\nb\tx\x1A"
+                                   "y\r\nc\r\n",
+                                   {"a", "b"},
+                                   2,
+                                   "a\r\nb\tx"},
+                    TEndOfDataCase{"AfterEmptyLinesAndALoneCr",
+                                   "a\r\n\r\rb\r\n\x1A",
+                                   {"a", "", "", "b"},
+                                   5,
+                                   "a\r\n\r\rb\r\n"},
+                    TEndOfDataCase{"AsTheFirstByte",
+                                   "\x1A"
+                                   "a\n",
+                                   {""},
+                                   1,
+                                   ""},
+                    TEndOfDataCase{
+                        "AfterAByteOrderMark", Mark + "h\n\x1A", {"h"}, 2, Mark + "h\n"}),
+    CaseName());
+
+// Appending stops at a byte 26 as loading does; the line counts the
+// skipped lines too.
+TEST_F(GridLayout, AppendingSaysWhereAByte26StoppedIt) {
+  Grid.LoadFromFile(File("h\n1\n"), "\t");
+  const std::string Name = File("h\n2\n3\x1A"
+                                "4\n",
+                                "more.txt");
+  EXPECT_EQ(Raised([&] { Grid.AppendRowsFromFile(Name, "\t", 1); }), EndOfDataMessage(Name, 3));
+  EXPECT_FALSE(Grid.LoadComplete());
+  EXPECT_EQ(Column(Grid, 0), (Strings{"h", "1", "2", "3"}));
+}
+
+// Without the layout kept a byte 26 is the designed end of the data, as
+// a file of an older program may end: the load reads up to it in silence.
+TEST_F(GridLayout, OffAByte26EndsTheDataWithoutAnError) {
+  Grid.SetKeepFileLayout(false);
   Grid.LoadFromFile(File("a\nb\n\x1A"
                          "c\n"),
                     "\t");
-  EXPECT_FALSE(Grid.LoadComplete());
-  EXPECT_EQ(Grid.RowCount(), 2);
-  EXPECT_EQ(Saved(), "a\nb\n");
-  Grid.LoadFromFile(File("a\nb\n"), "\t");
-  EXPECT_TRUE(Grid.LoadComplete());
+  EXPECT_EQ(Column(Grid, 0), (Strings{"a", "b"}));
 }
 
 // --- edits, sorts and structure changes ------------------------------------------
@@ -284,6 +355,71 @@ TEST_F(GridLayout, TurningItOffForgetsTheLayout) {
   EXPECT_EQ(Saved(), "a\tb\r\nc\t\r\n");
 }
 
+// --- cutting and pasting back in place -------------------------------------------
+
+constexpr char CtrlX = 24;
+constexpr char CtrlV = 22;
+
+// A user marks every row below the header as whole rows (Ctrl+Home, then
+// Shift+Ctrl+End), cuts them and pastes them back at the first marked
+// cell, as the window's clipboard keys do.
+void CutAndPasteBackEveryRow(TKestGrid& Grid) {
+  Grid.SetOptions(Grid.Options() | goRangeSelect);
+  Grid.SetExtendedSelection(true);
+  Grid.SetSelectMethod(smCompleteRows);
+  Grid.SetEnableClipboardShortcuts(true);
+  Grid.SetPasteToCursor(false);
+  Key(Grid, VK_HOME, ssCtrl);
+  Key(Grid, VK_END, ssCtrl | ssShift);
+  for (char Key : {CtrlX, CtrlV})
+    Grid.KeyPress(Key);
+}
+
+struct TPasteBackCase : TNamedCase {
+  std::string Bytes;
+};
+
+using GridLayoutPasteBack = WithCases<GridLayout, TPasteBackCase>;
+
+// The paste reaches the last column and row, so the grid grows a spare
+// column and row beyond them. They are wholly empty and lie past what the
+// file held: Save leaves them out, and the grid keeps its counts.
+TEST_P(GridLayoutPasteBack, TheFileComesBackByteForByte) {
+  const std::string& Bytes = GetParam().Bytes;
+  Grid.LoadFromFile(File(Bytes), "\t");
+  Grid.SetFixedCols(0);
+  Grid.SetFixedRows(1);
+  const int Rows = Grid.RowCount();
+  const int Cols = Grid.ColCount();
+  CutAndPasteBackEveryRow(Grid);
+  ASSERT_EQ(Grid.RowCount(), Rows + 1) << "the paste's spare row";
+  ASSERT_EQ(Grid.ColCount(), Cols + 1) << "the paste's spare column";
+  EXPECT_TRUE(Saved() == Bytes) << Saved();
+  EXPECT_EQ(Grid.RowCount(), Rows + 1);
+  EXPECT_EQ(Grid.ColCount(), Cols + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GridLayoutPasteBack,
+                         testing::Values(TPasteBackCase{"RaggedLinesWithoutAFinalEnd", Zones},
+                                         TPasteBackCase{"CrLfWithEmptyCellsAndAnEmptyLine",
+                                                        "h\tv\tw\r\na\t\t\r\n\r\nb\tc\r\n\t\t\r\n"},
+                                         TPasteBackCase{"TrailingEmptyLines", "h\tv\na\n\n\n"}),
+                         CaseName());
+
+// Rows and columns past the file that hold a text are written; so are the
+// empty ones that a later row or column with a text keeps inside the file,
+// with the width the file and those texts give.
+TEST_F(GridLayout, EmptyRowsAndColumnsPastTheFileAreLeftOutOnlyAtTheEnd) {
+  Grid.LoadFromFile(File("h\tv\na\t1\n"), "\t");
+  Grid.SetColCount(6);
+  Grid.SetRowCount(6);
+  EXPECT_EQ(Saved(), "h\tv\na\t1\n");
+  Grid.SetCells(3, 3, "x"); // keeps the empty row 2 and columns 2 and 3
+  EXPECT_EQ(Saved(), "h\tv\na\t1\n\t\t\t\n\t\t\tx\n");
+  EXPECT_EQ(Grid.RowCount(), 6);
+  EXPECT_EQ(Grid.ColCount(), 6);
+}
+
 // --- the time-zone tables of the system --------------------------------------------
 
 struct TSystemTableCase : TNamedCase {
@@ -314,6 +450,11 @@ TEST_P(GridSystemTables, RoundTripEditAndSort) {
   Grid.SetFixedCols(0);
   Grid.SortCompleteRows(2);
   EXPECT_EQ(Sorted(LinesOf(Saved())), Sorted(Before)) << "sorted by the zone";
+
+  Grid.LoadFromFile(Copy, "\t");
+  Grid.SetFixedRows(1);
+  CutAndPasteBackEveryRow(Grid);
+  EXPECT_TRUE(Saved() == Bytes) << "every row cut and pasted back in place";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tzdata, GridSystemTables,

@@ -188,7 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xEF\xBB\xBF\"a\",b,\"c\"\n37.8\"N,x ,\" y\"\nshort\n\n\"\"\nlast,\"\"\"\""},
         TLayoutCase{"RowsOfEveryStyleTogether",
                     "h1,h2,h3\n\"1\",\"2\",\"3\"\n\"4\",5,\"6\"\n7,\"8\",9\n\"4\",\"a,b\",\"6\"\n"
-                    "x,\"y\nz\",w\r\n"}),
+                    "x,\"y\nz\",w\r\n"},
+        // No writer puts bytes after a closing quote; the cells take them.
+        TLayoutCase{"BytesAfterAClosingQuote", "\"x\"y,z\r\n\"a\" ,b\r\n"},
+        TLayoutCase{"AQuoteAfterAClosingQuote",
+                    "k,v\n\"a\"b\"c,\"\"\"d\"\"\"e\n\"p\"\"\" ,\"q\"\n"},
+        TLayoutCase{"BytesAfterAQuoteOverTwoLinesAsTheLastLine", "h\n1,\"two\r\nlines\"!"},
+        TLayoutCase{"EmptyFile", ""}),
     CaseName());
 
 // An edit changes its own line only, quoted as its row quoted before; a sort
@@ -205,6 +211,27 @@ TEST_F(GridQuotingFiles, EditsAndSortsKeepEachRowsQuoting) {
   Grid.SortCompleteRows(0);
   EXPECT_EQ(Saved(), "k,name,n\r\n1,\"Doe\",a\r\n\"2\",\"Lee\",\"b\"\r\n"
                      "3,\"Smith\",\"c, changed\"\r\n");
+}
+
+// A line whose fields had bytes after their closing quotes is written as
+// it was read while its cells are what it gave; once edited, it is quoted
+// where it was quoted, and its neighbours stay as read.
+TEST_F(GridQuotingFiles, ALineWithBytesAfterAClosingQuoteStaysAsReadUntilItChanges) {
+  const std::string Bytes = "k,v\r\n\"b\"2,\"x\" \r\n\"a\"1,y\r\n";
+  Grid.SetKeepFileLayout(true);
+  Grid.LoadFromFile(File(Bytes), ",");
+  EXPECT_EQ(Texts(Grid), (Table{{"k", "v"}, {"b2", "x "}, {"a1", "y"}}));
+  Grid.SetFixedRows(1);
+  Grid.SortCompleteRows(0);
+  EXPECT_EQ(Saved(), "k,v\r\n\"a\"1,y\r\n\"b\"2,\"x\" \r\n") << "sorted";
+  Grid.UndoSort();
+  Grid.SetCells(1, 1, "x2 ");
+  EXPECT_EQ(Saved(), "k,v\r\n\"b2\",\"x2 \"\r\n\"a\"1,y\r\n") << "the first line edited";
+  Grid.SetCells(1, 1, "x ");
+  EXPECT_EQ(Saved(), Bytes) << "the edit taken back";
+  Grid.SetColCount(3);
+  Grid.SetCells(2, 2, "z");
+  EXPECT_EQ(Saved(), "k,v\r\n\"b\"2,\"x\" \r\n\"a1\",y,z\r\n") << "a cell added";
 }
 
 // Appended rows read quoted fields and keep their own quoting after the

@@ -40,7 +40,8 @@ class TCellStore {
 public:
   static constexpr std::size_t TextPadding = 16;
 
-  TCellStore() = default;
+  TCellStore();
+  ~TCellStore();
   TCellStore(const TCellStore&) = delete;
   TCellStore& operator=(const TCellStore&) = delete;
 
@@ -102,6 +103,28 @@ public:
   void PermuteRows(int First, TBigVector<int>&& Order, int KeepCols);
   void PermuteCols(int First, TBigVector<int>&& Order, int KeepRows);
 
+  // Writes of many rows that take place completely or not at all. After
+  // BeginRowWrites, KeepRow is told every row that will be written, with
+  // the cells FirstCol..FirstCol+Count-1 a write of it may change, before
+  // the first of them is written (rows at and beyond RowExtent() need not
+  // be told); each kept row is then written once, by SetRow or SetRowPieces. EndRowWrites lets the
+  // writes stand; CancelRowWrites, for a write that failed, puts every kept row back as it was and
+  // takes no memory. Until either runs the store rebuilds no blocks and frees no text a kept row
+  // held, so that the old texts are still where their references point. Rows is a hint for the
+  // number of kept rows.
+  void BeginRowWrites(std::size_t Rows);
+  void KeepRow(int Row, int FirstCol, int Count);
+  void EndRowWrites();
+  void CancelRowWrites() noexcept;
+
+  // Emptying the cells of a row that Mask chooses ('1' at position c
+  // chooses column c), in two steps, so that many rows are emptied all or
+  // none: PrepareClear takes the memory emptying them will need (a compact
+  // row that keeps some of its texts is expanded); ClearChosen then takes
+  // none and cannot fail.
+  void PrepareClear(int Row, std::string_view Mask);
+  void ClearChosen(int Row, std::string_view Mask);
+
   // Capacity hints: expected columns per row and rows, so that a bulk load
   // does not grow the row table step by step.
   void SetWidthHint(int Cols) { FWidthHint = Cols; }
@@ -135,6 +158,7 @@ private:
   // plus one once expanded, or where its compact record lies.
   using TRowWord = std::uint64_t;
   struct TRecord;
+  struct TRowWrites;
   static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
 
   struct TBlock {
@@ -175,6 +199,15 @@ private:
                             std::span<const std::string_view> Pieces, std::size_t Live);
   // Empties one cell's text without rebuilding the blocks.
   void ClearText(int Col, int Row);
+  // The physical row of a row whose texts a clear of Mask reaches, with
+  // how many of its compact record's texts Mask chooses and holds; NoSlot
+  // when the row holds no text.
+  std::uint32_t ChosenTexts(int Row, std::string_view Mask, std::size_t& Chosen,
+                            std::size_t& Held) const;
+  // Gives a ref row taken during row writes back, emptied.
+  void ReturnRefRow(std::size_t Index) noexcept;
+  // Frees the block of a long text that a kept row held.
+  void FreeLongText(TRef Ref) noexcept;
   std::uint32_t MakePhysicalCol(int Col);
   void MakePhysicalCols(int FirstCol, std::span<const std::string_view> Texts);
   void MakePhysicalRows(int FirstRow, std::span<const std::string_view> Texts);
@@ -236,6 +269,8 @@ private:
   std::size_t FCompactionMinimum = 1 << 20;
   // Garbage a rebuild waits for after one found no memory.
   std::size_t FRetryGarbage = 0;
+  // What the kept rows held while rows are written; null otherwise.
+  std::unique_ptr<TRowWrites> FRowWrites;
 };
 
 } // namespace kest

@@ -32,6 +32,7 @@
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/classes.h>
 #include <kest/platform/events.h>
+#include <kest/platform/filestamp.h>
 #include <kest/platform/linereader.h>
 #include <kest/platform/sysutils.h>
 
@@ -210,8 +211,11 @@ public:
   // appended file's mark is dropped). LoadFromFile then first empties every
   // cell (texts and objects), so that the grid shows the file alone, and
   // an empty line is a row of no cells instead of being passed over. A
-  // byte 26 still ends the data; what follows it is not read, and
-  // LoadComplete says so. SaveToFile gives such a file back byte for byte:
+  // byte 26 still ends the data; what follows it is not read: the rows
+  // before it stay as after a finished load, LoadComplete is false, and
+  // KestGridError names the file and the line where reading stopped (a
+  // user's file seldom holds one on purpose, and a save would drop the
+  // rest). SaveToFile gives such a file back byte for byte:
   //   - the mark, if the file had one;
   //   - a row with a remembered layout: its cells up to the loaded count, or
   //     up to its last non-empty cell when that lies further right, never
@@ -224,7 +228,12 @@ public:
   //     ColCount cells, so that it stays a row when read again;
   //   - the last row goes without a line end exactly when the file's last
   //     line had none; a row that lost its place at the end takes the
-  //     file's common line end.
+  //     file's common line end;
+  //   - rows at the end that are wholly empty and were no line of a file
+  //     (a paste's spare row, a raised RowCount) are left out, and an empty
+  //     row that stays gets no more cells than the files' widest line or
+  //     the last column with a text needs; RowCount and ColCount stay as
+  //     they are. So an empty file stays empty.
   // The layout travels with its row through complete-row sorts, inserting
   // and deleting rows; column changes do not alter the loaded counts.
   // Turning it off forgets every remembered layout.
@@ -244,7 +253,9 @@ public:
   // holds the separator, a quote, a CR or an LF or begins or ends with a
   // space, doubling its quotes. With KeepFileLayout a load also remembers
   // how each row quoted its fields (as the writer would, every field, or
-  // some), and saving quotes them so again, besides where a field needs it.
+  // some), and saving quotes them so again, besides where a field needs it;
+  // a line with bytes after a closing quote, which no writer makes, is
+  // kept as read and written so while its cells are what it gave.
   bool Quoting() const { return FQuoting; }
   void SetQuoting(bool Value) { FQuoting = Value; }
   // Loading and appending report bytes read of the file's size (0 for a
@@ -258,9 +269,16 @@ public:
   TonProgress OnProgress() const { return FOnProgress; }
   void SetOnProgress(TonProgress Event) { FOnProgress = std::move(Event); }
   // False after a load or append that ended early (cancelled, out of
-  // memory, a read error, a byte 26 before the file's end), true after one
-  // that read everything.
+  // memory, a read error, a byte 26), true after one that read everything.
   bool LoadComplete() const { return FLoadComplete; }
+  // The file as the last LoadFromFile opened it or the last SaveToFile
+  // left it, to tell before a save whether someone else changed it since.
+  const TFileStamp& FileStamp() const { return FFileStamp; }
+  // The copy of the old content that an interrupted save left beside the
+  // file last loaded or appended, "" when there is none: the program
+  // should tell the user, as that file is not saved while the copy is
+  // there.
+  const std::string& LeftBackup() const { return FLeftBackup; }
 
   // --- cell painting (KestGridMarks.cpp) ----------------------------------------
   // Marked cells in the selection colours, then OnDrawCell.
@@ -494,8 +512,15 @@ private:
   // The quoted fields of the loaded rows that quote some of their fields,
   // one '1' or '0' per field; rows that quote alike share one.
   std::vector<std::string> FQuotePatterns;
+  // The loaded lines that only their own bytes give back (KestGridText.cpp).
+  std::vector<std::string> FLinesAsRead;
+  // The most cells a line of the files loaded had; -1 while no file was
+  // loaded with the layout kept.
+  int FFileCols = -1;
   TEvent<TonProgress> FOnProgress;
   bool FLoadComplete = true;
+  TFileStamp FFileStamp;
+  std::string FLeftBackup;
 };
 
 } // namespace kest

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,9 +45,13 @@ public:
   // which the reader rewrites Text's bytes in place where a field held a
   // doubled quote or bytes after its closing quote. QuotedFields are the
   // indexes of the fields that were in quotes, in order; HoldsQuote tells
-  // whether Text held a quote at all.
+  // whether Text held a quote at all. AsRead holds Text's bytes as they
+  // were read when a field had bytes after its closing quote, which no
+  // writer puts there, so that only they give the record back; it is
+  // empty otherwise.
   virtual void Record(std::string_view Text, TLineEnd End, std::span<const std::string_view> Fields,
-                      std::span<const std::size_t> QuotedFields, bool HoldsQuote) = 0;
+                      std::span<const std::size_t> QuotedFields, bool HoldsQuote,
+                      std::string_view AsRead) = 0;
   // With quoted fields: the data ended inside a quoted field, which was
   // opened in line QuoteLine (counted from 1). Rest is the unfinished
   // record; by default it is the data's last line.
@@ -54,6 +59,9 @@ public:
     (void)QuoteLine;
     Line(Rest, leNone);
   }
+  // A byte 26 ended the data in line Line (counted from 1), before the
+  // rest of that line, if any, arrives as the last line or record.
+  virtual void EndOfData(long long Line) { (void)Line; }
 };
 
 // The field quote of separated text with quoted fields.
@@ -104,7 +112,7 @@ public:
   // source then hands out again. False when Report stopped the reading.
   bool ReadAll(TLineSink& Sink);
 
-  // Whether a byte 26 ended the data before the file's end.
+  // Whether a byte 26 ended the data.
   bool EndOfDataMet() const { return FEndOfDataMet; }
 
 private:
@@ -131,6 +139,9 @@ private:
   // The same for records with quoted fields.
   void SplitRecords(TLineSink& Sink, bool More);
   void EndData(TLineSink& Sink);
+  // Tells Sink where a byte 26 ended the data, if one did; BreaksInRest:
+  // the line breaks inside the unfinished record.
+  void ReportEndOfData(TLineSink& Sink, long long BreaksInRest);
 
   // How far CutRecord got with the record at FBegin.
   enum TCut : std::uint8_t {
@@ -171,7 +182,7 @@ private:
   bool* FMarkSkipped = nullptr;
   bool FQuotedFields = false;
   char FSeparator = 0;
-  long long FLinesBefore = 0; // line breaks before FBegin
+  long long FLinesBefore = 0; // line breaks before FBegin, by the rules in force
   // The record being cut: its fields (the first FFieldCount of FFields),
   // those that were quoted, those that need their quotes taken off in place
   // (the field's index and where its closing quote is), whether it holds a
@@ -187,6 +198,8 @@ private:
   std::vector<TUnquote> FUnquote;
   std::size_t FRecordStop = 0;
   bool FHoldsQuote = false;
+  bool FBytesAfterQuote = false;
+  std::string FAsRead;
   long long FInnerBreaks = 0;
   long long FBreaksBeforeOpen = 0;
 };
