@@ -12,8 +12,11 @@ namespace kest {
 
 void TStringGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   SetFocus();
+  TLifetime::TWatch Watch(FLifetime);
   if (Button == mbLeft && (Shift & ssDouble)) {
     DblClick();
+    if (!Watch.Alive())
+      return;
     SetEditorMode(true);
   } else if (Button == mbLeft && !StartSizing(X, Y)) {
     TGridCoord Cell = MouseCoord(X, Y);
@@ -24,8 +27,7 @@ void TStringGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
       FSelecting = true;
     }
   }
-  if (FOnMouseDown)
-    FOnMouseDown(this, Button, Shift, X, Y);
+  RaiseEvent(FLifetime, FOnMouseDown, this, Button, Shift, X, Y);
 }
 
 // Dragging stretches the selection from the anchor; over the fixed lines it
@@ -42,8 +44,7 @@ void TStringGrid::MouseMove(TShiftState Shift, int X, int Y) {
     int NewRow = Cell.Y < 0 ? FRow : std::max(Cell.Y, FFixedRows);
     MoveCurrent(NewCol, NewRow, true, false);
   }
-  if (FOnMouseMove)
-    FOnMouseMove(this, Shift, X, Y);
+  RaiseEvent(FLifetime, FOnMouseMove, this, Shift, X, Y);
 }
 
 // A press and release on a cell is a click on it, whether or not the press
@@ -52,10 +53,11 @@ void TStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
   bool Clicked = Button == mbLeft && FSelecting;
   FSelecting = false;
   FSizingCol = FSizingRow = -1;
+  TLifetime::TWatch Watch(FLifetime);
   if (Clicked)
     Click();
-  if (FOnMouseUp)
-    FOnMouseUp(this, Button, Shift, X, Y);
+  if (Watch.Alive())
+    RaiseEvent(FLifetime, FOnMouseUp, this, Button, Shift, X, Y);
 }
 
 // Column borders are grabbed within the fixed rows, row borders within the
@@ -88,23 +90,18 @@ bool TStringGrid::StartSizing(int X, int Y) {
 }
 
 void TStringGrid::Click() {
-  if (FOnClick)
-    FOnClick(this);
+  RaiseEvent(FLifetime, FOnClick, this);
 }
 
 void TStringGrid::DblClick() {
-  if (FOnDblClick)
-    FOnDblClick(this);
+  RaiseEvent(FLifetime, FOnDblClick, this);
 }
 
 // --- keyboard -------------------------------------------------------------------------------
 
 void TStringGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
-  if (FOnKeyDown) {
-    FOnKeyDown(this, Key, Shift);
-    if (Key == 0)
-      return;
-  }
+  if (!RaiseEvent(FLifetime, FOnKeyDown, this, Key, Shift) || Key == 0)
+    return;
   if (FEditorMode && HandleEditorKey(Key))
     return;
   if ((Key == VK_RETURN || Key == VK_F2) && !FEditorMode) {
@@ -214,16 +211,13 @@ bool TStringGrid::TabTarget(bool Backwards, int& ACol, int& ARow) const {
 }
 
 void TStringGrid::KeyUp(std::uint16_t& Key, TShiftState Shift) {
-  if (FOnKeyUp)
-    FOnKeyUp(this, Key, Shift);
+  RaiseEvent(FLifetime, FOnKeyUp, this, Key, Shift);
 }
 
 // A printable character typed on a grid that allows editing opens the
 // editor; the view then hands the character to it.
 void TStringGrid::KeyPress(char& Key) {
-  if (FOnKeyPress)
-    FOnKeyPress(this, Key);
-  if (Key == 0 || FEditorMode)
+  if (!RaiseEvent(FLifetime, FOnKeyPress, this, Key) || Key == 0 || FEditorMode)
     return;
   if (static_cast<unsigned char>(Key) >= 32 && Key != 127)
     SetEditorMode(true);

@@ -46,9 +46,9 @@ void TStringGrid::PaintCell(int ACol, int ARow) {
   PaintCellAt(ACol, ARow, CellRect(ACol, ARow));
 }
 
-void TStringGrid::PaintCellAt(int ACol, int ARow, const TRect& Rect) {
+bool TStringGrid::PaintCellAt(int ACol, int ARow, const TRect& Rect) {
   if (Rect.IsEmpty())
-    return;
+    return true;
   TGridDrawState State = CellState(ACol, ARow);
   if (State & gdFixed) {
     FCanvas->BrushColor = FFixedColor;
@@ -60,9 +60,13 @@ void TStringGrid::PaintCellAt(int ACol, int ARow, const TRect& Rect) {
     FCanvas->BrushColor = FColor;
     FCanvas->FontColor = FFontColor;
   }
+  TLifetime::TWatch Watch(FLifetime);
   DrawCell(ACol, ARow, Rect, State);
+  if (!Watch.Alive())
+    return false;
   if ((State & gdFocused) && FDefaultDrawing && !(FOptions & goDrawFocusSelected))
     FCanvas->DrawFocusRect(Rect);
+  return true;
 }
 
 void TStringGrid::DrawCell(int ACol, int ARow, TRect Rect, TGridDrawState State) {
@@ -76,9 +80,12 @@ void TStringGrid::DrawCell(int ACol, int ARow, TRect Rect, TGridDrawState State)
 void TStringGrid::PaintGrid() {
   std::vector<TShownLine> Cols = ShownLines(true);
   std::vector<TShownLine> Rows = ShownLines(false);
+  // The lines stay those measured here, whatever a cell's painting changes
+  // of the grid: every cell of any index can be painted.
   for (const TShownLine& Row : Rows)
     for (const TShownLine& Col : Cols)
-      PaintCellAt(Col.Index, Row.Index, {Col.Start, Row.Start, Col.End, Row.End});
+      if (!PaintCellAt(Col.Index, Row.Index, {Col.Start, Row.Start, Col.End, Row.End}))
+        return;
   PaintGridLines(Cols, Rows);
 }
 

@@ -23,8 +23,12 @@ void TKestGrid::HeaderPress(int ACol, int ARow) {
   const TGridOptions SavedOptions = Options();
   SetOptions(SavedOptions & ~goRowSelect);
   FHeaderDownOnEdge = (FixedCols() == 0 && ACol == 0) || (FixedRows() == 0 && ARow == 0);
-  // A failed sort must not leave the grid without its header lines.
-  auto Restore = [this, SavedOptions] {
+  // A failed sort must not leave the grid without its header lines; a
+  // handler that destroyed the grid leaves nothing to restore.
+  TLifetime::TWatch Watch(Lifetime());
+  auto Restore = [this, SavedOptions, &Watch] {
+    if (!Watch.Alive())
+      return;
     SetFixedRows(FSavedFixedRows);
     SetFixedCols(FSavedFixedCols);
     SetOptions(SavedOptions);
@@ -37,7 +41,8 @@ void TKestGrid::HeaderPress(int ACol, int ARow) {
         FHeaderDownRow = ARow;
         FHeaderClick = true;
         SetRow(ARow);
-        SetCol(ACol);
+        if (Watch.Alive())
+          SetCol(ACol);
       },
       Restore);
 }
@@ -60,15 +65,15 @@ void TKestGrid::DispatchHeaderClick() {
   if (ARow < FixedRowCount && ACol < FixedColCount)
     return;
   if (ARow < FixedRowCount || (FHeaderDownOnEdge && FixedRowCount > 0)) {
-    if (FOnFixedColClick)
-      FOnFixedColClick(nullptr, ACol);
+    if (!RaiseEvent(Lifetime(), FOnFixedColClick, nullptr, ACol))
+      return;
     if (FClickSortCols)
       ClickSortByCol(ACol);
     return;
   }
   if (ACol < FixedColCount || (FHeaderDownOnEdge && FixedColCount > 0)) {
-    if (FOnFixedRowClick)
-      FOnFixedRowClick(nullptr, ARow);
+    if (!RaiseEvent(Lifetime(), FOnFixedRowClick, nullptr, ARow))
+      return;
     if (FClickSortRows)
       ClickSortByRow(ARow);
   }

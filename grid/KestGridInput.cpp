@@ -98,12 +98,16 @@ void TKestGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   // press still ends here: left in progress, it would turn every later move
   // of the current cell into another header click.
   if (FHeaderClick && (FClickSortCols || FClickSortRows) && FHeaderDownOnEdge) {
+    TLifetime::TWatch Watch(Lifetime());
     RunThenRestore([&] { DispatchHeaderClick(); },
                    [&] {
+                     if (!Watch.Alive())
+                       return;
                      FHeaderClick = false;
                      FMouseState = msUp;
                    });
-    TStringGrid::MouseUp(Button, Shift, X, Y);
+    if (Watch.Alive())
+      TStringGrid::MouseUp(Button, Shift, X, Y);
     return;
   }
   FHeaderClick = false;
@@ -161,8 +165,9 @@ void TKestGrid::ToggleMarks(const TGridRect& Rect) {
 
 void TKestGrid::KeyDown(std::uint16_t& Key, TShiftState Shift) {
   FKeyHeld = true;
+  TLifetime::TWatch Watch(Lifetime());
   TStringGrid::KeyDown(Key, Shift);
-  if (IsNavigationKey(Key) && !FFreezeSelection)
+  if (Watch.Alive() && IsNavigationKey(Key) && !FFreezeSelection)
     MarksFollowKeyDown();
 }
 

@@ -340,8 +340,7 @@ void TKestGrid::DrawCell(int ACol, int ARow, TRect Rect, TGridDrawState State) {
     }
     TStringGrid::DrawCell(ACol, ARow, Rect, State);
   }
-  if (FOnDrawCell)
-    FOnDrawCell(this, ACol, ARow, Rect, State);
+  RaiseEvent(Lifetime(), FOnDrawCell, this, ACol, ARow, Rect, State);
 }
 
 } // namespace kest

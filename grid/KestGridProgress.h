@@ -32,7 +32,7 @@ public:
 
   void Step(long long Steps = 1) {
     FDone += Steps;
-    if (FDone >= FNext)
+    if (FDone >= FNext && !FFailed)
       Flush();
   }
   // Done steps in all, when that is further than the steps so far.
@@ -44,7 +44,7 @@ public:
   // reaches, so that a listener can tell the end by it.
   void Finish() {
     FDone = std::max(FDone, FTotal);
-    if (FReport && FReported < FTotal)
+    if (FReport && FReported < FTotal && !FFailed)
       Flush(true);
   }
 
@@ -60,10 +60,14 @@ public:
   }
 
 private:
+  // A report that throws ends the reports: the work unwinds, and its
+  // handler may have destroyed what the listener reports on.
   void Flush(bool Final = false) {
     FNext = FDone + ReportSteps;
     FReported = Final ? FTotal : std::max(std::min(FDone, FTotal - 1), 0LL);
+    FFailed = true;
     FReport(FReported, FTotal);
+    FFailed = false;
   }
 
   TReport FReport;
@@ -71,6 +75,7 @@ private:
   long long FDone = 0;
   long long FNext = ReportSteps;
   long long FReported = -1;
+  bool FFailed = false; // a report threw
 };
 
 } // namespace kest

@@ -129,6 +129,37 @@ TBigVector<int> Inverse(const TBigVector<int>& Order) {
 
 // --- filling and sorting SortIndex -------------------------------------------
 
+// SortIndex's change events and OnProgress run in the middle of a sort, and
+// their handlers may change the grid. An order found for other counts would
+// bring in lines the grid no longer shows, and its undo would shuffle what
+// it never sorted: so the sort stops before it moves a cell, with nothing
+// to undo.
+void TKestGrid::NoteSortShape() {
+  FSortingRowCount = RowCount();
+  FSortingColCount = ColCount();
+}
+
+// A sort started by a handler while another sorts would rewrite SortIndex
+// under it: the outer sort would then apply an order it never found.
+void TKestGrid::RunSort(const std::function<void()>& Sort) {
+  if (FSorting)
+    throw EListError(msg::ListChangeInProgress);
+  TLifetime::TWatch Watch(Lifetime());
+  FSorting = true;
+  RunThenRestore([&] { RunOrOutOfMemory(Sort); },
+                 [&] {
+                   if (Watch.Alive())
+                     FSorting = false;
+                 });
+}
+
+void TKestGrid::CheckSortShape() {
+  if (RowCount() == FSortingRowCount && ColCount() == FSortingColCount)
+    return;
+  FSortIndexIsPermutation = false;
+  throw KestGridError("Grid changed by a handler during the sort");
+}
+
 void TKestGrid::PrepareSortIndex(int SortStart) {
   TKestList& List = *FSortIndex;
   FSortIndexIsPermutation = false;
@@ -212,6 +243,7 @@ bool TKestGrid::SortCompleteLinesDirectly(bool Rows, int KeyLine, TGridProgress&
   if (!Order)
     return false;
   Progress.MoveTo(2LL * Count);
+  CheckSortShape();
   // The lines move in the order's memory, and SortIndex receives its items
   // once the order is gone: of a big sort's working memory only the items
   // and the inverse are held at once. Running out of memory for the items
@@ -233,20 +265,35 @@ void TKestGrid::SortCompleteRows(int KeyCol) {
   SortCompleteLines(true, KeyCol);
 }
 
+// A sort or a search goes on over SortIndex's items and the cells it has
+// read when a report returns. So SortIndex refuses changes while the
+// handler runs, as inside its own notification, and a handler that changed
+// the grid ends the work with an error instead of letting it go on over
+// what is gone.
 std::function<void(long long, long long)> TKestGrid::ProgressListener() {
   if (!FOnProgress)
     return {};
-  return [this](long long Done, long long Total) { ReportProgress(Done, Total); };
+  return [this](long long Done, long long Total) {
+    const std::uint64_t Before = ChangeCount();
+    TKestListAccess::RefusingChanges(*FSortIndex, [&] { ReportProgress(Done, Total); });
+    if (ChangeCount() == Before)
+      return;
+    if (!FSorting)
+      throw KestGridError("Grid changed by a handler during the search");
+    FSortIndexIsPermutation = false;
+    throw KestGridError("Grid changed by a handler during the sort");
+  };
 }
 
 // Rows by the keys of column KeyLine, or columns by those of row KeyLine.
 // Progress: a step per key made and per line put in order; the lines then
 // move in one step, as one change of the grid's line maps.
 void TKestGrid::SortCompleteLines(bool Rows, int KeyLine) {
-  RunOrOutOfMemory([&] {
+  RunSort([&] {
     const TFixedSpan Span = Rows ? CompleteRowsSpan() : CompleteColsSpan();
     (Rows ? FSortFirstCol : FSortFirstRow) = Span.Positions;
     PrepareSortIndex(Span.Lines);
+    NoteSortShape(); // the sort starts here: nothing was found or moved yet
     const long long Lines = Rows ? RowCount() : ColCount();
     TGridProgress Progress(ProgressListener(), 2 * Lines + 1);
     const TKestSortKind Kind = Rows ? skCompleteRows : skCompleteCols;
@@ -278,7 +325,8 @@ void TKestGrid::SortCol(int ACol) {
 // written, and three per cell moved (its position read, its way back
 // stored, its move).
 void TKestGrid::SortOneLine(bool Row, int Line) {
-  RunOrOutOfMemory([&] {
+  RunSort([&] {
+    NoteSortShape();
     FSortedLine = Line;
     PrepareSortIndex(FUseFixed == hfYes ? 0 : (Row ? SavedFixedCols() : SavedFixedRows()));
     const long long Cells = Row ? ColCount() : RowCount();
@@ -298,11 +346,11 @@ void TKestGrid::SortOneLine(bool Row, int Line) {
 }
 
 void TKestGrid::SortAllRows() {
-  RunOrOutOfMemory([&] { SortEveryLine(true); });
+  RunSort([&] { SortEveryLine(true); });
 }
 
 void TKestGrid::SortAllCols() {
-  RunOrOutOfMemory([&] { SortEveryLine(false); });
+  RunSort([&] { SortEveryLine(false); });
 }
 
 // Every row (column) from the first sorted one is ordered on its own by a
@@ -310,6 +358,7 @@ void TKestGrid::SortAllCols() {
 // reach it, its natural order does. Ties keep the order the list's sort
 // gives them.
 void TKestGrid::SortEveryLine(bool Rows) {
+  NoteSortShape();
   const int FixedAcross = Rows ? SavedFixedRows() : SavedFixedCols();
   const int FixedAlong = Rows ? SavedFixedCols() : SavedFixedRows();
   int& FirstLine = Rows ? FSortFirstRow : FSortFirstCol;
@@ -343,6 +392,7 @@ void TKestGrid::SortEveryLineOf(bool Rows, int FirstLine, int SortStart, TGridPr
   Working.SetNaturalOrder(NaturalOrder());
 
   for (int Line = FirstLine; Line < Lines; ++Line) {
+    CheckSortShape();
     Working.Clear();
     FillFromLine(Working, Rows, Line);
     const long long Base = static_cast<long long>(Line - FirstLine) * Length;
@@ -362,7 +412,8 @@ void TKestGrid::SortEveryLineOf(bool Rows, int FirstLine, int SortStart, TGridPr
 }
 
 void TKestGrid::ReorderCompleteRows(int KeyCol, const TStrings& OrderValues) {
-  RunOrOutOfMemory([&] {
+  RunSort([&] {
+    NoteSortShape();
     TFixedSpan Span = CompleteRowsSpan();
     const int First = Span.Lines;
     FSortFirstCol = Span.Positions;
@@ -403,7 +454,8 @@ void TKestGrid::UndoSort() {
   const std::uint64_t Start = ChangeCount();
   const bool TakesBackTheSort = Start == FChangeCountAfterSort;
   const std::uint64_t BeforeTheSort = FChangeCountBeforeSort;
-  RunOrOutOfMemory([&] {
+  RunSort([&] {
+    NoteSortShape();
     TGridProgress Progress(ProgressListener(), UndoSteps());
     RunThenRestore(
         [&] {
@@ -502,6 +554,7 @@ void TKestGrid::ApplyLinePermutation(TKestSortKind Kind, TGridProgress* Progress
   TBigVector<int> P = ReadPositions(List, 0, N, Progress);
   const bool Permutation = IsPermutation(P);
   StoreWholeInverse(List, P, Permutation, Progress);
+  CheckSortShape();
   TBigVector<int> Final = WalkCycles(std::move(P), Permutation);
   if (IsIdentity(Final))
     return;
@@ -565,6 +618,7 @@ void TKestGrid::ApplyBlockPermutation(TKestSortKind Kind, TGridProgress& Progres
       W[static_cast<std::size_t>(K)] = static_cast<int>(Position);
     }
     StoreInverse(List, Base, W, &Progress);
+    CheckSortShape();
     Base += Length;
     const bool Permutation = IsPermutation(W);
     TBigVector<int> Final = WalkCycles(std::move(W), Permutation);

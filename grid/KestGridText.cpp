@@ -754,8 +754,17 @@ void TKestGrid::AddCol(const std::string& Line, char Separator) {
 
 // --- files -------------------------------------------------------------------------------
 
+// Whatever called this goes on with the grid, so a grid destroyed by the
+// handler ends the work by an error, and what unwinds checks the watch it
+// took before touching the grid again.
 bool TKestGrid::ReportProgress(long long Done, long long Total) {
-  return !FOnProgress || FOnProgress(this, Done, Total);
+  if (!FOnProgress)
+    return true;
+  TLifetime::TWatch Watch(Lifetime());
+  const bool GoOn = FOnProgress(this, Done, Total);
+  if (!Watch.Alive())
+    throw KestGridError("Grid destroyed by its OnProgress handler");
+  return GoOn;
 }
 
 void TKestGrid::SetKeepFileLayout(bool Value) {
@@ -796,10 +805,11 @@ void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Sep
     Loader.SetQuoting(FileName, FQuotePatterns, FLinesAsRead);
   // A quote that never closes keeps the rows before its line, shown as a
   // finished load shows them.
+  TLifetime::TWatch Watch(Lifetime()); // OnProgress may destroy the grid
   try {
     ReadRows(File, Loader);
   } catch (...) {
-    if (Loader.QuoteUnclosed()) {
+    if (Watch.Alive() && Loader.QuoteUnclosed()) {
       SetRowCount(CheckedAdd(Loader.LastRow(), 1));
       SetColCount(Loader.MaxCells());
     } else if (Loader.MaxCells() > ColCount()) {
@@ -826,10 +836,11 @@ void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::strin
                     FKeepFileLayout ? &FRowLayouts : nullptr);
   if (QuotedFields(FQuoting, Separator))
     Loader.SetQuoting(FileName, FQuotePatterns, FLinesAsRead);
+  TLifetime::TWatch Watch(Lifetime()); // OnProgress may destroy the grid
   try {
     ReadRows(File, Loader);
   } catch (...) {
-    if (Loader.QuoteUnclosed())
+    if (Watch.Alive() && Loader.QuoteUnclosed())
       SetRowCount(CheckedAdd(Loader.LastRow(), 1));
     throw;
   }
@@ -846,7 +857,10 @@ void TKestGrid::AppendRowsFromFile(const std::string& FileName, const std::strin
 void TKestGrid::ReadRows(TInputFile& File, TRowLoader& Loader) {
   FLoadComplete = false;
   const bool HadLayouts = !FRowLayouts.empty();
+  TLifetime::TWatch Watch(Lifetime()); // OnProgress may destroy the grid
   auto TakeLineEnds = [&] {
+    if (!Watch.Alive())
+      return;
     Loader.ApplyRowCount();
     if (FKeepFileLayout)
       FFileCols = std::max({FFileCols, 0, Loader.MaxCells()});

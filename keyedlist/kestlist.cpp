@@ -1,6 +1,8 @@
 // Storage of TKestList: the item array, its growth, the overridden list
 // operations, change notifications and what sorted mode forbids.
 #include <kest/keyedlist/kestlist.h>
+#include <kest/platform/events.h>
+#include <kest/platform/runthenrestore.h>
 #include "keyedlist/kestlistaccess.h"
 
 #include <algorithm>
@@ -33,14 +35,41 @@ void TKestList::CheckNotSorted() const {
     throw EListError(msg::SortedListError);
 }
 
+// Every operation checks this before its own checks: a refused change
+// fires nothing, as any refused call.
+void TKestList::CheckNotAnnouncing() const {
+  if (FAnnouncing > 0)
+    throw EListError(msg::ListChangeInProgress);
+}
+
+void TKestList::RaiseChange(const TEvent<TNotifyEvent>& Event) {
+  if (!RaiseEvent(Lifetime(), Event, this))
+    throw EListError(msg::ListFreedByHandler);
+}
+
+// The operation that announces its change goes on from the indexes and
+// sizes it checked, so those must still hold when the handler returns.
+void TKestList::Announce(const TEvent<TNotifyEvent>& Event) {
+  if (!Event)
+    return;
+  TLifetime::TWatch Watch(Lifetime());
+  ++FAnnouncing;
+  RunThenRestore([&] { RaiseChange(Event); },
+                 [&] {
+                   if (Watch.Alive())
+                     --FAnnouncing;
+                 });
+}
+
 void TKestList::DoAfterChange() {
-  if (FOnAfterChange)
-    FOnAfterChange(this);
+  if (FEnteringSortedMode)
+    Announce(FOnAfterChange);
+  else
+    RaiseChange(FOnAfterChange);
 }
 
 void TKestList::DoBeforeChange() {
-  if (FOnBeforeChange)
-    FOnBeforeChange(this);
+  Announce(FOnBeforeChange);
 }
 
 std::string TKestList::Get(int Index) const {
@@ -61,6 +90,7 @@ std::intptr_t TKestList::GetObject(int Index) const {
 
 void TKestList::Put(int Index, const std::string& S) {
   RunOrOutOfMemory([&] {
+    CheckNotAnnouncing();
     CheckNotSorted();
     CheckIndex(Index);
     MakeItemsOfPositions();
@@ -73,6 +103,7 @@ void TKestList::Put(int Index, const std::string& S) {
 }
 
 void TKestList::PutObject(int Index, std::intptr_t AObject) {
+  CheckNotAnnouncing();
   CheckIndex(Index);
   RunOrOutOfMemory([&] { MakeItemsOfPositions(); });
   DoBeforeChange();
@@ -89,6 +120,7 @@ void TKestList::SetUpdating(bool Updating) {
 
 int TKestList::Add(const std::string& S) {
   return RunOrOutOfMemory([&] {
+    CheckNotAnnouncing();
     if (!FSorted) {
       int Index = Count();
       InsertAt(Index, S);
@@ -104,6 +136,7 @@ int TKestList::Add(const std::string& S) {
 
 void TKestList::Insert(int Index, const std::string& S) {
   RunOrOutOfMemory([&] {
+    CheckNotAnnouncing();
     CheckNotSorted();
     if (Index < 0 || Index > Count())
       throw EListError(msg::ListIndexError);
@@ -134,6 +167,7 @@ void TKestList::CheckRoomFor(long long Items) const {
 }
 
 void TKestList::AssignPositions(TBigVector<std::int32_t>&& Values) {
+  CheckNotAnnouncing();
   CheckNotSorted();
   if (Values.size() > static_cast<std::size_t>(MaxItems))
     throw ERangeError(msg::RangeError);
@@ -181,6 +215,7 @@ void TKestList::SetCapacity(int NewCapacity) {
 }
 
 void TKestList::Delete(int Index) {
+  CheckNotAnnouncing();
   CheckIndex(Index);
   RunOrOutOfMemory([&] { MakeItemsOfPositions(); });
   DoBeforeChange();
@@ -190,6 +225,7 @@ void TKestList::Delete(int Index) {
 }
 
 void TKestList::Exchange(int Index1, int Index2) {
+  CheckNotAnnouncing();
   CheckIndex(Index1);
   CheckIndex(Index2);
   RunOrOutOfMemory([&] { MakeItemsOfPositions(); });
@@ -205,6 +241,7 @@ void TKestList::SwapItems(int I, int J) {
 }
 
 void TKestList::Clear() {
+  CheckNotAnnouncing();
   if (Count() == 0)
     return;
   DoBeforeChange();
@@ -235,15 +272,26 @@ const TKestList::TFormatToken& TKestList::Token(int Index) const {
 
 // --- Sorted mode and the key settings ----------------------------------------
 
+// Sorted mode comes on right after the sort's OnAfterChange, and only on
+// a list its sort left in order: nothing may change the list in between.
 void TKestList::SetSorted(bool Value) {
+  CheckNotAnnouncing();
   if (Value == FSorted)
     return;
-  if (Value)
-    Sort();
+  if (Value) {
+    TLifetime::TWatch Watch(Lifetime());
+    FEnteringSortedMode = true;
+    RunThenRestore([&] { Sort(); },
+                   [&] {
+                     if (Watch.Alive())
+                       FEnteringSortedMode = false;
+                   });
+  }
   FSorted = Value;
 }
 
 void TKestList::SetKeyType(TKestSortType Value) {
+  CheckNotAnnouncing();
   if (Value == FKeyType)
     return;
   FKeyType = Value;
@@ -252,6 +300,7 @@ void TKestList::SetKeyType(TKestSortType Value) {
 }
 
 void TKestList::SetKeyPos(int Value) {
+  CheckNotAnnouncing();
   if (Value == FKeyPos)
     return;
   FKeyPos = Value < 1 ? 1 : Value;
@@ -260,6 +309,7 @@ void TKestList::SetKeyPos(int Value) {
 }
 
 void TKestList::SetKeyLen(int Value) {
+  CheckNotAnnouncing();
   if (Value == FKeyLen)
     return;
   FKeyLen = Value < 1 ? 1 : Value;
@@ -270,6 +320,7 @@ void TKestList::SetKeyLen(int Value) {
 // Case-sensitive and date keys never read digits as numbers: their order
 // stands, and re-sorting them would only shuffle equal keys.
 void TKestList::SetNaturalOrder(bool Value) {
+  CheckNotAnnouncing();
   if (Value == FNaturalOrder)
     return;
   FNaturalOrder = Value;
@@ -289,6 +340,7 @@ void TKestList::ResortAfterKeyChange() {
 
 void TKestList::Sort() {
   RunOrOutOfMemory([&] {
+    CheckNotAnnouncing();
     if (FSorted || Count() <= 1)
       return;
     DoBeforeChange();

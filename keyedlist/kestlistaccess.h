@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kest/keyedlist/kestlist.h>
+#include <kest/platform/runthenrestore.h>
 #include "keyedlist/bigblocks.h"
 
 #include <cstdint>
@@ -38,6 +39,17 @@ struct TKestListAccess {
   // What the list's own sort reports to; empty for nothing.
   static void SetSortReport(TKestList& List, TKestList::TOrderReport Report) {
     List.FSortReport = std::move(Report);
+  }
+  // Runs Work with every change of List refused, as inside its own
+  // OnBeforeChange: a grid's sort holds SortIndex's items across the
+  // reports it makes. Work may destroy List.
+  template <class Work> static void RefusingChanges(TKestList& List, Work&& Run) {
+    TLifetime::TWatch Watch(List.Lifetime());
+    ++List.FAnnouncing;
+    RunThenRestore(std::forward<Work>(Run), [&] {
+      if (Watch.Alive())
+        --List.FAnnouncing;
+    });
   }
 
   // --- the list's own sort (kestlistsort.cpp) --------------------------------

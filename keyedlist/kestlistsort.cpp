@@ -740,6 +740,7 @@ void TKestList::SortKeys() {
 
 void TKestList::OrderTiesByObject() {
   RunOrOutOfMemory([&] {
+    CheckNotAnnouncing();
     const int Last = Count() - 1;
     if (!ValidRange(*this, FSortStart, Last) || FSortStart == Last) // one item has no ties
       return;

@@ -42,15 +42,21 @@ int TStrings::AddObject(const std::string& S, std::intptr_t AObject) {
   return Index;
 }
 
+// A handler that destroys the list fails the operation that raised it; the
+// update then ends with the list.
 void TStrings::AddStrings(const TStrings& Strings) {
   RunOrOutOfMemory([&] {
     BeginUpdate();
+    TLifetime::TWatch Watch(FLifetime);
     RunThenRestore(
         [&] {
           for (int I = 0; I < Strings.Count(); ++I)
             AddObject(Strings.Get(I), Strings.GetObject(I));
         },
-        [&] { EndUpdate(); });
+        [&] {
+          if (Watch.Alive())
+            EndUpdate();
+        });
   });
 }
 
@@ -59,13 +65,17 @@ void TStrings::Assign(const TStrings& Source) {
     if (&Source == this)
       return;
     BeginUpdate();
+    TLifetime::TWatch Watch(FLifetime);
     RunThenRestore(
         [&] {
           Clear();
           for (int I = 0; I < Source.Count(); ++I)
             AddObject(Source.Get(I), Source.GetObject(I));
         },
-        [&] { EndUpdate(); });
+        [&] {
+          if (Watch.Alive())
+            EndUpdate();
+        });
   });
 }
 

@@ -121,5 +121,27 @@ TEST(TStringList, InsertDeleteAndExchangeKeepObjectsWithTheirTexts) {
   EXPECT_EQ(ItemsOf(List), (TItems{{"z", 0}, {"c", 0}, {"a", 1}}));
 }
 
+// The handler's closure, and the text it holds, used to be destroyed by
+// its own clearing while it still ran.
+TEST(TStringList, AOneShotOnChangeMayClearItself) {
+  const std::function<void(TStringList&)> Changes[] = {
+      [](TStringList& L) { L.Add("x"); },        [](TStringList& L) { L.Put(0, "x"); },
+      [](TStringList& L) { L.PutObject(0, 7); }, [](TStringList& L) { L.Insert(0, "x"); },
+      [](TStringList& L) { L.Delete(0); },       [](TStringList& L) { L.Exchange(0, 1); },
+  };
+  for (std::size_t K = 0; K < std::size(Changes); ++K) {
+    TStringList List = ListOf({{"a", 1}, {"b", 2}});
+    std::string Heard;
+    const std::string Tag(64, 'c');
+    List.SetOnChange([&List, &Heard, Tag](TObject*) {
+      List.SetOnChange(nullptr);
+      Heard += Tag;
+    });
+    Changes[K](List);
+    EXPECT_EQ(Heard, Tag) << "change " << K;
+    EXPECT_FALSE(List.OnChange()) << "change " << K;
+  }
+}
+
 } // namespace
 } // namespace kest::test

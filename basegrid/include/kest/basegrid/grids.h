@@ -16,6 +16,7 @@
 #include <kest/basegrid/cellstore.h>
 #include <kest/basegrid/graphics.h>
 #include <kest/platform/classes.h>
+#include <kest/platform/events.h>
 #include <kest/platform/sysutils.h>
 
 #include <cstdint>
@@ -283,6 +284,8 @@ public:
   virtual void DblClick();
 
   // --- events -------------------------------------------------------------------------
+  // A handler may reassign or clear any event, change the grid, or destroy
+  // it: the grid then does nothing more of what raised the event.
   TNotifyEvent OnClick() const { return FOnClick; }
   void SetOnClick(TNotifyEvent Event) { FOnClick = std::move(Event); }
   TNotifyEvent OnDblClick() const { return FOnDblClick; }
@@ -316,6 +319,9 @@ protected:
   bool IsRowShown(int ARow) const;
   // For a change taken back exactly: the change count it had before.
   void RestoreChangeCount(std::uint64_t Earlier) { FCells.RestoreChangeCount(Earlier); }
+  // Tells a routine that raised an event whether its handler destroyed
+  // the grid (see events.h).
+  TLifetime& Lifetime() { return FLifetime; }
 
 private:
   static void CheckCellIndex(int ACol, int ARow);
@@ -348,7 +354,8 @@ private:
     int Index, Start, End;
   };
   std::vector<TShownLine> ShownLines(bool Columns) const;
-  void PaintCellAt(int ACol, int ARow, const TRect& Rect);
+  // False when painting the cell destroyed the grid.
+  bool PaintCellAt(int ACol, int ARow, const TRect& Rect);
   void PaintGridLines(const std::vector<TShownLine>& Cols, const std::vector<TShownLine>& Rows);
 
   int FRowCount = 5;
@@ -394,15 +401,16 @@ private:
   TGridRepaintListener* FListener = nullptr;
 
   TCellStore FCells;
+  TLifetime FLifetime;
 
-  TNotifyEvent FOnClick;
-  TNotifyEvent FOnDblClick;
-  TKeyEvent FOnKeyDown;
-  TKeyEvent FOnKeyUp;
-  TKeyPressEvent FOnKeyPress;
-  TMouseEvent FOnMouseDown;
-  TMouseEvent FOnMouseUp;
-  TMouseMoveEvent FOnMouseMove;
+  TEvent<TNotifyEvent> FOnClick;
+  TEvent<TNotifyEvent> FOnDblClick;
+  TEvent<TKeyEvent> FOnKeyDown;
+  TEvent<TKeyEvent> FOnKeyUp;
+  TEvent<TKeyPressEvent> FOnKeyPress;
+  TEvent<TMouseEvent> FOnMouseDown;
+  TEvent<TMouseEvent> FOnMouseUp;
+  TEvent<TMouseMoveEvent> FOnMouseMove;
 };
 
 } // namespace kest

@@ -31,6 +31,7 @@
 #include <kest/basegrid/grids.h>
 #include <kest/keyedlist/kestlist.h>
 #include <kest/platform/classes.h>
+#include <kest/platform/events.h>
 #include <kest/platform/filestamp.h>
 #include <kest/platform/linereader.h>
 #include <kest/platform/sysutils.h>
@@ -136,6 +137,9 @@ public:
   bool NaturalOrder() const { return FSortIndex->NaturalOrder(); }
   void SetNaturalOrder(bool Value);
 
+  // Each event may be reassigned or cleared from inside its handler, which
+  // may change the grid or destroy it: see the base grid's events and, for
+  // OnProgress, ReportProgress below.
   TonFixedColClick OnFixedColClick() const { return FOnFixedColClick; }
   void SetOnFixedColClick(TonFixedColClick Event) { FOnFixedColClick = std::move(Event); }
   TonFixedRowClick OnFixedRowClick() const { return FOnFixedRowClick; }
@@ -389,7 +393,8 @@ private:
   // Loading rows from a file that is open (KestGridText.cpp).
   class TRowLoader;
   void ReadRows(TInputFile& File, TRowLoader& Loader);
-  // Calls OnProgress; true when there is none.
+  // Calls OnProgress; true when there is none. Raises KestGridError when
+  // the handler destroyed the grid, so that the work stops at once.
   bool ReportProgress(long long Done, long long Total);
   // What long work reports through (KestGridProgress.h): ReportProgress,
   // or nothing when no handler listens.
@@ -412,6 +417,12 @@ private:
   void FinishSort(TKestSortKind Kind);
   // The steps UndoSort reports for the last sort kind.
   long long UndoSteps() const;
+  // The counts a sort starts from, and the check before it moves cells
+  // that handlers it raised left them so (KestGridSort.cpp).
+  void NoteSortShape();
+  void CheckSortShape();
+  // Runs one sort or UndoSort; refuses one started from inside another.
+  void RunSort(const std::function<void()>& Sort);
   // Search helpers (KestGridSearch.cpp).
   bool StartSearch(const std::string& S, const TGridRect& Area, bool RowWise, int& ACol, int& ARow);
   bool WalkToNextMatch(int& ACol, int& ARow, TGridProgress& Progress);
@@ -477,6 +488,9 @@ private:
   std::uint64_t FChangeCountBeforeSort = 0;
   std::uint64_t FChangeCountAfterSort = 0;
   int FSortedLine = 0;
+  int FSortingRowCount = 0; // the counts of the sort under way
+  int FSortingColCount = 0;
+  bool FSorting = false; // a sort or UndoSort is under way
   std::unique_ptr<TKestList> FSortIndex;
   int FSortFirstCol = 0;
   int FSortFirstRow = 0;
@@ -493,9 +507,9 @@ private:
   bool FClickSortCols = false;
   bool FClickSortRows = false;
   bool FHeaderDownOnEdge = false;
-  TonFixedColClick FOnFixedColClick;
-  TonFixedRowClick FOnFixedRowClick;
-  TonDrawCell FOnDrawCell;
+  TEvent<TonFixedColClick> FOnFixedColClick;
+  TEvent<TonFixedRowClick> FOnFixedRowClick;
+  TEvent<TonDrawCell> FOnDrawCell;
   TKestSelectMethod FSelectMethod = smRange;
   std::unique_ptr<TMarkStore> FSelectionMarks;
   std::string FBlankMarks;
@@ -521,7 +535,7 @@ private:
   // The most cells a line of the files loaded had; -1 while no file was
   // loaded with the layout kept.
   int FFileCols = -1;
-  TonProgress FOnProgress;
+  TEvent<TonProgress> FOnProgress;
   bool FLoadComplete = true;
   TFileStamp FFileStamp;
   std::string FLeftBackup;

@@ -15,6 +15,7 @@
 #include <kest/keyedlist/kesttext.h>
 #include <kest/platform/bigmemory.h>
 #include <kest/platform/classes.h>
+#include <kest/platform/events.h>
 #include <kest/platform/sysutils.h>
 
 #include <array>
@@ -119,6 +120,13 @@ public:
   int ShortYearBorder() const { return FShortYearBorder; }
   void SetShortYearBorder(int Value);
 
+  // A handler may read the list and reassign or clear either event. While
+  // OnBeforeChange runs, the change it announces has been checked but not
+  // made: any change of the list from inside it is refused with EListError,
+  // and the list stays as it was. Inside OnAfterChange the list may change
+  // freely, except after the sort that turns sorted mode on. A handler
+  // that destroys the list fails the operation that raised it with
+  // EListError.
   TNotifyEvent OnAfterChange() const { return FOnAfterChange; }
   void SetOnAfterChange(TNotifyEvent Event) { FOnAfterChange = std::move(Event); }
   TNotifyEvent OnBeforeChange() const { return FOnBeforeChange; }
@@ -197,6 +205,12 @@ private:
 
   void CheckIndex(int Index) const;
   void CheckNotSorted() const;
+  // Refuses a change while OnBeforeChange announces another one.
+  void CheckNotAnnouncing() const;
+  // Raises Event; throws when its handler destroyed the list.
+  void RaiseChange(const TEvent<TNotifyEvent>& Event);
+  // RaiseChange with changes refused while the handler runs.
+  void Announce(const TEvent<TNotifyEvent>& Event);
   void ResortAfterKeyChange();
   void SortKeys(); // the sortable part, then the zero run of a numeric sort
   std::string_view CutKey(std::string_view Text) const;
@@ -212,8 +226,10 @@ private:
   mutable bool FHoldsPositions = false;
   int FCapacity = 0;
   bool FSorted = false;
-  TNotifyEvent FOnAfterChange;
-  TNotifyEvent FOnBeforeChange;
+  TEvent<TNotifyEvent> FOnAfterChange;
+  TEvent<TNotifyEvent> FOnBeforeChange;
+  int FAnnouncing = 0;              // handlers running that no change may interrupt
+  bool FEnteringSortedMode = false; // SetSorted(true) is sorting
   bool FSortDescending = false;
   bool FNaturalOrder = false;
   std::string FDateTimeFormat;

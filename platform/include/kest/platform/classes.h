@@ -1,6 +1,7 @@
 // String lists: the abstract TStrings and the plain TStringList.
 #pragma once
 
+#include <kest/platform/events.h>
 #include <kest/platform/sysutils.h>
 
 #include <cstdint>
@@ -52,8 +53,13 @@ public:
   void EndUpdate();
   int UpdateCount() const { return FUpdateCount; }
 
+protected:
+  // Tells the list's operations whether a change handler destroyed it.
+  TLifetime& Lifetime() { return FLifetime; }
+
 private:
   int FUpdateCount = 0;
+  TLifetime FLifetime;
 };
 
 // A plain unsorted list held in one vector.
@@ -97,7 +103,7 @@ private:
   void Changed();
 
   std::vector<TItem> FItems;
-  TNotifyEvent FOnChange;
+  TEvent<TNotifyEvent> FOnChange;
 };
 
 } // namespace kest
