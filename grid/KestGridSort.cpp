@@ -84,23 +84,28 @@ bool IsIdentity(const TBigVector<int>& Order) {
 }
 
 // Puts the content of position Final[k] at k through pairwise swaps, for
-// lines whose cells move one by one. Progress: a step per position.
+// lines whose cells move one by one. Progress: a step per position put in
+// its place; a random order's longest cycle holds most positions, so the
+// steps are counted inside the cycles.
 template <class SwapFn>
 void ApplyBySwaps(const TBigVector<int>& Final, SwapFn&& Swap, TGridProgress* Progress) {
   std::vector<bool> Done(Final.size());
-  for (std::size_t Start = 0; Start < Final.size(); ++Start) {
+  const auto Place = [&](std::size_t Position) {
+    Done[Position] = true;
     if (Progress)
       Progress->Step();
+  };
+  for (std::size_t Start = 0; Start < Final.size(); ++Start) {
     if (Done[Start])
       continue;
     std::size_t Cur = Start;
     while (static_cast<std::size_t>(Final[Cur]) != Start) {
       std::size_t Next = static_cast<std::size_t>(Final[Cur]);
       Swap(static_cast<int>(Cur), static_cast<int>(Next));
-      Done[Cur] = true;
+      Place(Cur);
       Cur = Next;
     }
-    Done[Cur] = true;
+    Place(Cur);
   }
 }
 

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kest::test {
@@ -134,6 +138,44 @@ INSTANTIATE_TEST_SUITE_P(Searches, GridWorkProgressOfSearches,
                                          TSearchCase{"reverse column-wise", false, true, false},
                                          TSearchCase{"substring", true, false, true}),
                          CaseName());
+
+// The cells move between the reports in bounded stretches too, however
+// long the cycles of the order are: a random order's longest cycle holds
+// most of its cells.
+TEST_F(GridWorkProgress, CellsMoveInBoundedStretchesBetweenReports) {
+  std::vector<int> Order(Rows);
+  std::iota(Order.begin(), Order.end(), 0);
+  std::shuffle(Order.begin(), Order.end(), std::mt19937(27));
+  for (int R = 0; R < Rows; ++R)
+    Grid.SetCells(0, R, std::to_string(Order[static_cast<std::size_t>(R)]));
+  const auto Column = [&] {
+    std::vector<std::string> Texts(Rows);
+    for (int R = 0; R < Rows; ++R)
+      Texts[static_cast<std::size_t>(R)] = Grid.Cells(0, R);
+    return Texts;
+  };
+  const std::pair<const char*, std::function<void(TKestGrid&)>> Works[] = {
+      {"one column", [](TKestGrid& G) { G.SortCol(0); }},
+      {"its UndoSort", [](TKestGrid& G) { G.UndoSort(); }}};
+  for (const auto& [What, Work] : Works) {
+    const std::vector<std::string> Before = Column();
+    std::vector<std::string> Last = Before;
+    std::size_t Most = 0;
+    Grid.SetOnProgress([&](TObject*, long long, long long) {
+      std::vector<std::string> Now = Column();
+      std::size_t Moved = 0;
+      for (std::size_t R = 0; R < Now.size(); ++R)
+        Moved += Now[R] != Last[R];
+      Most = std::max(Most, Moved);
+      Last = std::move(Now);
+      return true;
+    });
+    Work(Grid);
+    Grid.SetOnProgress(nullptr);
+    EXPECT_NE(Column(), Before) << What << ": the cells moved";
+    EXPECT_LE(Most, 2 * TGridProgress::ReportSteps + 2) << What;
+  }
+}
 
 // A sort that fails still ends its reports with the total, so that a
 // window's progress box closes.
