@@ -809,7 +809,9 @@ void TKestGrid::LoadFromFile(const std::string& FileName, const std::string& Sep
   try {
     ReadRows(File, Loader);
   } catch (...) {
-    if (Watch.Alive() && Loader.QuoteUnclosed()) {
+    if (!Watch.Alive())
+      throw;
+    if (Loader.QuoteUnclosed()) {
       SetRowCount(CheckedAdd(Loader.LastRow(), 1));
       SetColCount(Loader.MaxCells());
     } else if (Loader.MaxCells() > ColCount()) {
