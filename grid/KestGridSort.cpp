@@ -372,10 +372,11 @@ void TKestGrid::SortEveryLine(bool Rows) {
 
   const int Lines = Rows ? RowCount() : ColCount();
   const int Length = Rows ? ColCount() : RowCount();
-  // Progress: a step per cell sorted, then two per cell moved (its way
-  // back stored, its move).
+  // Progress: three steps per cell sorted (read, put in order, its
+  // position kept), then two per cell moved (its way back stored, its
+  // move).
   const long long Cells = static_cast<long long>(std::max(Lines - FirstLine, 0)) * Length;
-  TGridProgress Progress(ProgressListener(), 3 * Cells);
+  TGridProgress Progress(ProgressListener(), 5 * Cells);
   RunThenRestore([&] { SortEveryLineOf(Rows, FirstLine, SortStart, Progress); },
                  [&] { Progress.Finish(); });
 }
@@ -399,17 +400,19 @@ void TKestGrid::SortEveryLineOf(bool Rows, int FirstLine, int SortStart, TGridPr
   for (int Line = FirstLine; Line < Lines; ++Line) {
     CheckSortShape();
     Working.Clear();
-    FillFromLine(Working, Rows, Line);
-    const long long Base = static_cast<long long>(Line - FirstLine) * Length;
-    WithSortReport(Working, Progress, Base, [&] {
+    const long long Base = 3LL * (Line - FirstLine) * Length;
+    FillFromLine(Working, Rows, Line, &Progress);
+    Progress.MoveTo(Base + Length);
+    WithSortReport(Working, Progress, Base + Length, [&] {
       Working.SetSorted(true);
       Working.SetSorted(false);
     });
+    Progress.MoveTo(Base + 2LL * Length);
     for (int K = 0; K < Length; ++K) {
+      Progress.Step();
       int Object = static_cast<int>(Working.GetObject(K));
       FSortIndex->AddObject(Decimal(Object), Object);
     }
-    Progress.MoveTo(Base + Length);
   }
   FLastSortKind = Rows ? skAllRows : skAllCols;
   ApplyPermutation(Progress);
