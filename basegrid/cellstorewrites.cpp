@@ -203,6 +203,7 @@ void TCellStore::ClearChosen(int Row, std::string_view Mask) {
     return;
   if (IsCompact(FRows[PhysRow]) && Chosen == 0)
     return;
+  NoteChange();
   if (IsCompact(FRows[PhysRow]) && Chosen == Held) {
     DropRowTexts(PhysRow);
     CompactIfWorthIt();

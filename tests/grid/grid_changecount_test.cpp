@@ -108,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        false},
         TOperationCase{"RowCountAsItIs", [](TKestGrid& G, auto&) { G.SetRowCount(4); }, false},
+        TOperationCase{"CutToClipboard",
+                       [](TKestGrid& G, auto&) {
+                         MarkOneCell(G);
+                         TKestGridAccess::CutToClipboard(G);
+                       },
+                       true},
         TOperationCase{"CopyToClipboard",
                        [](TKestGrid& G, auto&) {
                          MarkOneCell(G);
